@@ -206,6 +206,7 @@ private slots:
     void nextJobAfterAFailedDirectReceiveReachesTheServer();
     void brokenOnlineReceiveLeavesNoInterimFiles();
     void cutRelayedLinkEndsTheSendToo();
+    void unansweredRelayedOfferWaits();
     void resumedUploadLogsNoError();
 
 private:
@@ -908,6 +909,52 @@ void TestPooledTransfer::cutRelayedLinkEndsTheSendToo()
     const QJsonObject next = uploadThroughServer(
         alice, writeFile(alice, QStringLiteral("after.bin"), 5000, 44).value(QStringLiteral("path")).toString());
     QCOMPARE(statusOf(next), kStatusFinished);
+}
+
+// Nobody accepts a relayed offer for longer than the links' receive watch: both links carry only
+// heartbeats then, which the file server does not answer. The offer waits all the same, and once
+// accepted the file arrives whole.
+void TestPooledTransfer::unansweredRelayedOfferWaits()
+{
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2, 0.5), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const qint64 size = 40 * 32000 + 17;
+    const QJsonObject file = writeFile(alice, QStringLiteral("doc3.bin"), size, 45);
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    const QString target = bob.home() + QStringLiteral("/doc3.bin");
+    uint sendId = 0;
+    const uint receiveId = pairOnline(
+        harness, alice, bob, file.value(QStringLiteral("path")).toString(), target, md5, kOnlineRelayed, &sendId);
+    QVERIFY(receiveId > 0);
+    // The stand-in's log arrives on its own pipe.
+    const QString login = QStringLiteral("^file login ekid=%1 org=\\d+ type=%2 load=2 accepted ").arg(kBob).arg(kOnlineRelayed);
+    QVERIFY(harness.server().waitForLog(QRegularExpression(login)));
+    const QStringList logins = matchingLog(harness.server(), login);
+    QCOMPARE(logins.size(), 1);
+    const QString origin = logins.first().section(QStringLiteral(" accepted "), 1);
+    const QString heartbeat = QStringLiteral("^file recv %1 action=16 ").arg(QRegularExpression::escape(origin));
+
+    // Eight of the receiver's heartbeats, 2000 ms apart, outlast the 12000 ms watch since its log-in
+    // was answered.
+    const auto ended = [&] {
+        return reportLine(alice, sendId, endsTheJob) >= 0 || reportLine(bob, receiveId, endsTheJob) >= 0;
+    };
+    QVERIFY(EkTest::waitUntil(
+        [&] { return ended() || matchingLog(harness.server(), heartbeat).size() >= 8; }, kTransferWaitMs));
+    QVERIFY2(reportLine(alice, sendId, endsTheJob) < 0, "the unanswered offer ended on the sender's side");
+    QVERIFY2(reportLine(bob, receiveId, endsTheJob) < 0, "the unanswered offer ended on the receiver's side");
+
+    QVERIFY(callResult(bob, QStringLiteral("EKFileTransferManager.startOnlineTransfer"), { double(receiveId), target })
+                .toBool());
+    const QList<QJsonObject> received = reportsUntilEnd(bob, receiveId);
+    const QList<QJsonObject> sent = reportsUntilEnd(alice, sendId);
+    QVERIFY2(!received.isEmpty() && statusOf(received.last()) == kStatusFinished, qPrintable(describe(received)));
+    QVERIFY2(!sent.isEmpty() && statusOf(sent.last()) == kStatusFinished, qPrintable(describe(sent)));
+    const QJsonObject copy = callResult(bob, QStringLiteral("peer.fileInfo"), { target }).toObject();
+    QCOMPARE(copy.value(QStringLiteral("md5")).toString(), md5);
+    QCOMPARE(copy.value(QStringLiteral("size")).toDouble(), double(size));
 }
 
 // An upload broken off and started again goes on where the server's copy ends; that is no error

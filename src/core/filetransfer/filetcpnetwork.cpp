@@ -147,7 +147,7 @@ QByteArray FileTcpNetwork::_setP2pLoginData(const QByteArray &data)
     return message.encode();
 }
 
-bool FileTcpNetwork::_writeBuffer(const QByteArray &data)
+bool FileTcpNetwork::_writeBuffer(const QByteArray &data, bool heartbeat)
 {
     if (!isServerConnected())
         return false;
@@ -161,6 +161,9 @@ bool FileTcpNetwork::_writeBuffer(const QByteArray &data)
         return false;
     }
     m_pHeartbeatTimer->stop();
+    if (heartbeat)
+        return true; // the file server does not answer it: nothing to watch for
+    m_bPeerWait = false;
     // A server that never answers is noticed too, not only one that stops answering.
     if (!m_pReceiveTimer->isActive())
         m_pReceiveTimer->start();
@@ -186,7 +189,7 @@ void FileTcpNetwork::_onSendHeartBeatPackage()
     if (!isServerConnected() || !m_bReady)
         return;
     const QJsonObject heartbeat { { QStringLiteral("cid"), m_strSessionId } };
-    _writeBuffer(EkFileMessage(ActionHeartbeat, heartbeat).encode());
+    _writeBuffer(EkFileMessage(ActionHeartbeat, heartbeat).encode(), true);
 }
 
 void FileTcpNetwork::_onReadReady()
@@ -205,7 +208,8 @@ void FileTcpNetwork::_onReadReady()
         if (!isServerConnected())
             return; // closed on what it brought: the rest is not for the worker any more
     }
-    m_pReceiveTimer->start();
+    if (!m_bPeerWait)
+        m_pReceiveTimer->start();
 }
 
 void FileTcpNetwork::_onReceiveTimeout()
@@ -246,6 +250,7 @@ void FileTcpNetwork::_onDisconnect()
 void FileTcpNetwork::closeTcpSocket()
 {
     m_pReceiveTimer->stop();
+    m_bPeerWait = false;
     const QAbstractSocket::SocketState state = m_pTcpSocket->state();
     if (state == QAbstractSocket::ConnectedState) {
         writeQueuedBeforeClosing();
@@ -267,6 +272,12 @@ void FileTcpNetwork::writeQueuedBeforeClosing()
         m_pTcpSocket->write(m_pPackager->pack(message));
     }
     m_listSendData.clear();
+}
+
+void FileTcpNetwork::waitForPeer()
+{
+    m_bPeerWait = true;
+    m_pReceiveTimer->stop();
 }
 
 void FileTcpNetwork::closeOnlineTcpSocket()

@@ -21,7 +21,8 @@ class P2pTcpNetwork;
 // heartbeat {"action": 16, "cid"} after 2000 ms of idle writing, and reports a lost link as
 // sigNetworkTimeOut: true when the connection failed (it could not be made, a write failed, the
 // server closed it), false when nothing arrived for 12000 ms after the last message sent or
-// received. The log-in of an online transfer carries the local end of this connection, on which
+// received (heartbeats are not answered and do not count; nor does an online transfer's wait for
+// the peer). The log-in of an online transfer carries the local end of this connection, on which
 // the direct link then listens and connects out; once the worker switches to it, every message
 // goes there. A machine that goes off line (EkNetworkWatch) is reported at once as a failed
 // connection.
@@ -44,6 +45,10 @@ public:
     // From now on every message goes to the direct link; what waits for the server goes there too
     // (a log-in or log-out stays for the server), then the server connection closes.
     void switchToDirect();
+    // The online transfer waits for a person (the receiver to accept, the peer to start): until
+    // this side sends again the server link carries only heartbeats, which the file server does not
+    // answer, so its silence is no loss. A link the server closes is still reported at once.
+    void waitForPeer();
 
     bool isOnline() const { return m_bOnline; }
     void setOnline(bool online) { m_bOnline = online; }
@@ -69,7 +74,7 @@ private slots:
 private:
     void _initP2pTcpNetwork();
     QByteArray _setP2pLoginData(const QByteArray &data);
-    bool _writeBuffer(const QByteArray &data);
+    bool _writeBuffer(const QByteArray &data, bool heartbeat = false);
     bool connectToServer();
     void writeQueuedBeforeClosing();
     void failConnection();
@@ -80,6 +85,7 @@ private:
     bool m_bReady = true;
     bool m_bOnline = false;
     bool m_bDirect = false;
+    bool m_bPeerWait = false; // see waitForPeer()
     P2pTcpNetwork *m_pP2pNetwork = nullptr;
     QTimer *m_pHeartbeatTimer;
     QTimer *m_pReceiveTimer;

@@ -221,7 +221,9 @@ void FileTransferThread::_onLoginAction(const QJsonObject &json)
         m_transferItem.eStatus = StatusConnecting;
         m_pProtocol->sendData(ActionAsk, m_transferItem);
     } else {
+        // Until the receiver accepts (or the sender starts) only heartbeats pass.
         m_transferItem.eStatus = StatusOnlineLoggedIn;
+        m_pProtocol->waitForPeer();
     }
     _publish();
 }

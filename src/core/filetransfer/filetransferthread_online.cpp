@@ -73,6 +73,7 @@ void FileTransferThread::_onOnlineConnectAction(const QJsonObject &json)
     if (!accepted)
         return;
     if (message.flag(QStringLiteral("wait"))) {
+        m_pProtocol->waitForPeer();
         _setStatus(StatusWaitingPeer);
         return;
     }

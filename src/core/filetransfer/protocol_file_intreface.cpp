@@ -285,6 +285,11 @@ void Protocol_File_Intreface::closeMainConnect()
     m_pNetwork->closeTcpSocket();
 }
 
+void Protocol_File_Intreface::waitForPeer()
+{
+    m_pNetwork->waitForPeer();
+}
+
 void Protocol_File_Intreface::_onParseData(const QByteArray &buffer)
 {
     if (buffer.isEmpty()) {

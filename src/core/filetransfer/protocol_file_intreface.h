@@ -42,6 +42,8 @@ public:
     void onP2pConnected(const EK_FILE_THRANSFER_ITEM &item);
     void closeOnlineConnect();
     void closeMainConnect();
+    // The online transfer waits for a person: the connection's silence is no loss meanwhile.
+    void waitForPeer();
 
     FileTcpNetwork *network() const { return m_pNetwork; }
 

@@ -50,6 +50,7 @@ private slots:
     void messagesGoOutOneAtATimeInTheirOrder();
     void idleLinkSendsHeartbeatsWithTheSessionId();
     void silenceAfterTheLastArrivalClosesTheLink();
+    void waitForThePeerOutlastsTheWatchUntilTheNextSend();
     void damagedFrameDoesNotHoldBackTheNextOne();
     void closingSendsWhatWaitsExceptFileDataThenConnectsAgain();
     void serverCloseEndsTheTransfer_data();
@@ -155,6 +156,30 @@ void TestFileTcpNetwork::silenceAfterTheLastArrivalClosesTheLink()
     QCOMPARE(lost.first().first().toBool(), false);
     QVERIFY(!m_link->isServerConnected());
     QVERIFY(m_server->waitClosed(1));
+}
+
+// An online transfer waiting for a person: unanswered heartbeats keep the link past the receive
+// watch; the next message sent watches for its answer again.
+void TestFileTcpNetwork::waitForThePeerOutlastsTheWatchUntilTheNextSend()
+{
+    QSignalSpy arrived(m_link.get(), &FileTcpNetwork::sigParseData);
+    QSignalSpy lost(m_link.get(), &FileTcpNetwork::sigNetworkTimeOut);
+    connect(m_link.get(), &FileTcpNetwork::sigParseData, m_link.get(), &FileTcpNetwork::waitForPeer);
+    m_link->sendData(login(1, 2));
+    QCOMPARE(m_server->next().message.action(), int(ActionLogin));
+    m_server->send(EkFileMessage(ActionLogin, { { QStringLiteral("error"), 0 } }));
+    QVERIFY(arrived.wait());
+    // Eight heartbeats, 200 ms apart, outlast the 1200 ms watch.
+    for (int beat = 0; beat < 8; ++beat)
+        QCOMPARE(m_server->next().message.action(), int(ActionHeartbeat));
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(m_link->isServerConnected());
+
+    m_link->sendData(ask(1));
+    QCOMPARE(numberOf(m_server->next()), 1);
+    QVERIFY(lost.wait());
+    QCOMPARE(lost.first().first().toBool(), false);
+    QVERIFY(!m_link->isServerConnected());
 }
 
 void TestFileTcpNetwork::damagedFrameDoesNotHoldBackTheNextOne()
