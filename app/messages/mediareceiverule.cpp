@@ -6,6 +6,9 @@
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
 namespace {
 
 const int ReceiverCancelled = 8;
@@ -46,6 +49,19 @@ bool MediaReceiveRule::offersFolder(const MediaMsgContent &content)
 {
     return content.transferType != MediaMsgContent::ServerTransfer && !content.fileName.isEmpty()
         && content.remoteName == content.fileName;
+}
+
+bool MediaReceiveRule::storedFolder(
+    const QString &recordText, const QString &localName, int fileTranType, const QString &storedPath)
+{
+    const QString path = storedPath.startsWith(QLatin1String("file:")) ? QUrl(storedPath).toLocalFile() : storedPath;
+    if (!path.isEmpty() && QFileInfo(path).isDir())
+        return true;
+    MediaMsgContent offer;
+    offer.remoteName = recordText;
+    offer.fileName = recordText;
+    offer.transferType = fileTranType;
+    return offersFolder(offer) && listedName(offer) == localName;
 }
 
 QString MediaReceiveRule::offeredPath(const MediaMsgContent &content)

@@ -26,6 +26,9 @@ public:
     // Whether an offer is of a folder: only a direct transfer carries one, and the sender's upload
     // names a folder by its own name where it names a file by the digest of its content.
     static bool offersFolder(const MediaMsgContent &content);
+    // Whether a stored file record is of a folder: a folder on disk at its stored path (a local
+    // path or a file URL), or one offered so (its record's text names it as its attachment does).
+    static bool storedFolder(const QString &recordText, const QString &localName, int fileTranType, const QString &storedPath);
     // Where an offered file is listed until the user takes it: its name in the download folder.
     static QString offeredPath(const MediaMsgContent &content);
     // A voice clip or full picture, and a picture's thumbnail, in the cache: named after the

@@ -7,6 +7,7 @@
 #include "circlemsg.h"
 #include "colleaguerecommendmsg.h"
 #include "emptablemodel.h"
+#include "mediareceiverule.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
 #include "normalmsg.h"
@@ -86,6 +87,18 @@ QString previewOf(int msgtype, const QString &content, bool circle)
     default:
         return circle ? facesAsNames(CircleMention::withoutInputMarkup(content)) : content;
     }
+}
+
+// A one-to-one file record's summary: a folder reads as one.
+QString filePreviewOf(const QSqlQuery &record)
+{
+    QSqlQuery file = runQuery(QStringLiteral("select localname, filetrantype, filepath from filemsg where msgid = ? and "
+                                             "category = 0 and loginekid = ? order by id desc limit 1"),
+        { record.value(QStringLiteral("id")), ownEkid() });
+    const bool folder = file.isActive() && file.next()
+        && MediaReceiveRule::storedFolder(value(record, "content"), file.value(0).toString(), file.value(1).toInt(),
+            file.value(2).toString());
+    return folder ? QStringLiteral("[文件夹]") : QStringLiteral("[文件]");
 }
 
 QString senderName(const QString &ekid, const QString &orgid)
@@ -168,7 +181,8 @@ NormalMsg *MessageListModel::normalMsgFromRow(const QSqlQuery &query, bool teamC
     const int msgtype = query.value(QStringLiteral("msgtype")).toInt();
     MsgRecordTableModel *records = recordModel();
     const int unread = records ? records->getUnReadCount(ekid, 0) : 0;
-    auto *entry = new NormalMsg(caption, previewOf(msgtype, value(query, "content"), false),
+    const QString preview = msgtype == 3 ? filePreviewOf(query) : previewOf(msgtype, value(query, "content"), false);
+    auto *entry = new NormalMsg(caption, preview,
         query.value(QStringLiteral("datetime")).toDateTime(), unread, ekid, msgtype);
     entry->setUuid(value(query, "uuid"));
     return entry;

@@ -6,6 +6,7 @@
 #include "emptablemodel.h"
 #include "filemsgtablemodel.h"
 #include "mapmsgtablemodel.h"
+#include "mediareceiverule.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
 #include "utils.h"
@@ -221,8 +222,17 @@ QVariant MsgBaseListModel::content(const RecordMsg &record) const
     case 1:
     case 3: {
         const int category = record.Category();
-        return attachment<FileMsgTableModel>(
+        QVariant file = attachment<FileMsgTableModel>(
             "filemsg", [&](FileMsgTableModel *files) { return files->getFileMsg(id, category); });
+        // Whether it is a folder, by what the offer said when it is not on disk (yet).
+        QVariantMap map = file.toMap();
+        if (record.MsgType() == 3 && !map.isEmpty()) {
+            map.insert(QStringLiteral("folder"),
+                MediaReceiveRule::storedFolder(record.Content(), map.value(QStringLiteral("localname")).toString(),
+                    map.value(QStringLiteral("filetrantype")).toInt(), map.value(QStringLiteral("filepath")).toString()));
+            file = map;
+        }
+        return file;
     }
     case 2: {
         const int category = record.Category();

@@ -68,7 +68,8 @@ Window {
                 return
             callcontroller.refuse()
             endTimer.start()
-            record(answeredKind)
+            // A refused call was never answered: it is recorded as missed.
+            record(missedKind)
             return
         }
         callcontroller.stop(incoming)

@@ -83,6 +83,12 @@ private:
     static QQuickWindow *mainWindow() { return qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow()); }
     static QQuickWindow *alicesChat() { return window(kAlicesChat); }
 
+    // The texts of the visible items of that name in B's chat window.
+    QStringList bobTexts(const QString &name)
+    {
+        return m_bob.invoke(QStringLiteral("Quick.texts"), { kBobsChat, name }).result.toVariant().toStringList();
+    }
+
     // A's chat window with B, opened by a double click on her in the directory tree.
     void aliceOpensChat()
     {
@@ -648,6 +654,32 @@ private slots:
         QVERIFY2(!rowPart("recordState")->isVisible(), qPrintable(rowPart("recordState")->property("text").toString()));
         QVERIFY(!rowPart("resendLink")->isVisible());
         screenshot(alicesChat(), "qmlchatpeers-a-call-record.png");
+        QVERIFY(QTest::qWaitFor([&] { return !m_bob.invoke("Quick.shown", { "callView" }).result.toBool(); }, kWaitMs));
+    }
+
+    // A calls B; B hangs up while it still rings: B's record of the call reads "未接电话", never
+    // answered, and A's is the placed call.
+    void callDeclinedWhileRingingIsNotAnswered()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(bobHasDatagramEndpoint(), kWaitMs);
+        aliceOpensChat();
+        QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
+        const int records = ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 11");
+        const int missedAtB = bobTexts("textBubble").count("未接电话") + 1;
+        click(alicesChat(), "callButton");
+        QQuickWindow *call = waitForWindow("callView");
+        QVERIFY(call);
+        QVERIFY(QTest::qWaitFor([&] { return m_bob.invoke("Quick.shown", { "callView" }).result.toBool(); }, kWaitMs));
+        QVERIFY(bobSees("callView", "callState", "来电中..."));
+        bobCalls("Quick.click", { "callView", "callHangup" });
+        QVERIFY2(QTest::qWaitFor([&] { return bobTexts("textBubble").count("未接电话") == missedAtB; }, kWaitMs),
+            qPrintable(bobTexts("textBubble").join(" | ")));
+        QVERIFY2(!bobTexts("textBubble").join(" | ").contains("已接电话"), qPrintable(bobTexts("textBubble").join(" | ")));
+        QTRY_VERIFY_WITH_TIMEOUT(!window("callView"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 11"), records + 1, kWaitMs);
+        QCOMPARE(ProgramSteps::count("select msgstate from msgrecord where ekid = '10002' and msgtype = 11 order by id desc limit 1"), 0);
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("qmlchatpeers-b-declined-call.png") });
         QVERIFY(QTest::qWaitFor([&] { return !m_bob.invoke("Quick.shown", { "callView" }).result.toBool(); }, kWaitMs));
     }
 

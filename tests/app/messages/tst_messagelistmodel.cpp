@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUrl>
 
 using M = MessageListModel;
 
@@ -368,6 +371,45 @@ private slots:
         model.getUnRecvOfflineFileMsg();
         model.refreshMessage(true);
         QCOMPARE(column(model, M::ContentRole), QStringList { "[文件]" });
+    }
+
+    void filePreviewTellsAFolder_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("localname");
+        QTest::addColumn<int>("filetrantype");
+        QTest::addColumn<bool>("onDisk");
+        QTest::addColumn<QString>("preview");
+        // A direct offer names a folder by its own name, a file by its content's digest.
+        QTest::newRow("folder offered, not taken") << "folder1" << "folder1" << 0 << false << "[文件夹]";
+        QTest::newRow("file offered directly") << "0cc175b9c0f1b6a831c399e269772661" << "a.txt" << 0 << false << "[文件]";
+        QTest::newRow("file through the file server") << "report" << "report" << 2 << false << "[文件]";
+        QTest::newRow("folder on disk") << QString() << "folder2" << 0 << true << "[文件夹]";
+    }
+
+    // A conversation whose newest record is a folder reads "[文件夹]", whether it lies on disk or
+    // was only offered.
+    void filePreviewTellsAFolder()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, localname);
+        QFETCH(int, filetrantype);
+        QFETCH(bool, onDisk);
+        QFETCH(QString, preview);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(localname);
+        if (onDisk)
+            QVERIFY(QDir().mkpath(path));
+        exec("insert into msgrecord(id, loginekid, msgtype, send, read, ekid, content, datetime, msgstate, orgid, "
+             "nodesplay, category) values(7, ?, 3, 0, 1, '20002', ?, ?, -1, ?, 0, 0)",
+            { QString::number(Own), content, at(0, 9), Org });
+        exec("insert into filemsg(loginekid, msgid, localname, filepath, filestate, filetrantype, category, orgid) "
+             "values(?, 7, ?, ?, -1, ?, 0, ?)",
+            { QString::number(Own), localname, QUrl::fromLocalFile(path).toString(), filetrantype, Org });
+        M model;
+        model.refreshMessage(false);
+        QCOMPARE(column(model, M::ContentRole), QStringList { preview });
     }
 
     // Once the colleagues are loaded, unread records shown without a name get it stored.

@@ -11,8 +11,8 @@ Column {
     readonly property bool offline: Number(file.filetrantype) === 2
     readonly property bool voice: record && record.msgtype === 1
     readonly property bool canRetry: record && [2, 3, 4, 5, 6, 27, 29].indexOf(filestate) >= 0
-    // A folder on disk shows as one, as the widget interface's bubble does.
-    readonly property bool folder: !voice && uitls.isFolderRecord(String(file.filepath || ""))
+    // A folder shows as one, on disk or as offered, whichever interface sent it.
+    readonly property bool folder: !voice && (file.folder === true || uitls.isFolderRecord(String(file.filepath || "")))
 
     readonly property string stateText: {
         switch (filestate) {
@@ -47,7 +47,8 @@ Column {
             width: visible ? 24 : 0
             height: 24
             fillMode: Image.PreserveAspectFit
-            source: bubble.voice ? "" : uitls.recordIconOf(String(bubble.file.suffix || ""), String(bubble.file.filepath || ""))
+            source: bubble.voice ? "" : bubble.folder ? "qrc:/qml/ekvo/images/icon-folder.png"
+                : uitls.recordIconOf(String(bubble.file.suffix || ""), String(bubble.file.filepath || ""))
         }
         Text {
             objectName: "fileName"
