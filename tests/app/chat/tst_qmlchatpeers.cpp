@@ -666,6 +666,8 @@ private slots:
         QVERIFY(EkTest::activateWindow(alicesChat(), kWaitMs));
         const int records = ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 11");
         const int missedAtB = bobTexts("textBubble").count("未接电话") + 1;
+        const auto answeredAtB = [this] { return bobTexts("textBubble").filter("已接电话").size(); };
+        const int answeredBefore = answeredAtB();
         click(alicesChat(), "callButton");
         QQuickWindow *call = waitForWindow("callView");
         QVERIFY(call);
@@ -674,7 +676,7 @@ private slots:
         bobCalls("Quick.click", { "callView", "callHangup" });
         QVERIFY2(QTest::qWaitFor([&] { return bobTexts("textBubble").count("未接电话") == missedAtB; }, kWaitMs),
             qPrintable(bobTexts("textBubble").join(" | ")));
-        QVERIFY2(!bobTexts("textBubble").join(" | ").contains("已接电话"), qPrintable(bobTexts("textBubble").join(" | ")));
+        QCOMPARE(answeredAtB(), answeredBefore);
         QTRY_VERIFY_WITH_TIMEOUT(!window("callView"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(
             ProgramSteps::count("select count(*) from msgrecord where ekid = '10002' and msgtype = 11"), records + 1, kWaitMs);

@@ -351,8 +351,9 @@ void TestEkEnterprise::answersOfAnEndedSessionAreNotTaken()
         EkGlobal::getInstance()->logout();
         QCoreApplication::sendPostedEvents();
     } else {
-        // A replaced socket serves long enough for the answer to come.
-        EkTimings::setScale(0.5);
+        // A replaced socket serves long enough for the answer to come: longer than the wait below,
+        // however late a loaded machine lets its thread read.
+        EkTimings::setScale(when == QLatin1String("replaced") ? 5.0 : 0.5);
         if (when == QLatin1String("replaced"))
             EkGlobal::getInstance()->clearAll();
         else
