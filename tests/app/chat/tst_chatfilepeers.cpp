@@ -256,6 +256,7 @@ private slots:
         QFETCH(bool, refused);
         const QString name = refused ? QStringLiteral("转不过去.bin") : QStringLiteral("转过去.bin");
         const QString told = QStringLiteral("对方已将文件\"%1\" 转为离线发送。").arg(name);
+        const int cancelledAtB = bobTexts("fileState").count("对方取消发送文件") + 1;
         QCOMPARE(m_server.control("file-direct off").value("fileDirect").toBool(), false);
         QCOMPARE(m_server.control("file-relay-hold 20000").value("fileRelayHold").toInt(), 20000);
         aliceSends(name, 300000);
@@ -270,16 +271,9 @@ private slots:
         QVERIFY(EkTest::clickItem(alicesChat(), transferItem(record, "offlineLink")));
 
         if (refused) {
-            // B's record of the offer ends as cancelled by the sender (7).
-            const auto endedAtB = [&] {
-                for (const QJsonValue &shown : bobsRecords(3)) {
-                    const QJsonObject file = shown["content"].toObject();
-                    if (file["localname"].toString() == name && file["filestate"].toVariant().toInt() == 7)
-                        return true;
-                }
-                return false;
-            };
-            QVERIFY2(QTest::qWaitFor(endedAtB, kWaitMs), QJsonDocument(bobsRecords(3)).toJson(QJsonDocument::Compact).constData());
+            QVERIFY2(
+                QTest::qWaitFor([&] { return bobTexts("fileState").count("对方取消发送文件") == cancelledAtB; }, kWaitMs),
+                qPrintable(bobTexts("fileState").join(" | ")));
             QVERIFY(bobSees(kBobsChat, "fileTransList", 0, "count"));
             QTRY_VERIFY_WITH_TIMEOUT(aliceTexts("fileState").contains("离线发送文件失败"), kWaitMs);
             QVERIFY2(!bobTexts("textBubble").contains(told), qPrintable(bobTexts("textBubble").join(" | ")));
