@@ -250,9 +250,6 @@ private:
     void _own(int transId, int kind, FileListModel *list);
     // A start the library refused (-2, -3): the record fails, its row goes, the slot comes back.
     void _refused(FileListModel *list, const QModelIndex &index, bool queued);
-    // A direct send the user switched to the file server tells the receiver how it ended, once:
-    // stored there (the offline offer follows), or not (the receiver's offer ends as cancelled).
-    void _tellSwitchedEnd(FileListModel *list, const QModelIndex &index, bool stored);
     void _removeRow(FileListModel *list, const QModelIndex &index);
     void _setRecordTime(int recordId, const EKSDK_NAMESPACE::EkFileTransItem &item);
 

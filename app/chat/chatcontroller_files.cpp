@@ -385,8 +385,6 @@ void ChatController::cancelFile(QString peerEkid, int index)
             { send ? QStringLiteral("7") : QStringLiteral("8"), uuidOf(row) },
             DataManager::getInstance()->createNewMsgId(), QString(), 0);
     }
-    if (send)
-        _tellSwitchedEnd(list, row, false);
     const QMap<int, QVariant> cancelled { { F::FileStateRole, send ? 2 : 3 },
         { F::FilePathRole, row.data(L::FilePathRole) } };
     if (transId < 0) {

@@ -32,9 +32,6 @@ using L = FileListModel;
 namespace {
 
 const int ServerTransfer = 2;
-// In a send row's extra map: the uuid under which the receiver was offered the file directly,
-// until the receiver is told how the send switched to the file server ended.
-const QString SwitchedFromKey = QStringLiteral("switchedfrom");
 
 QString localPath(const QVariant &url)
 {
@@ -211,8 +208,6 @@ void ChatController::_refused(FileListModel *list, const QModelIndex &index, boo
     const int transferType = index.data(L::FileTranTypeRole).toInt();
     const QString peer = list->id();
     const int kind = list->kind();
-    if (send)
-        _tellSwitchedEnd(list, index, false);
     if (m_pRecords)
         m_pRecords->updateStateById(recordId, 3, false);
     if (m_pFiles)
@@ -222,18 +217,6 @@ void ChatController::_refused(FileListModel *list, const QModelIndex &index, boo
     MessageListController::getInstance()->refreshModel();
     if (queued)
         startFileTranFromQueue(peer, transferType, kind, false);
-}
-
-void ChatController::_tellSwitchedEnd(FileListModel *list, const QModelIndex &index, bool stored)
-{
-    QVariantMap extra = index.data(L::ExtraRole).toMap();
-    const QString offered = extra.take(SwitchedFromKey).toString();
-    if (offered.isEmpty())
-        return;
-    list->setData(index, extra, L::ExtraRole);
-    sendMsg(list->id(), index.data(L::RemoteNameRole).toString(), ChatMsgType::FileControl,
-        stored ? MediaMsgContent::switchedExtra(offered) : MediaMsgContent::senderCancelledExtra(offered),
-        DataManager::getInstance()->createNewMsgId(), QString(), 0);
 }
 
 // A sent file takes the file server's time; a received one keeps the time it was sent at.
@@ -381,7 +364,6 @@ void ChatController::_onFileTransSuccess(const EkFileTransItem &item)
             filter.insert(F::ImageTypeRole, imagetype);
     } else {
         if (item.transType == ServerTransfer) {
-            _tellSwitchedEnd(list, index, true);
             const QUuid uuid(m_pRecords->getMsgIdById(recordId));
             m_pRecords->updateMsgIdById(recordId, uuid.toString());
             MediaMsgContent content;
@@ -434,8 +416,6 @@ void ChatController::_onFileTransFailed(const EkFileTransItem &item)
     QMap<int, QVariant> filter = attachmentOf(recordId);
     filter.insert(F::ImageTypeRole, imagetype);
     const FailedState state = failedState(item.result, download);
-    if (!download)
-        _tellSwitchedEnd(owner.model, index, false);
     if (state.keepRecord) {
         m_pRecords->updateStateById(recordId, 3, false);
         m_pFiles->updateOneRow({ { F::FileStateRole, state.filestate } }, filter);
@@ -467,13 +447,22 @@ void ChatController::_onFileTransToOffline(const EkFileTransItem &item)
     if (!index.isValid() || !m_pRecords || !m_pFiles)
         return;
     const QString peer = owner.peer;
-    const int recordId = index.data(L::MsgIdRole).toInt();
+    int recordId = index.data(L::MsgIdRole).toInt();
     const bool send = index.data(L::SendRole).toBool();
     const QString name = index.data(L::LocalNameRole).toString();
     if (item.mode == EKSDK_NAMESPACE::ModeDownload) {
-        // The sender says where the file went once it is there (_onFileControl): its upload to
-        // the file server may still fail. The offer waits for that word without its transfer.
-        owner.model->setData(index, -1, L::TransIdRole);
+        m_pRecords->delMsgRecordById(recordId, true);
+        m_pFiles->deleteOneRow(attachmentOf(recordId));
+        _removeRow(owner.model, index);
+        const QString text = QStringLiteral("对方已将文件\"%1\" 转为离线发送。").arg(name);
+        emit sysWarnDisplay(peer, text);
+        EkMessageArgs notice;
+        notice.contact = EKSDK_NAMESPACE::EkContact(peer.toUInt(), QString(), 2);
+        notice.uuid = DataManager::getInstance()->createNewMsgId();
+        notice.type = ChatMsgType::DownloadedNotice;
+        notice.msg = text;
+        notice.sendDate = QDateTime::currentDateTime();
+        recordId = addRecvedMsgRecord(notice);
     } else {
         m_pFiles->updateOneRow({ { F::FileTranTypeRole, ServerTransfer } }, attachmentOf(recordId));
         m_pRecords->updateMsgContentById(recordId, index.data(L::RemoteNameRole).toString());
@@ -571,6 +560,8 @@ void ChatController::changeOfflineFileTran(int msgId, QString ekid, bool send)
         return;
     const QString content = info.value(QStringLiteral("content")).toString();
     const QString uuid = info.value(QStringLiteral("msgid")).toUuid().toString();
+    sendMsg(ekid, content, ChatMsgType::FileControl, MediaMsgContent::switchedExtra(uuid),
+        DataManager::getInstance()->createNewMsgId(), QString(), 0);
     // The peer's library hands a message uuid on once: the file goes again under a new one.
     m_pRecords->updateMsgIdById(msgId, DataManager::getInstance()->createNewMsgId().toString());
     const QString path = localPath(info.value(QStringLiteral("filepath")));
@@ -584,9 +575,6 @@ void ChatController::changeOfflineFileTran(int msgId, QString ekid, bool send)
         return;
     }
     const QModelIndex index = list->index(row, 0);
-    QVariantMap extra = index.data(L::ExtraRole).toMap();
-    extra.insert(SwitchedFromKey, uuid);
-    list->setData(index, extra, L::ExtraRole);
     list->setData(index, content, L::RemoteNameRole);
     list->setData(index, QStringLiteral("0"), L::ProgressRole);
     list->setData(index, id, L::TransIdRole);

@@ -157,7 +157,6 @@ private slots:
         m_server.control("file-relay-hold off");
         m_server.control("file-silence off");
         m_server.control("file-direct on");
-        m_server.control("file-end off");
         if (QTest::currentTestFailed()) {
             qInfo("%s", qPrintable(m_bob.log()));
             qInfo("%s", qPrintable(m_server.log()));
@@ -238,56 +237,6 @@ private slots:
         QTRY_VERIFY(!transferItem(record, "cancelLink"));
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-cancelled" + step + ".png") });
         screenshot(alicesChat(), "chatfilepeers-a-cancelled" + step + ".png");
-    }
-
-    void switchedSendTellsBHowItEnded_data()
-    {
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("stored on the file server") << false;
-        QTest::newRow("refused by the file server") << true;
-    }
-
-    // A switches a file B is receiving to the file server ("转离线传"). B hears that it went off
-    // line only once the file server holds it, and then gets the offline offer; when the file
-    // server refuses the upload, B's bubble says the sender cancelled and no notice says it went
-    // off line. The data waits at the stand-in's relay: the file cannot be complete before.
-    void switchedSendTellsBHowItEnded()
-    {
-        QFETCH(bool, refused);
-        const QString name = refused ? QStringLiteral("转不过去.bin") : QStringLiteral("转过去.bin");
-        const QString told = QStringLiteral("对方已将文件\"%1\" 转为离线发送。").arg(name);
-        const int cancelledAtB = bobTexts("fileState").count("对方取消发送文件") + 1;
-        QCOMPARE(m_server.control("file-direct off").value("fileDirect").toBool(), false);
-        QCOMPARE(m_server.control("file-relay-hold 20000").value("fileRelayHold").toInt(), 20000);
-        aliceSends(name, 300000);
-        QVERIFY(bobSees(kBobsChat, "transName", "接收: " + EkTest::isolated(name)));
-        bobCalls("Quick.click", { kBobsChat, "receiveLink" });
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.control("file-relayed").value("held").toInt() > 0, kWaitMs);
-        if (refused)
-            QVERIFY(!m_server.control("file-end fail upload").contains("error"));
-
-        const int record = recordOfFile(name);
-        QTRY_VERIFY(transferItem(record, "offlineLink") && transferItem(record, "offlineLink")->isVisible());
-        QVERIFY(EkTest::clickItem(alicesChat(), transferItem(record, "offlineLink")));
-
-        if (refused) {
-            QVERIFY2(
-                QTest::qWaitFor([&] { return bobTexts("fileState").count("对方取消发送文件") == cancelledAtB; }, kWaitMs),
-                qPrintable(bobTexts("fileState").join(" | ")));
-            QVERIFY(bobSees(kBobsChat, "fileTransList", 0, "count"));
-            QTRY_VERIFY_WITH_TIMEOUT(aliceTexts("fileState").contains("离线发送文件失败"), kWaitMs);
-            QVERIFY2(!bobTexts("textBubble").contains(told), qPrintable(bobTexts("textBubble").join(" | ")));
-        } else {
-            QVERIFY2(QTest::qWaitFor([&] { return bobTexts("textBubble").contains(told); }, kWaitMs),
-                qPrintable(bobTexts("textBubble").join(" | ")));
-            // The offline offer follows.
-            QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
-            QVERIFY(bobSees(kBobsChat, "transName", "接收: " + EkTest::isolated(name)));
-            bobCalls("Quick.click", { kBobsChat, "cancelLink" });
-            QVERIFY(bobSees(kBobsChat, "fileTransList", 0, "count"));
-        }
-        bobCalls("Quick.screenshot",
-            { kBobsChat, EkTest::screenshotPath(QStringLiteral("chatfilepeers-b-switched-%1.png").arg(refused ? "refused" : "stored")) });
     }
 
     // A's picture from the picture button opens from its bubble in the chat window's one viewer,
