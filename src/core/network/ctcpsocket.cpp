@@ -157,6 +157,12 @@ QByteArray CTcpSocket::subServerRequest()
 QByteArray CTcpSocket::reconnectLoginRequest()
 {
     DataManager *data = DataManager::getInstance();
+    // No account kept (logged out, or the next log-in not answered yet): none to log in with. A
+    // log-in made up of the empty account came back as the refusal of the log-in under way.
+    if (data->orgIdText.get().isEmpty() || data->orgUserNo.get().isEmpty()) {
+        EkLog_Debug(kModule, QStringLiteral("no account kept: no log-in made up"));
+        return QByteArray();
+    }
     QJsonObject json;
     json.insert(QStringLiteral("uuid"), data->createUuid());
     json.insert(QStringLiteral("platform"), kPlatform);
@@ -394,7 +400,7 @@ void CTcpSocket::_reconnect(const QByteArray &packet)
     }
     const QByteArray login = reconnectLoginRequest();
     if (login.isNull())
-        return; // refused and logged by the writer; the request needs the log-in
+        return; // no account, or refused and logged by the writer; the request needs the log-in
     _putBackBehind({ login });
 }
 

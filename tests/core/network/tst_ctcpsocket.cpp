@@ -89,6 +89,7 @@ private slots:
     void cleanup();
 
     void lookUpAndLogInGoInFront();
+    void noLogInIsMadeUpWithoutAnAccount();
     void twoRequestsWhileDownGetOneLogIn();
     void splitSubServerAnswerIsReadWhole();
     void sendDataNeverWaitsOnTheSocketThread();
@@ -170,6 +171,22 @@ void TestCTcpSocket::lookUpAndLogInGoInFront()
     QTRY_COMPARE(m_login->disconnectionCount, 1);
     QCOMPARE(m_sub->disconnectionCount, 0);
     QCOMPARE(m_receiver->count(), 1);
+}
+
+// After a log-out the account is forgotten; while the next log-in is on its way a request left
+// from the last session makes up no log-in of an empty account (its refusal was taken for the
+// answer to the log-in under way): that request is dropped, the log-in the user asked for is the
+// only one.
+void TestCTcpSocket::noLogInIsMadeUpWithoutAnAccount()
+{
+    const QByteArray logIn = CTcpSocket::reconnectLoginRequest();
+    QVERIFY(!logIn.isNull());
+    data()->orgIdText = QString();
+    data()->orgUserNo = QString();
+    data()->orgPassword = QString();
+    sendAll({ request(14), logIn });
+    QTRY_VERIFY(m_sub->tcpPackets.contains(logIn));
+    QCOMPARE(m_sub->tcpCommands(), QList<int>({ 87 }));
 }
 
 void TestCTcpSocket::twoRequestsWhileDownGetOneLogIn()
