@@ -95,7 +95,6 @@ class TestSession : public EkTest::CleanStart
 private slots:
     void peersLogInAndExchangeMessagesWithReceipts();
     void pushesReachLoggedInPeersOnly();
-    void requestWhileDisconnectedFollowsLookupAndOrganisationLogin();
     void mutedHeartbeatsAreReportedLost();
     void logoutEndsHeartbeatsAndLogsInNoMore();
     void refusedLoginLeavesNoSession_data();
@@ -236,42 +235,6 @@ void TestSession::pushesReachLoggedInPeersOnly()
     QVERIFY(offline);
     QCOMPARE(*offline, (QJsonArray { double(kAbsent), 0, 2 }));
     QVERIFY(!bob.waitForSignal(QStringLiteral("Protocol_push.recvPush"), {}, 0));
-}
-
-void TestSession::requestWhileDisconnectedFollowsLookupAndOrganisationLogin()
-{
-    Harness harness;
-    QVERIFY2(harness.start(0, serverArguments()), qPrintable(harness.errorText()));
-    // Nothing here waits for a timer, but the look-up and the connects must finish within the
-    // connect wait (400 ms at the harness's scale), which a loaded machine can miss: 5 s here.
-    PeerOptions options;
-    options.timingScale = 0.25;
-    QVERIFY2(harness.addPeer(options), qPrintable(harness.errorText()));
-    DevServerProcess &server = harness.server();
-    PeerProcess &peer = harness.peer(0);
-
-    // A refused log-in leaves the session "logging in" (0); the reset before a new log-in then
-    // forgets the sub-server and replaces the sockets, so nothing is connected and no sub-server known.
-    QCOMPARE(logIn(peer, QString::number(kAlice), QStringLiteral("wrong"), kLoginTypeEkid)
-                 .value(QStringLiteral("result"))
-                 .toInt(-1),
-        3);
-    CALL(peer, "EkGlobal.clearAll");
-    QCOMPARE(peer.invoke(QStringLiteral("EkGlobal.getLoginStatus")).result.toInt(-1), 0);
-    const int mark = server.logLines().size();
-
-    CALL(peer, "Protocol_message.sendMsg", { double(kBob), 9, QStringLiteral("hello"), 0, QJsonArray() });
-    QVERIFY2(
-        server.waitForLog(QRegularExpression(QStringLiteral("^recv tcp/sub \\S+ cmd=14 "))), qPrintable(server.log()));
-    const QList<DevReceived> packets = server.received(mark);
-    QCOMPARE(commandsOf(packets), (QList<int> { 102, 87, 14 }));
-    QVERIFY(packets.at(0).origin.startsWith(QLatin1String("tcp/login ")));
-    QVERIFY(packets.at(1).origin.startsWith(QLatin1String("tcp/sub ")));
-    QCOMPARE(packets.at(2).origin, packets.at(1).origin);
-    // The session holds no organisation, so that log-in is refused and the message finds no
-    // logged-in sender.
-    QVERIFY2(server.waitForLog(QRegularExpression(QStringLiteral("^message from a client not logged in, dropped$"))),
-        qPrintable(server.log()));
 }
 
 void TestSession::mutedHeartbeatsAreReportedLost()

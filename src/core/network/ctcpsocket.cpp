@@ -159,7 +159,7 @@ QByteArray CTcpSocket::reconnectLoginRequest()
     DataManager *data = DataManager::getInstance();
     // No account kept (logged out, or the next log-in not answered yet): none to log in with. A
     // log-in made up of the empty account came back as the refusal of the log-in under way.
-    if (data->orgIdText.get().isEmpty() || data->orgUserNo.get().isEmpty()) {
+    if (data->orgIdText.get().isEmpty()) {
         EkLog_Debug(kModule, QStringLiteral("no account kept: no log-in made up"));
         return QByteArray();
     }

@@ -181,9 +181,7 @@ void TestCTcpSocket::noLogInIsMadeUpWithoutAnAccount()
 {
     const QByteArray logIn = CTcpSocket::reconnectLoginRequest();
     QVERIFY(!logIn.isNull());
-    data()->orgIdText = QString();
-    data()->orgUserNo = QString();
-    data()->orgPassword = QString();
+    data()->clearOrgAccount();
     sendAll({ request(14), logIn });
     QTRY_VERIFY(m_sub->tcpPackets.contains(logIn));
     QCOMPARE(m_sub->tcpCommands(), QList<int>({ 87 }));
