@@ -99,7 +99,7 @@ Window {
     function shake() {
         if (offline())
             return
-        if (onlinestatcontroller.getOnlineStatEkid(ekid) !== 0) {
+        if (!Pictures.onLine(ekid)) {
             showWarning("对方不在线，不能发送抖动窗口")
             return
         }

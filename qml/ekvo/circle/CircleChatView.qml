@@ -555,7 +555,7 @@ Window {
             ScrollBar.vertical: ScrollBar {}
             delegate: Item {
                 objectName: "memberRow_" + model.userekid
-                property bool online: Pictures.presenceOf(String(model.userekid)) === 0
+                property bool online: Pictures.onLine(String(model.userekid))
                 width: ListView.view.width
                 height: 46
                 Image {

@@ -605,14 +605,21 @@ private slots:
         screenshot(chat, "qmlchatpeers-presence-own-off.png");
         QCOMPARE(ProgramSteps::count(shakes), before);
 
-        // On line again: B's phone shows once his department is read again, and the shake goes.
+        // On line again, the shake goes while B's presence is being asked again as his department
+        // is read (the answer held), and B's phone shows once it comes.
         setOwnState("stateOnline");
-        QTRY_VERIFY_WITH_TIMEOUT(OnlineStatController::getInstance()->getOnlineStat() == 0, kWaitMs);
+        OnlineStatController *presence = OnlineStatController::getInstance();
+        QTRY_VERIFY_WITH_TIMEOUT(presence->getOnlineStat() == 0, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(presence->getOnlineStatEkid("10002"), int(OnlineStatController::OnLine), kWaitMs);
+        QVERIFY(!m_server.control("hold 87/28 on").contains("error"));
+        auto answered = qScopeGuard([this] { m_server.control("hold 87/28 off"); });
         showBobInTheTree();
-        QTRY_COMPARE_WITH_TIMEOUT(text(chat, "peerPresence"), QString("手机在线"), kWaitMs);
+        QCOMPARE(presence->getOnlineStatEkid("10002"), int(OnlineStatController::AwaitingConfirmation));
         QVERIFY(EkTest::activateWindow(chat, kWaitMs));
         click(chat, "shakeButton");
         QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(shakes), before + 1, kWaitMs);
+        m_server.control("hold 87/28 off");
+        QTRY_COMPARE_WITH_TIMEOUT(text(chat, "peerPresence"), QString("手机在线"), kWaitMs);
         // Acknowledged by B's client.
         QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(shakes + " and msgstate = 1"), delivered + 1, kWaitMs);
         screenshot(chat, "qmlchatpeers-presence-phone.png");

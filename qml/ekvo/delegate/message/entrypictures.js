@@ -36,3 +36,9 @@ function presenceOf(ekid) {
         return -1
     return onlinestatcontroller.getOnlineStatEkid(ekid)
 }
+
+// On line, or on line and being asked again while his department is read.
+function onLine(ekid) {
+    var state = presenceOf(ekid)
+    return state === 0 || state === 10
+}
