@@ -68,14 +68,31 @@ QHash<int, QByteArray> FuncCatalogueListModel::roleNames() const
     return names;
 }
 
+// A read that changes nothing shown leaves the rows (and a click on a tile in progress) alone.
 void FuncCatalogueListModel::refresh()
 {
-    beginResetModel();
+    const QVector<QVariantList> shown = shownRows();
     m_table->setFilter(rowFilter(), { DataManager::getInstance()->orgId() });
     if (homePageOrder())
         m_table->setSort(m_table->fieldIndex(QStringLiteral("homepageorder")), Qt::AscendingOrder);
     m_table->select();
     while (m_table->canFetchMore())
         m_table->fetchMore();
+    if (shownRows() == shown)
+        return;
+    beginResetModel();
     endResetModel();
+}
+
+QVector<QVariantList> FuncCatalogueListModel::shownRows() const
+{
+    const QList<int> roles = roleNames().keys();
+    QVector<QVariantList> rows;
+    for (int row = 0; row < rowCount(); ++row) {
+        QVariantList values;
+        for (int role : roles)
+            values.append(data(index(row), role));
+        rows.append(values);
+    }
+    return rows;
 }

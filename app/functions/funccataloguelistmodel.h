@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QVariantList>
+#include <QVector>
 
 class FuncListTableModel;
 
@@ -22,7 +23,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Reads every row again (a model reset).
+    // Reads every row again; a model reset when what the rows show changed.
     virtual void refresh();
 
 protected:
@@ -35,4 +36,7 @@ protected:
     QVariant tableData(int row, int role) const;
 
     FuncListTableModel *m_table;
+
+private:
+    QVector<QVariantList> shownRows() const;
 };

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QSqlQuery>
 
 // The catalogue, category, icon and attachment tables and the catalogue's list models over a
@@ -281,6 +282,32 @@ private slots:
         QCOMPARE(QFileInfo(icon.toLocalFile()).fileName(), QString("b.png"));
         QCOMPARE(app.data(app.index(0), FuncCatalogueListModel::FuncColorRole).toString(), QString("000000"));
         QCOMPARE(home.getFuncList(), QStringList({ "9", "2", "3" }));
+    }
+
+    // The service's home page asked for again: the tiles are built anew only when what they show
+    // changed, so a click on a tile is not lost to an answer that changes nothing.
+    void homePageReadAgainKeepsUnchangedTiles()
+    {
+        catalogue()->updateFuncList(FunctionTest::catalogueReply(
+            { FunctionTest::entry(1, "a", "a", 1, 0), FunctionTest::entry(2, "b", "b", 1, 0) }));
+        catalogue()->updateHomePageFuncData(homePage({ { "1", "1" }, { "2", "2" } }));
+        HomePageFuncListModel home;
+        QAbstractItemModelTester tester(&home, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        home.refresh();
+        QCOMPARE(home.rowCount(), 3);
+        QSignalSpy resets(&home, &QAbstractItemModel::modelReset);
+        home.refresh();
+        QCOMPARE(resets.count(), 0);
+
+        catalogue()->updateHomePageFuncData(homePage({ { "1", "2" }, { "2", "1" } }));
+        home.refresh();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(home.data(home.index(0), FuncListTableModel::FuncIdRole).toInt(), 2);
+        catalogue()->updateFuncList(FunctionTest::catalogueReply(
+            { FunctionTest::entry(1, "甲", "a", 1, 0), FunctionTest::entry(2, "b", "b", 1, 0) }));
+        home.refresh();
+        QCOMPARE(resets.count(), 2);
+        QCOMPARE(home.data(home.index(1), FuncListTableModel::CaptionRole).toString(), QString("甲"));
     }
 
     void homePageArrayFilter_data()
