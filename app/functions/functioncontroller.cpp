@@ -55,8 +55,6 @@ FunctionController::FunctionController(QObject *parent)
     connect(m_funcList, &EkFuncList::recvEnterpriseFuncIcon, this, &FunctionController::slot_onRecvEnterpriseFuncIcon);
     connect(m_funcList, &EkFuncList::setHomepageFuncListResult, this,
         &FunctionController::slot_onSetHomepageFuncListResult);
-    connect(m_homepageModel, &QAbstractItemModel::modelReset, this,
-        &FunctionController::signal_homepagefunctionlistchanged);
     m_refreshTimer->setInterval(EKSDK_NAMESPACE::EkTimings::ms(RefreshIntervalMs));
     connect(m_refreshTimer, &QTimer::timeout, this, &FunctionController::slot_onTimeoutRefresh);
     m_pressClock.start();
@@ -379,6 +377,8 @@ void FunctionController::refreshHomePageModels()
 {
     m_homepageModel->refresh();
     m_appModel->refresh();
+    // Also when the home page's rows stayed: the catalogue's other lists may have changed.
+    emit signal_homepagefunctionlistchanged();
 }
 
 void FunctionController::slot_onManageRecvedEnterpriseFuncList()

@@ -108,6 +108,7 @@ public:
 
 signals:
     void addHomePageFunctionResult(int result);
+    // The catalogue or the home page was read again.
     void signal_homepagefunctionlistchanged();
     void signal_openFunction(int funcType, QString caption);
     void signal_openWebKit(QString caption, QString url, int mode, int itype, QString editurl);

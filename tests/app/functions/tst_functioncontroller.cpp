@@ -155,6 +155,24 @@ private slots:
         QCOMPARE(already.first().first().toInt(), 1);
     }
 
+    // A catalogue read again tells the views even when the home page's rows stay: the manager's
+    // categories and entries follow it.
+    void catalogueOffTheHomePageIsTold()
+    {
+        QSignalSpy changed(controller(), &FunctionController::signal_homepagefunctionlistchanged);
+        const QVariantMap plan = FunctionTest::entry(1, "计划", "plan", 3, 1);
+        controller()->slot_onRecvEnterpriseFuncList(FunctionTest::catalogueReply({ plan }));
+        waitForMerges();
+        QTRY_VERIFY(changed.count() >= 1);
+        const int homeRows = controller()->homepageFuncListModel()->rowCount();
+        changed.clear();
+        controller()->slot_onRecvEnterpriseFuncList(
+            FunctionTest::catalogueReply({ plan, FunctionTest::entry(7, "日历", "calendar", 3, 1) }));
+        waitForMerges();
+        QTRY_VERIFY(changed.count() >= 1);
+        QCOMPARE(controller()->homepageFuncListModel()->rowCount(), homeRows);
+    }
+
     void refreshTimerRunsUntilEveryIconIsThere()
     {
         controller()->slot_onRecvEnterpriseFuncList(FunctionTest::catalogueReply(
