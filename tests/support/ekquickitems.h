@@ -190,20 +190,37 @@ inline bool hasFocus(QQuickWindow *window)
     return QGuiApplication::focusWindow() == window;
 }
 
+// The X server's input focus, for a failure's message.
+inline QByteArray inputFocusText(const QWindow *window)
+{
+    const qint64 focus = inputFocusOnServer();
+    if (focus == qint64(window->winId()))
+        return "the window";
+    if (focus <= 1)
+        return focus < 0 ? "unknown" : focus == 0 ? "none" : "the pointer's root";
+    return "window 0x" + QByteArray::number(focus, 16);
+}
+
 // Waits until the window has the focus, asking for it again every half second meanwhile: on an X
 // server without window manager a window another process shows later takes the focus, and the
 // server ignores a request stamped earlier than that window's; each request moves the stamp on.
-// A failure names the window that kept the focus: a menu left open keeps it for good, as the X
-// server has no focus change to tell for a window that has its focus under the menu's grab.
+// Past two seconds the focus is also given on the server as a window manager gives it to a window
+// clicked, stamped with the server's own time. A failure names the window that kept the focus: a
+// menu left open keeps it for good, as the X server has no focus change to tell for a window that
+// has its focus under the menu's grab.
 inline bool activateWindow(QQuickWindow *window, int timeoutMs)
 {
+    QElapsedTimer waited;
+    waited.start();
     QElapsedTimer asked;
     const bool active = QTest::qWaitFor(
-        [window, &asked] {
+        [window, &waited, &asked] {
             if (hasFocus(window))
                 return true;
             if (!asked.isValid() || asked.hasExpired(500)) {
                 window->requestActivate();
+                if (waited.hasExpired(2000))
+                    giveInputFocus(window->winId());
                 asked.start();
             }
             return false;
@@ -211,9 +228,13 @@ inline bool activateWindow(QQuickWindow *window, int timeoutMs)
         timeoutMs);
     if (!active) {
         const QWindow *focus = QGuiApplication::focusWindow();
-        qWarning("activateWindow %s: the focus stays with %s%s", qPrintable(window->objectName()),
-            focus ? qPrintable(focus->objectName()) : "no window",
-            focus && focus->type() == Qt::Popup ? " (a pop-up left open)" : "");
+        const QWindow *modal = QGuiApplication::modalWindow();
+        qWarning("activateWindow %s: the focus stays with %s%s; %s; modal window: %s%s; X focus: %s",
+            qPrintable(window->objectName()), focus ? qPrintable(focus->objectName()) : "no window",
+            focus && focus->type() == Qt::Popup ? " (a pop-up left open)" : "",
+            window->isExposed() ? "exposed" : "not exposed",
+            modal ? qPrintable(modal->objectName() + QLatin1Char(' ') + QString::fromLatin1(modal->metaObject()->className())) : "none",
+            modal && !modal->isVisible() ? " (hidden)" : "", inputFocusText(window).constData());
     }
     return active;
 }

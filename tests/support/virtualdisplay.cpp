@@ -160,6 +160,36 @@ bool sendFakeInput(const QList<FakeInput> &events, quint32 keysym = 0)
 
 } // namespace
 
+qint64 inputFocusOnServer()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    qint64 focus = -1;
+    if (!xcb_connection_has_error(connection)) {
+        if (xcb_get_input_focus_reply_t *reply
+            = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)) {
+            focus = reply->focus;
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(connection);
+    return focus;
+}
+
+bool giveInputFocus(quintptr window)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    bool given = !xcb_connection_has_error(connection);
+    if (given) {
+        // Taken away first: a window that has the focus already on the server hears of it again.
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window), XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        given = !xcb_connection_has_error(connection);
+    }
+    xcb_disconnect(connection);
+    return given;
+}
+
 bool clickOnScreen(const QPoint &global)
 {
     return sendFakeInput({ { XCB_MOTION_NOTIFY, 0, global }, { XCB_BUTTON_PRESS, 1, global },

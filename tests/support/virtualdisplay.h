@@ -48,6 +48,16 @@ bool pressKey(quint32 keysym);
 // not say. A window manager moves the windows it frames: the toolkit hears of it later.
 QPoint screenPositionOf(quintptr window);
 
+// The window that has the X server's input focus: 0 for none, 1 for the pointer's root, else the
+// window's id; -1 when the server could not say.
+qint64 inputFocusOnServer();
+// Gives a window the X server's input focus as a window manager does when it is clicked: stamped
+// with the server's time, so that a focus change another client made since does not void it, and
+// taken from it first, so that a window the server already gave it to is told again (Qt missed
+// that focus now and then after a modal message box of its own closed). False when the server
+// could not be reached.
+bool giveInputFocus(quintptr window);
+
 // Where window tests save their screenshots: EKVO_SCREENSHOT_DIR (the build folder's
 // screenshots/, created), else the working directory.
 QString screenshotPath(const QString &fileName);
