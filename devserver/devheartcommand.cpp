@@ -51,8 +51,9 @@ bool DevHeartCommand::handleTcp(const DevRequest &request)
     return false;
 }
 
-// A datagram names its account: it is taken for the connections logged in as that account from
-// the same host, which then get their UDP traffic at the datagram's endpoint.
+// A datagram names its account and device: it is taken for the connections logged in as that
+// account from the same host and not from another of its devices, which then get their UDP traffic
+// at the datagram's endpoint. Two devices of one account on a host keep an endpoint each.
 bool DevHeartCommand::handleUdp(const DevRequest &request)
 {
     EkWireReader reader(request.payload(), 1);
@@ -61,9 +62,13 @@ bool DevHeartCommand::handleUdp(const DevRequest &request)
         DevLog::write(QStringLiteral("malformed heartbeat, dropped"));
         return false;
     }
+    const QString device = deviceOf(request.payload());
     bool known = false;
     for (DevSession *session : request.server().sessionsOf(ekid)) {
         if (session->peerAddress() != request.peerAddress())
+            continue;
+        const QString sessionDevice = session->device().uuid;
+        if (!device.isEmpty() && !sessionDevice.isEmpty() && sessionDevice != device)
             continue;
         known = true;
         if (session->udpEndpoint() == request.endpoint())

@@ -139,10 +139,10 @@ inline void stopDevTestServer(std::unique_ptr<DevServer> &server)
 }
 
 // The organisation login (87, sub-command 12) of a seeded account of the seeded organisation, by
-// its user number, from a new device.
-inline QByteArray devTestOrgLogin(quint32 ekid, const QString &password)
+// its user number, from that device (a new one when none is named).
+inline QByteArray devTestOrgLogin(quint32 ekid, const QString &password, const QString &device = QString())
 {
-    const QJsonObject json { { QStringLiteral("uuid"), QUuid::createUuid().toString() },
+    const QJsonObject json { { QStringLiteral("uuid"), device.isEmpty() ? QUuid::createUuid().toString() : device },
         { QStringLiteral("platform"), 54 }, { QStringLiteral("firstlogin"), 0 } };
     const QByteArray body = EKSDK_NAMESPACE::EkWireWriter()
                                 .i32(qint32(DevSeed::kOrgId))
@@ -156,12 +156,13 @@ inline QByteArray devTestOrgLogin(quint32 ekid, const QString &password)
 
 // A connection to the stand-in on which that seeded account logged in to its organisation; null
 // when it could not connect or the login was not accepted.
-inline std::unique_ptr<DevTestClient> devTestLoggedIn(const DevServer &server, quint32 ekid, const QString &password)
+inline std::unique_ptr<DevTestClient> devTestLoggedIn(
+    const DevServer &server, quint32 ekid, const QString &password, const QString &device = QString())
 {
     auto client = std::make_unique<DevTestClient>(server.subPort());
     if (!client->connected())
         return nullptr;
-    client->send(devTestOrgLogin(ekid, password));
+    client->send(devTestOrgLogin(ekid, password, device));
     EKSDK_NAMESPACE::EkWireReader reader(client->take(87));
     const bool ok = reader.u8() == 87 && reader.u32() == ekid && reader.u8() == 12 && reader.u8() == 0;
     // The file server's announcement that follows every log-in; the tests read what comes after.

@@ -34,9 +34,9 @@ QByteArray loginRequest(quint32 ekid)
         .packet();
 }
 
-QByteArray heartbeat(quint32 ekid)
+QByteArray heartbeat(quint32 ekid, const QString &device = QUuid::createUuid().toString())
 {
-    return EkWireWriter().u8(44).u32(ekid).u32(DevSeed::kOrgId).text8(QUuid::createUuid().toByteArray()).packet();
+    return EkWireWriter().u8(44).u32(ekid).u32(DevSeed::kOrgId).text8(device.toLatin1()).packet();
 }
 
 QByteArray callCommand(quint32 from, quint32 to, quint8 cmd, qint32 ssid)
@@ -90,6 +90,7 @@ private slots:
     void callPacketsThatCannotBeRelayedAreDropped_data();
     void callPacketsThatCannotBeRelayedAreDropped();
     void relayServiceAnswersAPortAndJoinsTwoPrograms();
+    void twoDevicesOfAnAccountKeepTheirEndpoints();
 
 private:
     bool logIn(quint32 ekid, Account &account);
@@ -180,6 +181,31 @@ void TestDevCallRelay::callPacketsThatCannotBeRelayedAreDropped()
     alice.datagrams->send(callCommand(kAlice, kBob, 7, 7));
     QCOMPARE(bob.datagrams->next(), callCommand(kAlice, kBob, 7, 7));
     QVERIFY(bob.datagrams->received.isEmpty() && stranger.received.isEmpty());
+}
+
+// Two devices of one account on one host (the program and a peer of the same account): each
+// heartbeat names its device, which keeps its own endpoint, so a call packet from the one whose
+// heartbeat came first still goes out as that account's.
+void TestDevCallRelay::twoDevicesOfAnAccountKeepTheirEndpoints()
+{
+    Account bob;
+    QVERIFY(logIn(kBob, bob));
+    const QString first = QUuid::createUuid().toString();
+    const QString second = QUuid::createUuid().toString();
+    const auto firstConnection = devTestLoggedIn(*m_server, kAlice, kPassword, first);
+    const auto secondConnection = devTestLoggedIn(*m_server, kAlice, kPassword, second);
+    QVERIFY(firstConnection && secondConnection);
+    DevTestDatagrams firstDatagrams(m_server->subPort());
+    DevTestDatagrams secondDatagrams(m_server->subPort());
+    firstDatagrams.send(heartbeat(kAlice, first));
+    QCOMPARE(firstDatagrams.next(), QByteArray(1, char(44)));
+    secondDatagrams.send(heartbeat(kAlice, second));
+    QCOMPARE(secondDatagrams.next(), QByteArray(1, char(44)));
+
+    firstDatagrams.send(callCommand(kAlice, kBob, 1, 7));
+    QCOMPARE(bob.datagrams->next().toHex(), callCommand(kAlice, kBob, 1, 7).toHex());
+    secondDatagrams.send(callCommand(kAlice, kBob, 7, 7));
+    QCOMPARE(bob.datagrams->next().toHex(), callCommand(kAlice, kBob, 7, 7).toHex());
 }
 
 void TestDevCallRelay::relayServiceAnswersAPortAndJoinsTwoPrograms()

@@ -104,9 +104,9 @@ QByteArray historyRequest(quint8 subCommand, const QJsonObject &query)
     return orgRequest(0, subCommand, body);
 }
 
-QByteArray heartbeat(quint32 ekid)
+QByteArray heartbeat(quint32 ekid, const QString &device = QUuid::createUuid().toString())
 {
-    return EkWireWriter().u8(44).u32(ekid).u32(kOrg).text8(QUuid::createUuid().toByteArray()).packet();
+    return EkWireWriter().u8(44).u32(ekid).u32(kOrg).text8(device.toLatin1()).packet();
 }
 
 QByteArray statusRequest(const QStringList &users)
@@ -696,7 +696,8 @@ void TestDevOrgCommands::contactBackupComesInPieces()
 
 void TestDevOrgCommands::statusAndPhoneLookUp()
 {
-    auto alice = orgLoggedIn(kAlice);
+    const QString aliceDevice = QUuid::createUuid().toString();
+    auto alice = orgLoggedIn(kAlice, aliceDevice);
     auto bob = orgLoggedIn(kBob);
     QVERIFY(alice && bob);
 
@@ -721,7 +722,7 @@ void TestDevOrgCommands::statusAndPhoneLookUp()
     const QByteArray lookUpBob = EkWireWriter().u8(13).u32(kAlice).u32(kBob).packet();
     udp.send(lookUpBob);
     QVERIFY(waitForLog(QStringLiteral("phone look-up from a client not logged in, dropped")));
-    udp.send(heartbeat(kAlice));
+    udp.send(heartbeat(kAlice, aliceDevice));
     QCOMPARE(udp.next(), QByteArray(1, char(44)));
     udp.send(lookUpBob);
     QCOMPARE(udp.next(), EkWireWriter().u8(13).u8(0).u32(kBob).text8(DevSeed::phoneOf(kBob).toUtf8()).packet());
