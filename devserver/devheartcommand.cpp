@@ -33,10 +33,11 @@ QString deviceOf(const QByteArray &heartbeat)
 // [44][ekid][organisation id][device id, one length byte]; the answer is [44].
 void DevHeartCommand::handle(const DevRequest &request)
 {
-    const bool known = request.transport() == DevRequest::Tcp ? handleTcp(request) : handleUdp(request);
+    const QString device = deviceOf(request.payload());
+    const bool known = request.transport() == DevRequest::Tcp ? handleTcp(request) : handleUdp(request, device);
     if (!known)
         return;
-    if (request.server().heartbeatMuted(deviceOf(request.payload()))) {
+    if (request.server().heartbeatMuted(device)) {
         DevLog::write(QStringLiteral("heartbeat muted, not answered"));
         return;
     }
@@ -54,7 +55,7 @@ bool DevHeartCommand::handleTcp(const DevRequest &request)
 // A datagram names its account and device: it is taken for the connections logged in as that
 // account from the same host and not from another of its devices, which then get their UDP traffic
 // at the datagram's endpoint. Two devices of one account on a host keep an endpoint each.
-bool DevHeartCommand::handleUdp(const DevRequest &request)
+bool DevHeartCommand::handleUdp(const DevRequest &request, const QString &device)
 {
     EkWireReader reader(request.payload(), 1);
     const quint32 ekid = reader.u32();
@@ -62,7 +63,6 @@ bool DevHeartCommand::handleUdp(const DevRequest &request)
         DevLog::write(QStringLiteral("malformed heartbeat, dropped"));
         return false;
     }
-    const QString device = deviceOf(request.payload());
     bool known = false;
     for (DevSession *session : request.server().sessionsOf(ekid)) {
         if (session->peerAddress() != request.peerAddress())

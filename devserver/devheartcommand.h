@@ -2,6 +2,8 @@
 
 #include "devcommand.h"
 
+#include <QString>
+
 // Command 44, the heartbeat, over TCP and UDP: answered with the bare command byte for a client
 // that is logged in, unless heartbeats are muted. The UDP heartbeat also tells where the client's
 // datagrams come from; that endpoint is where UDP traffic for its account goes.
@@ -13,5 +15,5 @@ public:
 
 private:
     static bool handleTcp(const DevRequest &request);
-    static bool handleUdp(const DevRequest &request);
+    static bool handleUdp(const DevRequest &request, const QString &device);
 };
