@@ -4,11 +4,15 @@
 #include "harness.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QUuid>
+
+#include <atomic>
+#include <thread>
 
 using EKSDK_NAMESPACE::EkPackager;
 
@@ -52,6 +56,7 @@ private slots:
     void dropClosesConnections();
     void processesEndWithExitCodeZero_data();
     void processesEndWithExitCodeZero();
+    void waitSeesAChangeNoEventAnnounces();
 };
 
 void TestHarness::peersAnswerFromTheirOwnHomes()
@@ -227,6 +232,21 @@ void TestHarness::processesEndWithExitCodeZero()
     QCOMPARE(peer.process().exitCode(), 0);
     QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(server.process().exitCode(), 0);
+}
+
+
+// A state read from elsewhere (another process, another thread) can change with no event left to
+// wake the waiting thread: the wait still sees it long before its limit.
+void TestHarness::waitSeesAChangeNoEventAnnounces()
+{
+    std::atomic_bool changed { false };
+    QElapsedTimer clock;
+    clock.start();
+    std::thread other([&changed] { changed = true; });
+    const bool seen = EkTest::waitUntil([&changed] { return changed.load(); }, 20000);
+    other.join();
+    QVERIFY(seen);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QStringLiteral("seen after %1 ms").arg(clock.elapsed())));
 }
 
 EK_TEST_GUILESS_MAIN(TestHarness)

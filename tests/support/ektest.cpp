@@ -73,7 +73,8 @@ bool waitForThread(QThread *thread, int timeoutMs)
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    // Wakes the wait at the deadline even when nothing else happens.
+    // Looks again every 50 ms even when no event comes: a condition read from another process
+    // may change with no event left to wake this one (the event came during its last read).
     QTimer wake;
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
@@ -81,7 +82,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
         const qint64 remaining = deadline.remainingTime();
         if (remaining <= 0)
             return done();
-        wake.start(int(remaining));
+        wake.start(int(qMin<qint64>(remaining, kPollMs)));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;

@@ -37,7 +37,8 @@ inline const char *timeZone() { return "Asia/Shanghai"; }
 QProcessEnvironment childEnvironment(const QString &home);
 
 // Runs the event loop until done() holds or timeoutMs pass; returns done(). No busy wait: it
-// wakes on each event (process output, socket data, timers).
+// looks again at each event (process output, socket data, timers) and every kPollMs.
+constexpr int kPollMs = 50;
 bool waitUntil(const std::function<bool()> &done, int timeoutMs);
 
 // Waits for the thread to end while this thread's event loop keeps running; true when it ended

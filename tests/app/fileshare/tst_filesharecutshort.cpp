@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -218,8 +219,9 @@ private slots:
         PeerProcess *program = startProgram(home.path());
         QVERIFY(program);
         QVERIFY(logIn(*program));
-        QVERIFY(kind == "download" ? startHeldDownload(*program, "下载中断的报表.xlsx")
-                                   : startFolderWithOneOfThreeDone(*program, "三个文件"));
+        QVERIFY2(kind == "download" ? startHeldDownload(*program, "下载中断的报表.xlsx")
+                                    : startFolderWithOneOfThreeDone(*program, "三个文件"),
+            QJsonDocument(transferRecords(*program)).toJson(QJsonDocument::Compact).constData());
         program->process().kill();
         QVERIFY(program->waitForFinished());
 
