@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <utility>
+
 LoginComboBox::LoginComboBox(QWidget *parent)
     : QComboBox(parent)
 {
@@ -20,6 +22,10 @@ void LoginComboBox::showPopup()
     view()->removeEventFilter(this);
     view()->installEventFilter(this);
     QComboBox::showPopup();
+    if (QWidget *container = view()->parentWidget(); container && container != this) {
+        container->removeEventFilter(this);
+        container->installEventFilter(this);
+    }
     m_popupShown = true;
 }
 
@@ -44,16 +50,40 @@ void LoginComboBox::togglePopup()
     showPopup();
 }
 
-void LoginComboBox::mousePressEvent(QMouseEvent *event)
+bool LoginComboBox::onArrow(const QPoint &global) const
 {
-    if (event->localPos().toPoint().x() > width() - 5 - iconSize().width())
-        togglePopup();
+    const QPoint at = mapFromGlobal(global);
+    return rect().contains(at) && at.x() > width() - 5 - iconSize().width();
 }
 
-void LoginComboBox::mouseReleaseEvent(QMouseEvent *event)
+// The press toggles; the release of that click is no second toggle. While the drop-down is up the
+// release goes to it, which would close it again at once.
+void LoginComboBox::mousePressEvent(QMouseEvent *event)
 {
-    if (event->localPos().toPoint().x() > width() - iconSize().width())
-        togglePopup();
+    if (!onArrow(event->globalPos()))
+        return;
+    togglePopup();
+    m_releaseOfOpeningPress = m_popupShown;
+}
+
+// A press outside the drop-down goes to the drop-down first: on the arrow it closes it, and the
+// press is not handed on to the box, which would open it again.
+bool LoginComboBox::popupMouseEvent(QWidget *container, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_releaseOfOpeningPress = false;
+        // A press elsewhere closes the drop-down and still reaches what it was meant for.
+        container->setAttribute(Qt::WA_NoMouseReplay, onArrow(static_cast<QMouseEvent *>(event)->globalPos()));
+        if (!container->testAttribute(Qt::WA_NoMouseReplay))
+            return false;
+        hidePopup();
+        return true;
+    case QEvent::MouseButtonRelease:
+        return std::exchange(m_releaseOfOpeningPress, false);
+    default:
+        return false;
+    }
 }
 
 // Characters and editing keys, not the keys that walk or choose in the list.
@@ -76,6 +106,8 @@ bool LoginComboBox::isTyping(const QKeyEvent *key)
 
 bool LoginComboBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != view() && watched == view()->parentWidget())
+        return popupMouseEvent(view()->parentWidget(), event) || QComboBox::eventFilter(watched, event);
     if (watched != view() || event->type() != QEvent::KeyPress || !m_popupShown || !lineEdit())
         return QComboBox::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

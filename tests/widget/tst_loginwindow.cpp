@@ -84,6 +84,26 @@ private:
         QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, QPoint(check->width() / 2, check->height() / 2));
     }
 
+    // A person's click (press and release) on the X server at a point of the widget; true once Qt
+    // has handled the release and what it set off.
+    static bool clickOnTheScreen(QWidget *widget, const QPoint &at)
+    {
+        struct Releases : QObject {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::MouseButtonRelease;
+                return false;
+            }
+        } releases;
+        qApp->installEventFilter(&releases);
+        const bool clicked = EkTest::clickOnScreen(widget->mapToGlobal(at))
+            && EkTest::waitUntil([&releases] { return releases.count > 0; }, kWaitMs);
+        qApp->removeEventFilter(&releases);
+        QApplication::processEvents();
+        return clicked;
+    }
+
     static void clickLogIn() { QVERIFY(EkTest::clickWidget(form()->findChild<EkImageButton *>("loginButton"))); }
 
     void screenshot(const QString &name)
@@ -397,6 +417,8 @@ private slots:
         screenshot("loginwindow-automatic-without-password.png");
     }
 
+    // The account box's arrow and the rows of its drop-down clicked as a person clicks them, on
+    // the X server: the press and the release, each where the server hands it.
     void dropDownChoosesAndDeletes()
     {
         accounts()->addAccount("1001", "wangfang@1001", "10002", "", false, false, "Ekvo");
@@ -405,26 +427,49 @@ private slots:
         QVERIFY(passwordEdit()->text().isEmpty() && !box("rememberPasswordBox")->isChecked());
         auto *combo = form()->findChild<LoginComboBox *>();
         auto *list = form()->findChild<QListWidget *>("accountList");
-        // The arrow: the box's rightmost strip; the release then goes to the open list, as with a
-        // real mouse.
-        QTest::mousePress(combo, Qt::LeftButton, Qt::NoModifier, QPoint(combo->width() - 4, combo->height() / 2));
-        QTRY_VERIFY(list->isVisible());
-        QCOMPARE(list->count(), 2);
+        // Anywhere along the arrow a click opens the list and the next click closes it.
+        for (int fromRight : { 2, 6, 10, 14, 18 }) {
+            const QPoint at(combo->width() - fromRight, combo->height() / 2);
+            QVERIFY(clickOnTheScreen(combo, at));
+            QVERIFY2(list->isVisible(), qPrintable(QString("%1 px from the right").arg(fromRight)));
+            QCOMPARE(list->count(), 2);
+            QVERIFY(clickOnTheScreen(combo, at));
+            QVERIFY2(!list->isVisible(), qPrintable(QString("%1 px from the right").arg(fromRight)));
+        }
+        const QPoint arrow(combo->width() - 8, combo->height() / 2);
+        QVERIFY(clickOnTheScreen(combo, arrow));
+        QVERIFY(list->isVisible());
         screenshot("loginwindow-dropdown.png");
         QVERIFY(list->grab().save(EkTest::screenshotPath("loginwindow-dropdown-list.png")));
+        // A click elsewhere closes it.
+        QVERIFY(clickOnTheScreen(passwordEdit(), passwordEdit()->rect().center()));
+        QVERIFY(!list->isVisible());
+        QVERIFY(clickOnTheScreen(combo, arrow));
+        QVERIFY(list->isVisible());
         // Chosen with automatic log-in stored, the account logs in at once, even after a log-out.
         QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
-        QTest::mouseClick(qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(1))), Qt::LeftButton);
+        auto *second = qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(1)));
+        QVERIFY(clickOnTheScreen(second, second->rect().center()));
         waitForLogIn(answers);
         logOut();
 
+        // After the log-out: the arrow lists both, a row chosen fills the form, its ✕ forgets it.
         combo = form()->findChild<LoginComboBox *>();
         list = form()->findChild<QListWidget *>("accountList");
-        combo->showPopup();
+        QVERIFY(clickOnTheScreen(combo, arrow));
+        QVERIFY(list->isVisible());
         QCOMPARE(list->count(), 2);
+        screenshot("loginwindow-dropdown-after-logout.png");
         auto *first = qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(0)));
         QCOMPARE(first->accountText(), QString("zhangwei@1001"));
-        QVERIFY(EkTest::clickWidget(first->findChild<QPushButton *>("btnDelComboBoxItem")));
+        QVERIFY(clickOnTheScreen(first, QPoint(20, first->height() / 2)));
+        QVERIFY(!list->isVisible());
+        QCOMPARE(accountEdit()->text(), QString("zhangwei@1001"));
+        QVERIFY(clickOnTheScreen(combo, arrow));
+        QVERIFY(list->isVisible());
+        first = qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(0)));
+        auto *forget = first->findChild<QPushButton *>("btnDelComboBoxItem");
+        QVERIFY(clickOnTheScreen(forget, forget->rect().center()));
         QCOMPARE(list->count(), 1);
         QCOMPARE(accounts()->localAccounts().size(), 1);
         QCOMPARE(accounts()->localAccounts().first().userid, QString("wangfang@1001"));
