@@ -58,6 +58,9 @@ public:
     Q_INVOKABLE void onEnableHardwareAcceleration();
     Q_INVOKABLE void onEmptyWorkingSet();
     Q_INVOKABLE void onChangeModel();
+    // Logs out as the tray's entry does; the log-in window then shows the notice (what the
+    // session's last step did). False when the user kept the session for its transfers.
+    Q_INVOKABLE bool logOutTelling(const QString &notice);
     // Where the mobile client is downloaded: the deployment's web site.
     Q_INVOKABLE QString mobileDownloadUrl();
 
@@ -68,7 +71,7 @@ signals:
     void warnStartAgain();
     void openWorkBoardWindow();
     void openMobileDownloadWindow();
-    // The QML interface's log-in view says why the session ended.
+    // The QML interface's log-in view says why the session ended, or what its last step did.
     void sessionEnded(const QString &reason);
 
 public slots:
@@ -115,6 +118,8 @@ private:
     // Log-out after the question: the library, the presence and the windows of the session go,
     // the log-in window comes.
     void _logOut();
+    // The log-in window of the running interface shows the notice until the next prompt.
+    void _tellLoginWindow(const QString &notice);
     // Starts a program beside ekvo that takes over (after this copy has released its
     // single-instance socket) and quits.
     void _handOver(const char *program, const QStringList &arguments);

@@ -133,13 +133,26 @@ void CSystemTrayIcon::slot_onOtherLoading()
         return;
     _cancelTransfers();
     _logOut();
-    const QString reason = QStringLiteral("您的帐号已在其他地方登录");
+    _tellLoginWindow(QStringLiteral("您的帐号已在其他地方登录"));
+}
+
+bool CSystemTrayIcon::logOutTelling(const QString &notice)
+{
+    slot_onLogout();
+    if (_logined())
+        return false;
+    _tellLoginWindow(notice);
+    return true;
+}
+
+void CSystemTrayIcon::_tellLoginWindow(const QString &notice)
+{
     if (!_widgetInterface()) {
-        emit sessionEnded(reason);
+        emit sessionEnded(notice);
         return;
     }
     if (auto *login = qobject_cast<LoginWindow *>(WindowController::getInstance()->getWidgetLoginWindow()))
-        login->showNotice(reason);
+        login->showNotice(notice);
 }
 
 void CSystemTrayIcon::_logOut()

@@ -2,8 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 
-// The initial-password prompt: the password is still the initial one. A change logs out and
-// forgets the remembered password. The checks live in passwordcontroller.checkPassWordInput.
+// The initial-password prompt: the password is still the initial one. A change logs out, which
+// the log-in window tells, and forgets the remembered password. The checks live in passwordcontroller.checkPassWordInput.
 Window {
     id: window
     objectName: "changePasswordWindow"
@@ -72,9 +72,9 @@ Window {
                 return
             }
             passwordcontroller.changeAccountPassWord()
-            window.showAlert("修改成功")
-            window.close()
-            systemtrayicon.slot_onLogout()
+            // The log-out closes this window: the log-in window says it, unless the session stays.
+            if (!systemtrayicon.logOutTelling("修改成功"))
+                window.showAlert("修改成功")
         }
     }
 

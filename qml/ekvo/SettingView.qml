@@ -115,9 +115,9 @@ FramelessWindow {
                 return
             }
             passwordcontroller.changeAccountPassWord()
-            settingView.showPasswordAlert("修改成功")
-            settingView.hide()
-            systemtrayicon.slot_onLogout()
+            // The log-out hides this window: the log-in window says it, unless the session stays.
+            if (!systemtrayicon.logOutTelling("修改成功"))
+                settingView.showPasswordAlert("修改成功")
         }
     }
 

@@ -572,7 +572,8 @@ Item {
         function onWarnStartAgain() {
             startAgainNotice.warn()
         }
-        // The tray ended the session (the account signed in elsewhere): the log-in view says why.
+        // The tray ended the session (the account signed in elsewhere, a password changed): the
+        // log-in view says why.
         function onSessionEnded(reason) {
             loginView.showMessage(reason)
         }
