@@ -282,23 +282,20 @@ void DevOrgAccountCommands::login(const DevRequest &request, const QByteArray &b
 }
 
 // [json {"tel"}, 32-bit length] -> [87][ekid][8][0][count][orgid, version, short name, extra]...
+// The text is a phone number, a user number or an account number, as a log-in names the employee.
 void DevOrgAccountCommands::organisations(const DevRequest &request, const QByteArray &body)
 {
     EkWireReader reader(body);
-    const QString phone = QJsonDocument::fromJson(reader.text32()).object().value(QStringLiteral("tel")).toString();
+    const QString userText = QJsonDocument::fromJson(reader.text32()).object().value(QStringLiteral("tel")).toString();
     if (reader.failed()) {
         DevLog::write(QStringLiteral("malformed organisation look-up, dropped"));
         return;
     }
     QList<const DevOrganisation *> found;
     for (const quint32 orgId : request.state().organisationIds()) {
-        const DevOrganisation *organisation = request.state().findOrganisation(orgId);
-        for (const DevAccount &account : organisation->accounts) {
-            if (!phone.isEmpty() && account.phone == phone && DevDirectory::isListed(account)) {
-                found.append(organisation);
-                break;
-            }
-        }
+        const DevAccount *employee = request.state().findEmployee(orgId, userText);
+        if (employee && DevDirectory::isListed(*employee))
+            found.append(request.state().findOrganisation(orgId));
     }
     std::sort(found.begin(), found.end(), [](auto a, auto b) { return a->orgId < b->orgId; });
     found = found.mid(0, 255);
@@ -309,7 +306,7 @@ void DevOrgAccountCommands::organisations(const DevRequest &request, const QByte
             .text8(organisation->shortName.toUtf8())
             .text32(organisation->name.toUtf8());
     }
-    DevLog::write(QStringLiteral("organisations of a phone: %1").arg(found.size()));
+    DevLog::write(QStringLiteral("organisations of %1: %2").arg(userText).arg(found.size()));
     request.reply(answer.packet());
 }
 

@@ -7,8 +7,8 @@ class DevEnterpriseCommand;
 class DevRequest;
 
 // The requests about an organisation account as a whole: registration or change of an
-// organisation (1), log-in by organisation number and password (3), the organisations of a phone
-// number (8), password changes (9) and the organisation types (19). A password is set without the
+// organisation (1), log-in by organisation number and password (3), the organisations of a phone,
+// user or account number (8), password changes (9) and the organisation types (19). A password is set without the
 // old one only by an administrator of the organisation, and only an administrator sets another
 // member's password.
 class DevOrgAccountCommands

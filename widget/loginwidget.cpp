@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -513,13 +514,13 @@ void LoginWidget::_onAccountChanged(QString strAccount)
         m_accountBox->hidePopup();
         m_password->clear();
     }
-    const int at = strAccount.lastIndexOf(QLatin1Char('@'));
     OrgArchController *org = OrgArchController::getInstance();
-    if (at < 0 && strAccount.length() == 11 && !m_accountBox->isPopupShown()) {
-        _listPhoneOrgs(strAccount);
-        org->getEnterprise(QVariant(QVariantMap { { QStringLiteral("content"), strAccount } }));
-    } else if (at > 0 && strAccount.length() == 8) {
-        org->getEnterprise(QVariant(QVariantMap { { QStringLiteral("content"), strAccount.left(at) } }));
+    const QString lookUp = org->organisationLookUpText(strAccount);
+    const bool phone = strAccount.length() == 11;
+    if (!lookUp.isEmpty() && !(phone && m_accountBox->isPopupShown())) {
+        if (phone)
+            _listPhoneOrgs(strAccount);
+        org->getEnterprise(QVariant(QVariantMap { { QStringLiteral("content"), lookUp } }));
     }
     m_accountBox->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
@@ -535,11 +536,15 @@ void LoginWidget::_listPhoneOrgs(const QString &phone)
     m_accountBox->setEditText(phone);
 }
 
+// The organisations of what the box still asks for, each as that text "@" the organisation. The
+// first row of an empty list would become the box's current one and replace what was typed.
 void LoginWidget::_onPhoneOrgs(QVariant variant)
 {
-    const QString text = m_accountBox->currentText();
-    if (text.length() != 11 || text.contains(QLatin1Char('@')))
+    const QString typed = m_accountBox->currentText();
+    const QString text = OrgArchController::getInstance()->organisationLookUpText(typed);
+    if (text.isEmpty())
         return;
+    const QSignalBlocker keepTyped(m_accountBox);
     const QVariantList orgs = variant.toList();
     for (int i = 0; i < orgs.size(); ++i) {
         const QVariantMap org = orgs.at(i).toMap();
@@ -558,5 +563,5 @@ void LoginWidget::_onPhoneOrgs(QVariant variant)
             addAccountRow(account);
     }
     m_accountBox->showPopup();
-    m_accountBox->setEditText(text);
+    m_accountBox->setEditText(typed);
 }

@@ -55,6 +55,10 @@ public:
     // Organisation look-up, registration, credential log-in.
     Q_INVOKABLE void regEnterprise(QVariant variant);
     Q_INVOKABLE void getEnterprise(QVariant variant);
+    // What the log-in views look the organisations up by, for the text of the account box: an
+    // 11-character phone number, or an 8-character text up to its last "@" (the whole text when
+    // it holds none); empty when the text asks for nothing.
+    Q_INVOKABLE QString organisationLookUpText(const QString &typed) const;
     Q_INVOKABLE void loginEnterprise(QVariant variant);
     // Passwords are kept in the keyring, never in the organisation table: nothing secret comes back.
     Q_INVOKABLE QString getPassword(QString strOrgId);

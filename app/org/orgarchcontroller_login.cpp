@@ -310,6 +310,16 @@ void OrgArchController::getEnterprise(QVariant variant)
     m_pEnterprise->getEnterprise(variant);
 }
 
+QString OrgArchController::organisationLookUpText(const QString &typed) const
+{
+    const int at = typed.lastIndexOf(QLatin1Char('@'));
+    if (typed.length() == 11 && at < 0)
+        return typed;
+    if (typed.length() == 8 && at != 0)
+        return typed.left(at);
+    return QString();
+}
+
 void OrgArchController::slot_onRecvEnList(QVariant variant)
 {
     const QVariantMap map = variant.toMap();

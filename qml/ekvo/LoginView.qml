@@ -161,14 +161,23 @@ Item {
         }
     }
 
+    // The organisations of what the account box still asks for: {"orgid", "orgname"} each.
     Connections {
         target: orgarchcontroller
-        function onRecvEnList(answer) {
+        function onRecvEnList(orgs) {
+            var lookUp = orgarchcontroller.organisationLookUpText(accountField.text)
+            if (lookUp === "")
+                return
+            var listed = function(userid) {
+                return view.accountList.some(function(account) { return account.userid === userid })
+            }
             var list = []
-            var orgs = answer.orginfo || []
-            for (var i = 0; i < orgs.length; ++i)
-                list.push({ "userid": accountField.text + "@" + orgs[i].orgid, "orgname": orgs[i].shortname,
-                            "password": "", "autologin": false, "id": -1 })
+            for (var i = 0; i < orgs.length; ++i) {
+                var userid = lookUp + "@" + orgs[i].orgid
+                if (!listed(userid))
+                    list.push({ "userid": userid, "orgname": orgs[i].orgname,
+                                "password": "", "autologin": false, "id": -1 })
+            }
             view.enterpriseList = list
         }
     }
@@ -193,10 +202,11 @@ Item {
             selectByMouse: true
             onTextEdited: {
                 view.enterpriseList = []
+                var lookUp = orgarchcontroller.organisationLookUpText(text)
+                if (lookUp !== "")
+                    orgarchcontroller.getEnterprise({ "content": lookUp })
                 if (text.indexOf("@") < 0 && text.length >= 1 && text.length <= 12) {
                     view.accountList = loginController.getAccountByInputContent(text)
-                    if (text.length === 11)
-                        orgarchcontroller.getEnterprise({ "content": text })
                     for (var i = 0; i < view.accountList.length; ++i) {
                         if (view.accountList[i].userid === text)
                             view.fillFrom(view.accountList[i], view.accountList[i].autologin && !view.openedByLogout)
@@ -220,6 +230,7 @@ Item {
                 height: 26
                 color: pick.containsMouse ? "#e0f0fa" : "#ffffff"
                 Text {
+                    objectName: "accountRowText" + index
                     anchors.verticalCenter: parent.verticalCenter
                     x: 6
                     text: modelData.userid + (modelData.orgname ? "  " + modelData.orgname : "")

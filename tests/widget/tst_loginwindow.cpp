@@ -490,8 +490,9 @@ private slots:
         QTest::keyClicks(accountEdit(), kPhone);
         QTRY_VERIFY(list->isVisible());
         QCOMPARE(list->count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!orgs.isEmpty(), kWaitMs);
-        QCOMPARE(orgs.first().first().toList().value(0).toMap().value("orgid").toString(), QString("1001"));
+        // Its first eight digits were asked for on the way, as a user number.
+        QTRY_COMPARE_WITH_TIMEOUT(orgs.count(), 2, kWaitMs);
+        QCOMPARE(orgs.last().first().toList().value(0).toMap().value("orgid").toString(), QString("1001"));
         QTRY_COMPARE(list->count(), 2);
         QStringList shown;
         for (int row = 0; row < list->count(); ++row)
@@ -504,6 +505,43 @@ private slots:
         QTest::mouseClick(qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(1))), Qt::LeftButton);
         QCOMPARE(accountEdit()->text(), kPhone + "@1001");
         QVERIFY(passwordEdit()->text().isEmpty() && !box("autoLoginBox")->isChecked());
+    }
+
+    // Eight characters ask for the organisations too: a user number, or a number up to its "@".
+    // Each comes under the account box as the looked-up text "@" the organisation.
+    void eightCharactersListTheirOrganisations_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("user number") << "zhangwei" << "zhangwei@1001";
+        QTest::newRow("account number before the @") << "10004@10" << "10004@1001";
+    }
+
+    void eightCharactersListTheirOrganisations()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, offered);
+        replaceWindow(true);
+        auto *list = form()->findChild<QListWidget *>("accountList");
+        QSignalSpy orgs(OrgArchController::getInstance(), &OrgArchController::recvEnList);
+        accountEdit()->clear();
+        QTest::keyClicks(accountEdit(), typed);
+        QVERIFY(orgs.count() || orgs.wait(kWaitMs));
+        const auto rowOffered = [&] {
+            for (int row = 0; row < list->count(); ++row) {
+                auto *item = qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(row)));
+                if (item && item->accountText() == offered)
+                    return item;
+            }
+            return static_cast<ComboBoxItem *>(nullptr);
+        };
+        QTRY_VERIFY(list->isVisible() && rowOffered());
+        QCOMPARE(accountEdit()->text(), typed);
+        QVERIFY(list->grab().save(EkTest::screenshotPath(
+            QStringLiteral("loginwindow-offered-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-')))));
+        QVERIFY(EkTest::clickWidget(rowOffered()));
+        QCOMPARE(accountEdit()->text(), offered);
+        QVERIFY(!list->isVisible());
     }
 
     // Typing on past the phone number, where the keys go to the drop-down that opened by itself:
@@ -579,6 +617,9 @@ private slots:
         QVERIFY(!box("rememberPasswordBox")->isChecked());
         QVERIFY(!box("autoLoginBox")->isChecked());
         QVERIFY(!wangfang().autologin);
+        // The settings went with the session: the log-in window tells the change.
+        QTRY_COMPARE(promptText(), QString("修改成功"));
+        QVERIFY(prompt()->isVisible());
         screenshot("loginwindow-after-password-change.png");
     }
 

@@ -75,6 +75,17 @@ private:
 
     QString message() { return item(qmlLoginWindow(), "loginMessage")->property("text").toString(); }
 
+    // The row of the account drop-down that shows the text; -1 when none does.
+    static int dropRowShowing(QQuickItem *drop, const QString &text)
+    {
+        for (int row = 0; row < drop->property("count").toInt(); ++row) {
+            QQuickItem *shown = EkTest::findItem(drop, QStringLiteral("accountRowText%1").arg(row));
+            if (shown && shown->isVisible() && shown->property("text").toString() == text)
+                return row;
+        }
+        return -1;
+    }
+
     static int employeeRows()
     {
         QSqlQuery query(CDatabase::getInstance()->connection());
@@ -166,6 +177,38 @@ private slots:
             QCOMPARE(item(qmlLoginWindow(), "passwordField")->property("text").toString(), QString());
         QVERIFY(qmlLoginWindow()->isVisible());
         QVERIFY(!LoginController::getInstance()->getLogined());
+    }
+
+    // What is typed in the account box asks the service for its organisations: an 11-character
+    // phone, an 8-character user number, or 8 characters up to an "@". Each comes as a row of the
+    // drop-down, the looked-up text "@" the organisation, which fills the box when clicked.
+    void typedAccountOffersItsOrganisations_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("phone") << "13800010004" << "13800010004@1001";
+        QTest::newRow("user number") << "wangfang" << "wangfang@1001";
+        QTest::newRow("account number before the @") << "10004@10" << "10004@1001";
+    }
+
+    void typedAccountOffersItsOrganisations()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, offered);
+        QQuickWindow *login = qmlLoginWindow();
+        QSignalSpy answers(org(), &OrgArchController::recvEnList);
+        QVERIFY(EkTest::retypeText(login, "accountField", typed, kWaitMs));
+        QVERIFY(answers.count() || answers.wait(kWaitMs));
+        QQuickItem *drop = item(login, "accountDrop");
+        const QString shown = offered + QStringLiteral("  Ekvo");
+        int row = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((row = dropRowShowing(drop, shown)) >= 0, kWaitMs);
+        screenshot(login, QStringLiteral("loginview-offered-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QQuickItem *entry = EkTest::findItem(drop, QStringLiteral("accountRow%1").arg(row));
+        QVERIFY(EkTest::clickItem(login, entry));
+        QTRY_COMPARE(item(login, "accountField")->property("text").toString(), offered);
+        QTRY_COMPARE(drop->property("count").toInt(), 0);
+        type(login, "accountField", "");
     }
 
     void logInLoadsTheDirectory()
@@ -266,6 +309,8 @@ private slots:
         QVERIFY(EkTest::typeText(qmlLoginWindow(), "accountField", "1380001"));
         QQuickItem *drop = item(qmlLoginWindow(), "accountDrop");
         QTRY_VERIFY(drop->property("count").toInt() >= 1);
+        // The form makes room for the rows in its next frame: until then the fields below cover them.
+        EkTest::waitForLayout(qmlLoginWindow());
         QQuickItem *first = nullptr;
         QTRY_VERIFY((first = EkTest::findItem(drop, "accountRow0")) && first->isVisible());
         const QPointF centre = first->mapToScene(QPointF(20, first->height() / 2));
@@ -357,7 +402,8 @@ private slots:
     }
 
     // An account still on the organisation's default password is asked for a new one once its
-    // directory is loaded; the change logs out, and the new password logs in without the prompt.
+    // directory is loaded; the change logs out, the log-in view says it was made, and the new
+    // password logs in without the prompt.
     void newcomerIsAskedForANewPassword()
     {
         const QString newcomer = QStringLiteral("13800010006@1001");
@@ -408,6 +454,10 @@ private slots:
         QVERIFY(logOutSent(line));
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isVisible(), kWaitMs);
         QVERIFY(!EkTest::shownWindow("changePasswordWindow"));
+        // The prompt went with the session: the log-in view tells the change.
+        QTRY_COMPARE(message(), QString("修改成功"));
+        QVERIFY(item(qmlLoginWindow(), "loginMessage")->isVisible());
+        screenshot(qmlLoginWindow(), "loginview-initial-password-changed.png");
         QCOMPARE(LoginController::getInstance()->getAccount().value(0).toMap().value("password").toString(), QString());
 
         QCOMPARE(logInThroughView(newcomer, initial), 3);
@@ -464,6 +514,7 @@ private slots:
         QVERIFY(logOutSent(line));
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isVisible(), kWaitMs);
         QVERIFY(!EkTest::shownWindow("settingView"));
+        QTRY_COMPARE(message(), QString("修改成功"));
         QCOMPARE(m_server.countLogLines(sent), 1);
         QCOMPARE(logInThroughView(lina, "lin4pass"), 0);
         logOut();
