@@ -6,6 +6,7 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_filetransfer
     tst_media
     tst_office
+    tst_onlineoffers
     tst_orgcrm
     tst_orgdirectory
     tst_orgservices

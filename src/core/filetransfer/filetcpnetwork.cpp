@@ -278,6 +278,7 @@ void FileTcpNetwork::waitForPeer()
 {
     m_bPeerWait = true;
     m_pReceiveTimer->stop();
+    m_pP2pNetwork->waitForPeer();
 }
 
 void FileTcpNetwork::closeOnlineTcpSocket()

@@ -47,7 +47,8 @@ public:
     void switchToDirect();
     // The online transfer waits for a person (the receiver to accept, the peer to start): until
     // this side sends again the server link carries only heartbeats, which the file server does not
-    // answer, so its silence is no loss. A link the server closes is still reported at once.
+    // answer, so its silence is no loss; nor is the direct link's, on which a peer of the other stack
+    // sends nothing meanwhile. A link the server or the peer closes is still reported at once.
     void waitForPeer();
 
     bool isOnline() const { return m_bOnline; }

@@ -89,6 +89,7 @@ void P2pTcpNetwork::initP2pControl(const QString &localAddress, quint16 localPor
     dropLink(false);
     m_sessionId = sessionId;
     m_heartbeatSender = false;
+    m_peerWait = false;
     m_p2p = new CP2PTrans(this);
     connect(m_p2p, &CP2PTrans::signal_P2PConnected, this, &P2pTcpNetwork::_onP2pConnected);
     m_p2p->setlocalAddress(localAddress, localPort);
@@ -151,17 +152,35 @@ void P2pTcpNetwork::_onP2pConnected()
     connect(socket, &QAbstractSocket::errorOccurred, this, &P2pTcpNetwork::_onError);
     connect(socket, &QTcpSocket::bytesWritten, this, &P2pTcpNetwork::_onbytesWritten);
     m_verifyTimer->start();
-    m_receiveTimer->start();
+    watchReceiving();
     if (m_heartbeatSender)
         writeHeartbeat(1);
     if (socket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, &P2pTcpNetwork::_onReadReady);
 }
 
+void P2pTcpNetwork::waitForPeer()
+{
+    m_peerWait = true;
+    m_receiveTimer->stop();
+}
+
+void P2pTcpNetwork::watchReceiving()
+{
+    if (!m_peerWait)
+        m_receiveTimer->start();
+}
+
 void P2pTcpNetwork::sendData(const QByteArray &data)
 {
     if (data.isEmpty())
         return;
+    if (m_peerWait) {
+        // The peer is to answer this: its silence counts again.
+        m_peerWait = false;
+        if (m_socket)
+            m_receiveTimer->start();
+    }
     m_queue.append(data);
     if (m_ready)
         writeNext();
@@ -239,7 +258,7 @@ void P2pTcpNetwork::_onReadReady()
         emit sigParseData(payload);
     }
     if (m_socket)
-        m_receiveTimer->start();
+        watchReceiving();
 }
 
 bool P2pTcpNetwork::_isHeartBeatPackage(const QByteArray &body)

@@ -24,7 +24,9 @@ class EkPackager;
 // session id: the sending side sends {"action": 16, "cid", "send": 1}, the receiving side answers
 // with "send" 0, and these heartbeats go on while the link is idle. A message with another "cid"
 // (or none) is dropped. Bodies go out one at a time, in order; what is still queued when the link
-// is stopped is written before it closes.
+// is stopped is written before it closes. Nothing received for 12000 ms is a lost link, but not
+// while the transfer waits for a person (waitForPeer()): a peer of the other stack sends nothing
+// then, not even heartbeats.
 class EKSDK_PRIVATE_EXPORT P2pTcpNetwork : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,9 @@ public:
 
     // The link is greeted and connected.
     bool isConnected() const;
+    // The transfer waits for a person (the receiver to accept): silence is no loss until this side
+    // sends again. A link the peer closes is still reported at once.
+    void waitForPeer();
 
 signals:
     void sigP2pConnected();
@@ -58,6 +63,8 @@ private slots:
 
 private:
     bool isAnnouncedEndpoint(const QTcpSocket *socket) const;
+    // (Re)starts the receive watch unless the transfer waits for a person.
+    void watchReceiving();
     void _writeBuffer(const QByteArray &data);
     void writeNext();
     // True when the body was a heartbeat (consumed here).
@@ -75,6 +82,7 @@ private:
     bool m_ready = true;
     bool m_heartbeatSender = false;
     bool m_verified = false;
+    bool m_peerWait = false;
     QString m_sessionId;
     QString m_intranetAddress;
     quint16 m_intranetPort = 0;

@@ -76,6 +76,7 @@ private slots:
     void connectionFromAnotherEndpointIsRefused();
     void peerGreetingWithAnotherSessionIsDropped();
     void greetedLinkPassesOnlyItsTransfersMessages();
+    void silenceWhileWaitingForThePersonIsNoLoss();
 
 private:
     // A sending-side link listening on its local port, told that the peer is at m_peerPort.
@@ -171,6 +172,40 @@ void TestP2pTcpNetwork::greetedLinkPassesOnlyItsTransfersMessages()
     while (sent.action() == 16)
         sent = peer.next();
     QCOMPARE(sent.action(), 10);
+}
+
+// A receiving side whose user has not accepted yet hears nothing from a sender of the other stack,
+// which sends no heartbeats: that is no lost link, however long. Once it sends (the acceptance), the
+// peer's silence counts again; a link the peer closes is reported all along.
+void TestP2pTcpNetwork::silenceWhileWaitingForThePersonIsNoLoss()
+{
+    QSignalSpy connected(m_link.get(), &P2pTcpNetwork::sigP2pConnected);
+    QSignalSpy lost(m_link.get(), &P2pTcpNetwork::sigNetworkTimeOut);
+    m_link->initP2pControl(kLocal, m_localPort, kCid);
+    m_link->waitForPeer();
+    m_link->startP2pConnect(kLocal, QString(), m_peerPort, 0, false);
+    Wire peer(m_peerPort);
+    peer.socket.connectToHost(QHostAddress::LocalHost, m_localPort);
+    QVERIFY(peer.socket.waitForConnected(5000));
+    peer.send(16, { { QStringLiteral("cid"), kCid }, { QStringLiteral("send"), 1 } });
+    QCOMPARE(peer.next().number(QStringLiteral("send")), 0);
+    QVERIFY(connected.count() || connected.wait(5000));
+
+    // Three times the receive watch, the peer silent.
+    const int watch = EkTimings::ms(EkTimings::PooledReceiveTimeout);
+    QVERIFY(!QTest::qWaitFor([&] { return lost.count() > 0; }, 3 * watch));
+
+    m_link->sendData(EkFileMessage(9, { { QStringLiteral("cid"), kCid } }).encode());
+    QCOMPARE(peer.next().action(), 9);
+    QVERIFY(lost.wait(3 * watch));
+    QCOMPARE(lost.first().first().toBool(), false);
+
+    // Waiting again: a close by the peer is still a lost link.
+    lost.clear();
+    m_link->waitForPeer();
+    peer.socket.disconnectFromHost();
+    QVERIFY(lost.wait(5000));
+    QCOMPARE(lost.first().first().toBool(), true);
 }
 
 EK_TEST_GUILESS_MAIN(TestP2pTcpNetwork)

@@ -1,0 +1,359 @@
+#include "ektest.h"
+#include "testscene.h"
+#include "harness.h"
+#include "orgsteps.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QUuid>
+
+// An online file offered between two clients waits for the person who receives it, whichever
+// transfer stack each side runs (the widget interface's pooled manager, the QML interface's
+// per-transfer sessions) and whether the file server relays it or the two clients link directly.
+// Each side is a test peer against the stand-in.
+namespace {
+
+const QString kPassword = QStringLiteral("offer-seed");
+const QString kUserNumbers[] = { QStringLiteral("zhangwei"), QStringLiteral("wangfang") };
+// Time-outs at half their length: the direct link's attempts keep their room on a loaded machine.
+const double kTimingScale = 0.5;
+// The longest watch either stack runs on an online transfer, scaled: its wait for the peer
+// (15000 ms nominal); the pooled stack's watch on a silent link is 12000 ms.
+const int kLongestWatchMs = int(15000 * kTimingScale);
+const int kWaitMs = 60000;
+
+const int kOnlineDirect = 0;
+const int kOnlineRelayed = 1;
+const int kStatusFinished = 4;
+const int kStatusCancelled = 5;
+const int kStatusFailed = 6;
+const int kStatusSwitched = 8;
+const int kStatusOnlineLoggedIn = 9;
+// A peer's cancel, as the other side hears it: the sender's, the receiver's.
+const int kResultSenderCancelled = 7;
+const int kResultReceiverCancelled = 8;
+
+// The transfer stack of an interface, as the test peer reaches it.
+enum Stack { Pooled, PerTransfer };
+
+QString signalOf(Stack stack)
+{
+    return stack == Pooled ? QStringLiteral("EKFileTransferManager.sigTranferDataChanged")
+                           : QStringLiteral("EkFileTrans.onTransStatusChanged");
+}
+
+int idOf(Stack stack, const QJsonObject &record)
+{
+    return stack == Pooled ? int(record.value(QStringLiteral("nTransferId")).toDouble(-1))
+                           : record.value(QStringLiteral("transId")).toInt(-1);
+}
+
+int statusOf(Stack stack, const QJsonObject &record)
+{
+    return record.value(stack == Pooled ? QStringLiteral("eStatus") : QStringLiteral("status")).toInt(-1);
+}
+
+int resultOf(Stack stack, const QJsonObject &record)
+{
+    return record.value(stack == Pooled ? QStringLiteral("eResult") : QStringLiteral("result")).toInt(-1);
+}
+
+bool isFinal(int status)
+{
+    return status == kStatusFinished || status == kStatusCancelled || status == kStatusFailed
+        || status == kStatusSwitched;
+}
+
+QJsonValue callResult(PeerProcess &peer, const QString &method, const QJsonArray &args)
+{
+    const PeerReply reply = peer.invoke(method, args);
+    if (!reply.ok())
+        qWarning().noquote() << method << reply.describe();
+    return reply.result;
+}
+
+// One side of an offer: a peer, its stack and its transfer.
+struct Side
+{
+    PeerProcess *peer = nullptr;
+    Stack stack = Pooled;
+    int id = -1;
+
+    // The first report of the transfer that accept() takes, as far as the peer has written.
+    QJsonObject reported(const std::function<bool(const QJsonObject &)> &accept) const
+    {
+        for (const QJsonObject &line : peer->lines()) {
+            if (line.value(QStringLiteral("signal")).toString() != signalOf(stack))
+                continue;
+            const QJsonObject record = line.value(QStringLiteral("args")).toArray().at(0).toObject();
+            if (idOf(stack, record) == id && accept(record))
+                return record;
+        }
+        return QJsonObject();
+    }
+
+    QJsonObject end() const
+    {
+        return reported([this](const QJsonObject &r) { return isFinal(statusOf(stack, r)); });
+    }
+
+    bool reaches(int status) const
+    {
+        return EkTest::waitUntil(
+            [&] { return !reported([&](const QJsonObject &r) { return statusOf(stack, r) == status; }).isEmpty(); },
+            kWaitMs);
+    }
+
+    QJsonObject awaitEnd() const
+    {
+        QJsonObject last;
+        EkTest::waitUntil([&] { return !(last = end()).isEmpty(); }, kWaitMs);
+        return last;
+    }
+
+    int endStatus() const { return statusOf(stack, end()); }
+    int endResult() const { return resultOf(stack, end()); }
+
+};
+
+QString describe(const Side &side)
+{
+    const QJsonObject end = side.end();
+    return end.isEmpty() ? QStringLiteral("running")
+                         : QString::fromUtf8(QJsonDocument(end).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+class TestOnlineOffers : public EkTest::CleanStart
+{
+    Q_OBJECT
+
+private slots:
+    void unansweredOfferWaitsForThePerson_data();
+    void unansweredOfferWaitsForThePerson();
+    void offerGivenUpEndsBothSidesAlike_data();
+    void offerGivenUpEndsBothSidesAlike();
+
+private:
+    // A row per pair of stacks and path; with ends, one per way the offer is given up.
+    void addPairs(bool ends = false);
+    // Both peers signed in, the stand-in's file server theirs.
+    bool startSignedIn(Harness &harness);
+    // The sender offers a file of that size, the receiver is told of it; both logged in to the
+    // file server (status 9) and, on the direct path, moved to their direct link.
+    void offer(Harness &harness, Side &sender, Side &receiver, qint64 size, int type);
+    // The same for a file or folder of the sender's, the receiver's copy at m_target.
+    void offer(Harness &harness, Side &sender, Side &receiver, const QString &path, const QString &remoteName, int type);
+    bool accept(const Side &receiver);
+    static bool cancel(const Side &side);
+
+    QString m_failure;
+    QString m_target;
+    QString m_md5;
+};
+
+void TestOnlineOffers::addPairs(bool ends)
+{
+    QTest::addColumn<int>("senderStack");
+    QTest::addColumn<int>("receiverStack");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("byReceiver");
+    const struct
+    {
+        const char *name;
+        Stack stack;
+    } stacks[] = { { "widget", Pooled }, { "qml", PerTransfer } };
+    const struct
+    {
+        const char *name;
+        int type;
+    } paths[] = { { "direct", kOnlineDirect }, { "relayed", kOnlineRelayed } };
+    for (const auto &from : stacks) {
+        for (const auto &to : stacks) {
+            for (const auto &path : paths) {
+                if (!ends) {
+                    QTest::addRow("%s to %s, %s", from.name, to.name, path.name)
+                        << int(from.stack) << int(to.stack) << path.type << false;
+                    continue;
+                }
+                for (const bool byReceiver : { true, false }) {
+                    QTest::addRow("%s to %s, %s, %s", from.name, to.name, path.name,
+                        byReceiver ? "declined" : "withdrawn")
+                        << int(from.stack) << int(to.stack) << path.type << byReceiver;
+                }
+            }
+        }
+    }
+}
+
+bool TestOnlineOffers::startSignedIn(Harness &harness)
+{
+    m_failure.clear();
+    if (!harness.start(0, { QStringLiteral("--seed-password"), kPassword })) {
+        m_failure = harness.errorText();
+        return false;
+    }
+    for (const QString &user : kUserNumbers) {
+        PeerOptions options;
+        options.timingScale = kTimingScale;
+        PeerProcess *peer = harness.addPeer(options);
+        if (!peer) {
+            m_failure = harness.errorText();
+            return false;
+        }
+        if (OrgSteps::logIn(*peer, user, kPassword).value(QStringLiteral("result")).toInt(-1) != 0) {
+            m_failure = QStringLiteral("organisation log-in of %1 refused").arg(user);
+            return false;
+        }
+        m_failure = OrgSteps::callFails(*peer, QStringLiteral("DataManager.setFileServer"),
+            { QStringLiteral("127.0.0.1"), int(harness.server().port(QStringLiteral("file"))) });
+        if (!m_failure.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void TestOnlineOffers::offer(Harness &harness, Side &sender, Side &receiver, qint64 size, int type)
+{
+    const QJsonObject file
+        = callResult(*sender.peer, QStringLiteral("peer.writeFile"), { QStringLiteral("offer.bin"), double(size), 7 })
+              .toObject();
+    m_md5 = file.value(QStringLiteral("md5")).toString();
+    offer(harness, sender, receiver, file.value(QStringLiteral("path")).toString(), m_md5, type);
+}
+
+void TestOnlineOffers::offer(
+    Harness &harness, Side &sender, Side &receiver, const QString &path, const QString &remoteName, int type)
+{
+    m_target = receiver.peer->home() + QLatin1Char('/') + QFileInfo(path).fileName();
+    const QString uuid = QUuid::createUuid().toString();
+    const int fromLine = harness.server().logLines().size();
+
+    sender.id = sender.stack == Pooled
+        ? callResult(*sender.peer, QStringLiteral("EKFileTransferManager.uploadFile"), { path, uuid, type }).toInt(-1)
+        : callResult(*sender.peer, QStringLiteral("EkFileTrans.uploadFile"), { path, QString(), uuid, type }).toInt(-1);
+    QVERIFY(sender.id >= 0);
+    QVERIFY2(sender.reaches(kStatusOnlineLoggedIn), qPrintable(describe(sender)));
+    receiver.id = receiver.stack == Pooled
+        ? callResult(*receiver.peer, QStringLiteral("EKFileTransferManager.downloadFile"),
+            { m_target, uuid, true, remoteName, type })
+              .toInt(-1)
+        : callResult(*receiver.peer, QStringLiteral("EkFileTrans.downloadFile"), { true, remoteName, m_target, uuid, type })
+              .toInt(-1);
+    QVERIFY(receiver.id >= 0);
+    QVERIFY2(receiver.reaches(kStatusOnlineLoggedIn), qPrintable(describe(receiver)));
+    if (type == kOnlineDirect) {
+        // Both sides leave the server once their direct link is greeted.
+        const QRegularExpression logout(QStringLiteral("^file logout ekid="));
+        QVERIFY(EkTest::waitUntil(
+            [&] {
+                int count = 0;
+                const QStringList lines = harness.server().logLines();
+                for (int i = fromLine; i < lines.size(); ++i)
+                    count += logout.match(lines.at(i)).hasMatch() ? 1 : 0;
+                return count >= 2;
+            },
+            kWaitMs));
+    }
+}
+
+bool TestOnlineOffers::accept(const Side &receiver)
+{
+    const QJsonValue started = receiver.stack == Pooled
+        ? callResult(*receiver.peer, QStringLiteral("EKFileTransferManager.startOnlineTransfer"), { receiver.id, m_target })
+        : callResult(*receiver.peer, QStringLiteral("EkFileTrans.startOnline"), { receiver.id, m_target, false });
+    return receiver.stack == Pooled ? started.toBool() : started.toInt() == 1;
+}
+
+bool TestOnlineOffers::cancel(const Side &side)
+{
+    const QJsonValue cancelled = side.stack == Pooled
+        ? callResult(*side.peer, QStringLiteral("EKFileTransferManager.cancelTransfer"), { side.id })
+        : callResult(*side.peer, QStringLiteral("EkFileTrans.cancel"), { side.id });
+    return side.stack == Pooled ? cancelled.toBool() : cancelled.toInt() >= 0;
+}
+
+void TestOnlineOffers::unansweredOfferWaitsForThePerson_data()
+{
+    addPairs();
+}
+
+// Nobody accepts for longer than any watch of either stack runs: the offer stays open on both
+// sides, and once accepted the file arrives whole, the direct one without the server's relay.
+void TestOnlineOffers::unansweredOfferWaitsForThePerson()
+{
+    QFETCH(int, senderStack);
+    QFETCH(int, receiverStack);
+    QFETCH(int, type);
+    Harness harness;
+    QVERIFY2(startSignedIn(harness), qPrintable(m_failure));
+    Side sender { &harness.peer(0), Stack(senderStack) };
+    Side receiver { &harness.peer(1), Stack(receiverStack) };
+    const qint64 size = 45 * 32000 + 17;
+    offer(harness, sender, receiver, size, type);
+    if (QTest::currentTestFailed())
+        return;
+    const int relayedBefore = harness.server().logLines().size();
+
+    // Twice the longest watch on the test's clock; an end on either side ends the wait at once.
+    QElapsedTimer waited;
+    waited.start();
+    EkTest::waitUntil([&] { return !sender.end().isEmpty() || !receiver.end().isEmpty(); }, 2 * kLongestWatchMs);
+    QVERIFY2(waited.elapsed() >= 2 * kLongestWatchMs,
+        qPrintable(QStringLiteral("unanswered, it ended after %1 ms: sender %2, receiver %3")
+                       .arg(waited.elapsed())
+                       .arg(describe(sender), describe(receiver))));
+
+    QVERIFY(accept(receiver));
+    const QJsonObject received = receiver.awaitEnd();
+    const QJsonObject sent = sender.awaitEnd();
+    QVERIFY2(statusOf(receiver.stack, received) == kStatusFinished, qPrintable(describe(receiver)));
+    QVERIFY2(statusOf(sender.stack, sent) == kStatusFinished, qPrintable(describe(sender)));
+    const QJsonObject copy = callResult(*receiver.peer, QStringLiteral("peer.fileInfo"), { m_target }).toObject();
+    QCOMPARE(copy.value(QStringLiteral("md5")).toString(), m_md5);
+    QCOMPARE(qint64(copy.value(QStringLiteral("size")).toDouble()), size);
+    const QRegularExpression relayed(QStringLiteral("^file relay action=11 data=[1-9]"));
+    const QStringList lines = harness.server().logLines().mid(relayedBefore);
+    const int relayedChunks = int(std::count_if(
+        lines.begin(), lines.end(), [&](const QString &line) { return relayed.match(line).hasMatch(); }));
+    if (type == kOnlineDirect)
+        QCOMPARE(relayedChunks, 0);
+    else
+        QVERIFY(relayedChunks > 0);
+}
+
+void TestOnlineOffers::offerGivenUpEndsBothSidesAlike_data()
+{
+    addPairs(true);
+}
+
+// The receiver declines the waiting offer, or the sender withdraws it: that side ends cancelled,
+// the other as given up by it, on every path between every pair.
+void TestOnlineOffers::offerGivenUpEndsBothSidesAlike()
+{
+    QFETCH(int, senderStack);
+    QFETCH(int, receiverStack);
+    QFETCH(int, type);
+    QFETCH(bool, byReceiver);
+    Harness harness;
+    QVERIFY2(startSignedIn(harness), qPrintable(m_failure));
+    Side sender { &harness.peer(0), Stack(senderStack) };
+    Side receiver { &harness.peer(1), Stack(receiverStack) };
+    offer(harness, sender, receiver, 70000, type);
+    if (QTest::currentTestFailed())
+        return;
+
+    const Side &giving = byReceiver ? receiver : sender;
+    const Side &told = byReceiver ? sender : receiver;
+    QVERIFY(cancel(giving));
+    giving.awaitEnd();
+    told.awaitEnd();
+    QVERIFY2(giving.endStatus() == kStatusCancelled, qPrintable(describe(giving)));
+    QVERIFY2(told.endStatus() == kStatusFailed
+            && told.endResult() == (byReceiver ? kResultReceiverCancelled : kResultSenderCancelled),
+        qPrintable(describe(told)));
+}
+
+EK_TEST_GUILESS_MAIN(TestOnlineOffers)
+#include "tst_onlineoffers.moc"
