@@ -9,6 +9,17 @@
 #include <QSqlDatabase>
 #include <QUrl>
 
+#include <algorithm>
+#include <utility>
+
+namespace {
+// Read live from the icon table and the image folder: they change as the icons come.
+bool isIconRole(int role)
+{
+    return role == FuncCatalogueListModel::JpgNameRole || role == FuncCatalogueListModel::FuncColorRole;
+}
+} // namespace
+
 FuncCatalogueListModel::FuncCatalogueListModel(QObject *parent)
     : QAbstractListModel(parent)
     , m_table(
@@ -68,25 +79,38 @@ QHash<int, QByteArray> FuncCatalogueListModel::roleNames() const
     return names;
 }
 
-// A read that changes nothing shown leaves the rows (and a click on a tile in progress) alone.
+// A read that changes nothing shown leaves the rows (and a click on a tile in progress) alone;
+// an icon stored since the last read reaches the tiles that show it.
 void FuncCatalogueListModel::refresh()
 {
-    const QVector<QVariantList> shown = shownRows();
     m_table->setFilter(rowFilter(), { DataManager::getInstance()->orgId() });
     if (homePageOrder())
         m_table->setSort(m_table->fieldIndex(QStringLiteral("homepageorder")), Qt::AscendingOrder);
     m_table->select();
     while (m_table->canFetchMore())
         m_table->fetchMore();
-    if (shownRows() == shown)
+    const QVector<QVariantList> rows = shownRows();
+    if (rows == m_announced)
         return;
+    if (sameEntries(rows)) {
+        announceIcons(rows);
+        return;
+    }
     beginResetModel();
+    m_announced = rows;
     endResetModel();
+}
+
+QList<int> FuncCatalogueListModel::shownRoles() const
+{
+    QList<int> roles = roleNames().keys();
+    std::sort(roles.begin(), roles.end());
+    return roles;
 }
 
 QVector<QVariantList> FuncCatalogueListModel::shownRows() const
 {
-    const QList<int> roles = roleNames().keys();
+    const QList<int> roles = shownRoles();
     QVector<QVariantList> rows;
     for (int row = 0; row < rowCount(); ++row) {
         QVariantList values;
@@ -95,4 +119,34 @@ QVector<QVariantList> FuncCatalogueListModel::shownRows() const
         rows.append(values);
     }
     return rows;
+}
+
+// The same rows in the same order, told apart by their icons at most.
+bool FuncCatalogueListModel::sameEntries(const QVector<QVariantList> &rows) const
+{
+    if (rows.size() != m_announced.size())
+        return false;
+    const QList<int> roles = shownRoles();
+    for (int row = 0; row < rows.size(); ++row) {
+        for (int column = 0; column < roles.size(); ++column) {
+            if (!isIconRole(roles.at(column)) && rows.at(row).at(column) != m_announced.at(row).at(column))
+                return false;
+        }
+    }
+    return true;
+}
+
+void FuncCatalogueListModel::announceIcons(const QVector<QVariantList> &rows)
+{
+    const QList<int> roles = shownRoles();
+    const QVector<QVariantList> before = std::exchange(m_announced, rows);
+    for (int row = 0; row < rows.size(); ++row) {
+        QVector<int> changed;
+        for (int column = 0; column < roles.size(); ++column) {
+            if (rows.at(row).at(column) != before.at(row).at(column))
+                changed.append(roles.at(column));
+        }
+        if (!changed.isEmpty())
+            emit dataChanged(index(row), index(row), changed);
+    }
 }

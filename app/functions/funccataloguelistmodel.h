@@ -23,7 +23,8 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Reads every row again; a model reset when what the rows show changed.
+    // Reads every row again: a model reset when the rows changed, only their icon and colour
+    // announced when those alone changed (a downloaded icon).
     virtual void refresh();
 
 protected:
@@ -38,5 +39,12 @@ protected:
     FuncListTableModel *m_table;
 
 private:
+    QList<int> shownRoles() const;
     QVector<QVariantList> shownRows() const;
+    bool sameEntries(const QVector<QVariantList> &rows) const;
+    void announceIcons(const QVector<QVariantList> &rows);
+
+    // What the rows showed when the views were last told: the icon and colour roles are read live
+    // from the icon table and folder, so what the views hold is compared with this.
+    QVector<QVariantList> m_announced;
 };

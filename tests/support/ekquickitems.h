@@ -6,7 +6,9 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QColor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QQuickItem>
@@ -339,6 +341,18 @@ inline int darkPixelsShown(QQuickItem *item)
             dark += qGray(shown.pixel(x, y)) < 96;
     }
     return dark;
+}
+
+// The colour the X server shows at a point of an item; invalid without a window.
+inline QColor colourShown(QQuickItem *item, const QPointF &at)
+{
+    if (!item || !item->window())
+        return QColor();
+    const QPoint point = item->mapToScene(at).toPoint();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(item->window()->winId(), point.x(), point.y(), 1, 1)
+        .toImage()
+        .pixelColor(0, 0);
 }
 
 // Clicks the middle of a named item as a test step: a failure when it is missing or hidden.

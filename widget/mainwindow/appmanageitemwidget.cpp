@@ -27,6 +27,7 @@ AppManageItemWidget::~AppManageItemWidget() = default;
 void AppManageItemWidget::InitMainLayout()
 {
     m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("appTileIcon"));
     m_icon->setFixedSize(60, 60);
     m_icon->setStyleSheet(QStringLiteral("border-radius:10px;"));
     m_name = new QLabel(this);

@@ -43,6 +43,7 @@ Item {
 
         Rectangle {
             id: iconBack
+            objectName: "appTileBack"
             anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 8 }
             width: 56
             height: 56
@@ -50,6 +51,7 @@ Item {
             color: /^[0-9a-fA-F]{6}$/.test(String(tile.entry.funccolor || "")) ? "#" + tile.entry.funccolor : "#e8e9e9"
             border.color: mouse.containsMouse ? "#0099ff" : "transparent"
             Image {
+                objectName: "appTileIcon"
                 anchors.centerIn: parent
                 width: tile.caption === "更多应用" ? 56 : 36
                 height: width

@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -308,6 +309,48 @@ private slots:
         home.refresh();
         QCOMPARE(resets.count(), 2);
         QCOMPARE(home.data(home.index(1), FuncListTableModel::CaptionRole).toString(), QString("甲"));
+    }
+
+    // An icon stored after the tiles were made (its file, then its colour) reaches them at the next
+    // read: the tiles keep their delegates and are told of the two roles that changed.
+    void iconStoredLaterReachesTheTiles()
+    {
+        catalogue()->updateFuncList(FunctionTest::catalogueReply(
+            { FunctionTest::entry(1, "a", "late", 1, 0), FunctionTest::entry(2, "b", "b", 1, 0) }));
+        catalogue()->updateHomePageFuncData(homePage({ { "1", "1" }, { "2", "2" } }));
+        HomePageFuncListModel home;
+        AppFuncListModel app;
+        QAbstractItemModelTester homeTester(&home, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester appTester(&app, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        home.refresh();
+        app.refresh();
+        QCOMPARE(home.data(home.index(0), FuncCatalogueListModel::FuncColorRole).toString(), QString("000000"));
+        QSignalSpy homeResets(&home, &QAbstractItemModel::modelReset);
+        QSignalSpy homeChanges(&home, &QAbstractItemModel::dataChanged);
+        QSignalSpy appChanges(&app, &QAbstractItemModel::dataChanged);
+
+        const QString file = FuncListTableModel::iconUrl("late").toLocalFile();
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(EkTest::writeSeededFile(file, 64, 'l'));
+        storeIcon("late", "8e6fd8");
+        home.refresh();
+        app.refresh();
+        QCOMPARE(homeResets.count(), 0);
+        QCOMPARE(homeChanges.count(), 1);
+        QCOMPARE(homeChanges.at(0).at(0).toModelIndex().row(), 0);
+        QCOMPARE(homeChanges.at(0).at(1).toModelIndex().row(), 0);
+        QVector<int> roles = homeChanges.at(0).at(2).value<QVector<int>>();
+        std::sort(roles.begin(), roles.end());
+        QCOMPARE(roles, QVector<int>({ FuncCatalogueListModel::JpgNameRole, FuncCatalogueListModel::FuncColorRole }));
+        QCOMPARE(appChanges.count(), 1);
+        QCOMPARE(app.data(app.index(0), FuncCatalogueListModel::FuncColorRole).toString(), QString("8e6fd8"));
+        QCOMPARE(app.data(app.index(0), FuncCatalogueListModel::JpgNameRole).toUrl(), FuncListTableModel::iconUrl("late"));
+
+        // Told once: a read that changes nothing more tells nothing.
+        home.refresh();
+        QCOMPARE(homeChanges.count(), 1);
+        QCOMPARE(homeResets.count(), 0);
+        QVERIFY(QFile::remove(file));
     }
 
     void homePageArrayFilter_data()
