@@ -7,7 +7,9 @@ import "delegate/message/entrypictures.js" as Pictures
 // The organisation tab: one department level of the organisation tree at a time, starting at the
 // organisation group; a department row opens its level, the back row returns. Colleagues show
 // their post and presence (a faded picture while off line); department rows their online count.
-// A level of more than one page ends in a page row. Above the first level stand the user's other
+// A level of more than one page ends in a page row. A rebuild of the chart (a change of the
+// directory, presence) takes the levels below it away; the levels the user had opened open again
+// once their rows are back. Above the first level stand the user's other
 // devices, "我的云盘", "我的客户" and the organisation's caption; the customers' level has its add and
 // search buttons, and the customer group, the level and each customer their menus. Under the
 // first level stand the organisation's own window and a new organisation. While a department
@@ -26,6 +28,9 @@ Item {
     // The levels opened so far, the organisation's first level first: {"deptno", "name", "index"
     // (the department's node)}, the customers' level with "crm" true; the last one is shown.
     property var levels: []
+    // The levels the user opened, first to last: {"deptno", "name"}, the customers' with "crm"
+    // true. A rebuild leaves them, so that the view opens them again.
+    property var wanted: []
     readonly property var current: levels.length > 0 ? levels[levels.length - 1] : undefined
     readonly property bool customers: current !== undefined && current.crm === true
     // The organisation group's "orgname [orgid]".
@@ -39,8 +44,17 @@ Item {
         return treeView.experience || orgarchcontroller.getUserType() === 0
     }
 
+    // The first level shown; what the user opened is opened again as it comes back.
     function reset() {
         levels = [{ "name": "", "deptno": "" }]
+        Qt.callLater(treeView.restore)
+    }
+
+    function noteWanted() {
+        wanted = levels.slice(1).map(function(level) {
+            return level.crm === true ? { "name": level.name, "deptno": "", "crm": true }
+                                      : { "name": level.name, "deptno": level.deptno }
+        })
     }
 
     // The customer group of the chart (top-level row 2), or an invalid index before it is made.
@@ -50,11 +64,17 @@ Item {
     }
 
     function openCustomers() {
+        if (openCustomerLevel())
+            noteWanted()
+    }
+
+    function openCustomerLevel() {
         var group = customerGroup()
         if (!group.valid)
-            return
+            return false
         orgcrmrelatedcontroller.buildOrgCrmTreeModel("", group)
         levels = levels.concat([{ "name": "我的客户", "deptno": "", "crm": true }])
+        return true
     }
 
     // A level's node: the organisation group, the customer group or an opened department's.
@@ -74,10 +94,44 @@ Item {
     }
 
     function open(row) {
-        var index = rows.modelIndex(row)
+        openLevel(rows.modelIndex(row))
+        noteWanted()
+    }
+
+    function openLevel(index) {
         var deptno = String(treemodel.data(index, 265))
         orgarchcontroller.openTreeModel(deptno, index)
         levels = levels.concat([{ "name": String(treemodel.data(index, 264)), "deptno": deptno, "index": index }])
+    }
+
+    // The row of a department under a node, or an invalid index.
+    function deptRow(parent, deptno) {
+        for (var row = 0; row < treemodel.rowCount(parent); ++row) {
+            var index = treemodel.index(row, 0, parent)
+            if (String(treemodel.data(index, 268)) === "dept" && String(treemodel.data(index, 265)) === deptno)
+                return index
+        }
+        return treemodel.index(-1, 0)
+    }
+
+    // Opens again, level by level, what the user had opened and a rebuild took away, as far as
+    // it is back.
+    function restore() {
+        while (levels.length > 0 && levels.length <= wanted.length) {
+            var next = wanted[levels.length - 1]
+            if (next.crm === true) {
+                if (levels.length !== 1 || !openCustomerLevel())
+                    return
+                continue
+            }
+            var parent = levelNode(levels[levels.length - 1])
+            if (!parent.valid)
+                return
+            var index = deptRow(parent, next.deptno)
+            if (!index.valid)
+                return
+            openLevel(index)
+        }
     }
 
     // Back one level; a department left is closed, so that opening it again builds it anew.
@@ -86,6 +140,7 @@ Item {
             return
         var left = levels[levels.length - 1]
         levels = levels.slice(0, levels.length - 1)
+        noteWanted()
         if (left.crm !== true)
             orgarchcontroller.clearTreeModel(left.deptno, left.index)
     }
@@ -96,8 +151,9 @@ Item {
 
     // Rows first to last of a parent are about to go (a rebuild of the chart after a directory
     // change, a reload): a level on one of them, and every level below it, goes with them before
-    // the rows do, so that the rows shown never belong to a node that is gone. Rows of the top go
-    // with the groups: the view waits at the top until they are back.
+    // the rows do, so that the rows shown never belong to a node that is gone; they open again when
+    // their rows are back. Rows of the top go with the groups: the view waits at the top until
+    // they are back.
     function rowsGoing(parent, first, last) {
         var going = function(node) {
             return node.valid && sameIndex(node.parent, parent) && node.row >= first && node.row <= last
@@ -128,6 +184,7 @@ Item {
             if (!parent.valid)
                 Qt.callLater(treeView.resolve)
             Qt.callLater(treeView.readGroups)
+            Qt.callLater(treeView.restore)
         }
         function onDataChanged() { Qt.callLater(treeView.readGroups) }
         function onModelReset() { treeView.reset(); Qt.callLater(treeView.readGroups) }
@@ -281,8 +338,16 @@ Item {
                     prefix: "tree"
                     currentPage: Number(model.currentpage)
                     totalPage: Number(model.totalpage)
-                    onPrevious: orgarchcontroller.prePage(String(model.parentno), model.parentnode, currentPage - 1)
-                    onNext: orgarchcontroller.nextPage(String(model.parentno), model.parentnode, currentPage + 1)
+                    // The user's own step: a department that was not back on the page left is not
+                    // opened on the next.
+                    onPrevious: {
+                        treeView.noteWanted()
+                        orgarchcontroller.prePage(String(model.parentno), model.parentnode, currentPage - 1)
+                    }
+                    onNext: {
+                        treeView.noteWanted()
+                        orgarchcontroller.nextPage(String(model.parentno), model.parentnode, currentPage + 1)
+                    }
                 }
             }
         }
@@ -296,6 +361,7 @@ Item {
         height: visible ? 30 : 0
         color: "#eef3f7"
         Text {
+            objectName: "treeBackText"
             anchors.verticalCenter: parent.verticalCenter
             x: 10
             textFormat: Text.PlainText

@@ -4,6 +4,7 @@
 #include "devserverprocess.h"
 #include "ekqmlprogrammain.h"
 #include "grouptranscontroller.h"
+#include "messageboxcloser.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "programsteps.h"
@@ -474,7 +475,75 @@ private slots:
         chat->close();
     }
 
+    // 市场部 → 项目2组 → 项目3组 open in 通讯录 while the administrator changes the chart from a row's
+    // menu there: a member edited, then one deleted. Each change rebuilds the chart, and the tab
+    // shows 项目3组 again with the change; "<" still goes back level by level. (Last: it deletes one
+    // of the colleagues the pickers above count.)
+    void openedLevelsStayThroughChanges()
+    {
+        QQuickWindow *main = qmlMainWindow();
+        QmlDoorSteps::showOrgTop();
+        QmlDoorSteps::clickInMainView({ "treeRow_dept3", "treeRow_dept" + kBigDept, "treeRow_dept" + kBigDeptChild });
+        // Two colleagues whose rows show in the level.
+        QStringList shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = shownRows(main, storedColleagues(kBigDeptChild))).size() >= 2, kWaitMs);
+        const QString edited = shown.at(0);
+        const QString deleted = shown.at(1);
+        const QString name = controller()->getEmpByEkidAndOrg(1001, edited).name;
+        QTRY_COMPARE(EkTest::itemText(main, "treeBackText"), QString("< 项目3组"));
+        screenshot(main, "orgtreeviews-levels-before.png");
+
+        QSignalSpy rebuilt(Core::getInstance()->getTreeModel(), &QAbstractItemModel::rowsRemoved);
+        click(main, "treeRow_" + edited, Qt::RightButton);
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry(QStringLiteral("编辑成员")));
+        QQuickWindow *form = QmlDoorSteps::waitForShownWindow("empEditView");
+        QVERIFY(form);
+        QVERIFY(EkTest::retypeText(form, "empPostField", QStringLiteral("调研员"), kWaitMs));
+        click(form, "empOkButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!EkTest::shownWindow("empEditView"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rowText(main, "treeRow_" + edited, "rowName"), name + " [调研员]", kWaitMs);
+        QVERIFY(!rebuilt.isEmpty());
+        QCOMPARE(EkTest::itemText(main, "treeBackText"), QString("< 项目3组"));
+        screenshot(main, "orgtreeviews-levels-edited.png");
+
+        rebuilt.clear();
+        {
+            MessageBoxCloser agree(true);
+            click(main, "treeRow_" + deleted, Qt::RightButton);
+            QVERIFY(EntryPointSteps::clickPoppedUpEntry(QStringLiteral("删除成员")));
+            QTRY_VERIFY_WITH_TIMEOUT(!storedColleagues(kBigDeptChild).contains(deleted), kWaitMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!rebuilt.isEmpty() && !EkTest::windowItem(main, "treeRow_" + deleted)
+                && EkTest::itemShown(main, "treeRow_" + edited),
+            kWaitMs);
+        QCOMPARE(EkTest::itemText(main, "treeBackText"), QString("< 项目3组"));
+        screenshot(main, "orgtreeviews-levels-deleted.png");
+
+        for (const QString &level : { QString("< 项目2组"), QString("< 市场部") }) {
+            click(main, "treeBack");
+            QTRY_COMPARE(EkTest::itemText(main, "treeBackText"), level);
+        }
+        click(main, "treeBack");
+        QTRY_VERIFY(!EkTest::itemShown(main, "treeBack") && EkTest::itemShown(main, "treeRow_dept3"));
+    }
+
 private:
+    // The colleagues among these whose rows show in the window, by row.
+    static QStringList shownRows(QQuickWindow *window, const QSet<QString> &ekids)
+    {
+        QList<QPair<qreal, QString>> rows;
+        for (const QString &ekid : ekids) {
+            QQuickItem *row = windowItem(window, "treeRow_" + ekid);
+            if (row && row->isVisible() && EkTest::centreShown(window, row))
+                rows.append({ row->mapToScene(QPointF(0, 0)).y(), ekid });
+        }
+        std::sort(rows.begin(), rows.end());
+        QStringList shown;
+        for (const auto &row : rows)
+            shown << row.second;
+        return shown;
+    }
+
     DevServerProcess m_server;
     QString m_newcomer;
 };
