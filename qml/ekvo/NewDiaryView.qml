@@ -244,7 +244,7 @@ FramelessWindow {
                 width: fields.width
                 visible: composer.circles.length > 0
                 label: "群组:"
-                addName: "diaryAddCircle"
+                addable: false
                 chips: composer.chips(composer.circles)
                 onChipClicked: composer.circles = composer.removeAt(composer.circles, chip.index)
             }

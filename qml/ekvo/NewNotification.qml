@@ -140,40 +140,19 @@ FramelessWindow {
             maximumLength: window.contentMost
             type: "NewNotificationEBox"
         }
-        Row {
+        // One chip per colleague chosen (a click takes one off); a long choice scrolls.
+        ChipRow {
+            objectName: "notificationRecipients"
             width: parent.width
-            spacing: 8
-            Text {
-                text: "接收者:"
-                font.pixelSize: 13
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Text {
-                visible: farm.selectmodel.count === 0
-                text: "添加接收者"
-                color: "grey"
-                font.pixelSize: 13
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Flow {
-                width: parent.width - 160
-                spacing: 6
-                Repeater {
-                    model: window.recipients()
-                    delegate: Button {
-                        objectName: "notificationRecipient" + index
-                        text: modelData.name
-                        onClicked: farm.remove(modelData.index)
-                    }
-                }
-            }
-            Button {
-                objectName: "addNotificationRecipient"
-                text: "添加"
-                onClicked: {
-                    farm.show()
-                    farm.raise()
-                }
+            label: "接收者:"
+            emptyText: "添加接收者"
+            chipPrefix: "notificationRecipient"
+            addName: "addNotificationRecipient"
+            chips: window.recipients()
+            onChipClicked: farm.remove(chip.index)
+            onAddClicked: {
+                farm.show()
+                farm.raise()
             }
         }
     }

@@ -17,6 +17,8 @@
 #include <QQuickWindow>
 #include <QSet>
 #include <QSignalSpy>
+#include <QDateTime>
+#include <QWheelEvent>
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -475,6 +477,120 @@ private slots:
         chat->close();
     }
 
+    // An editor's colleagues, all 50 of 项目3组 ticked whole: their chips stay inside the window
+    // above 保存(S), the label beside them in sight; the list scrolls to its last chip, which a
+    // click takes off. The notification's editor and the plan's (whose editor the schedules share).
+    void longChoiceStaysInTheEditor_data()
+    {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("newButton");
+        QTest::addColumn<QString>("editorName");
+        QTest::addColumn<QString>("addButton");
+        QTest::addColumn<QString>("farmName");
+        QTest::addColumn<QString>("chipPrefix");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("saveButton");
+        // The editor's row below the chips, which stays above 保存(S) too; none in the notification's.
+        QTest::addColumn<QString>("rowBelow");
+        QTest::newRow("新建通知") << "组织通知"
+                              << "notificationView"
+                              << "newNotificationButton"
+                              << "newNotification"
+                              << "addNotificationRecipient"
+                              << "notificationRecipientFarm"
+                              << "notificationRecipient"
+                              << "接收者:"
+                              << "notificationSaveButton"
+                              << "";
+        QTest::newRow("新建计划") << "项目计划"
+                              << "planView"
+                              << "planNewButton"
+                              << "newPlanView"
+                              << "planAddAssigned"
+                              << "planAssignFarm"
+                              << "planAssignRowChip"
+                              << "执行人:"
+                              << "newPlanSaveButton"
+                              << "planReaderRow";
+    }
+
+    void longChoiceStaysInTheEditor()
+    {
+        QFETCH(QString, tile);
+        QFETCH(QString, view);
+        QFETCH(QString, newButton);
+        QFETCH(QString, editorName);
+        QFETCH(QString, addButton);
+        QFETCH(QString, farmName);
+        QFETCH(QString, chipPrefix);
+        QFETCH(QString, label);
+        QFETCH(QString, saveButton);
+        QFETCH(QString, rowBelow);
+        QmlDoorSteps::clickAppTile(tile);
+        QQuickWindow *office = QmlDoorSteps::waitForShownWindow(view);
+        QVERIFY(office);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(office, "defaultPageButton") || EkTest::itemShown(office, newButton),
+            kWaitMs);
+        click(office, EkTest::itemShown(office, "defaultPageButton") ? QString("defaultPageButton") : newButton);
+        QQuickWindow *editor = QmlDoorSteps::waitForShownWindow(editorName);
+        QVERIFY(editor);
+        click(editor, addButton);
+        QQuickWindow *picker = QmlDoorSteps::waitForShownWindow(farmName);
+        QVERIFY(picker);
+        QVERIFY(QmlDoorSteps::showSelectionLevel(picker, { "3", kBigDept }));
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(picker, "selectDeptTick_" + kBigDeptChild), kWaitMs);
+        click(picker, "selectDeptTick_" + kBigDeptChild);
+        const QSet<QString> chosen = storedColleagues(kBigDeptChild);
+        QTRY_COMPARE(QmlDoorSteps::pickerChosen(picker), chosen);
+        click(picker, "selectFinish");
+        QTRY_VERIFY(!EkTest::shownWindow(farmName));
+        const int last = chosen.size() - 1;
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(editor, chipPrefix + QString::number(last)), kWaitMs);
+        EkTest::waitForLayout(editor);
+        screenshot(editor, "orgtreeviews-long-choice-" + editorName + ".png");
+
+        QVERIFY2(shownText(editor, label), qPrintable(label));
+        const QRectF save = sceneRect(windowItem(editor, saveButton));
+        QVERIFY(!save.isEmpty());
+        const auto chipsClear = [&] {
+            for (int i = 0; i <= last; ++i) {
+                QQuickItem *chip = windowItem(editor, chipPrefix + QString::number(i));
+                if (chip && EkTest::centreShown(editor, chip) && sceneRect(chip).intersects(save))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(chipsClear());
+        if (!rowBelow.isEmpty())
+            QVERIFY(sceneRect(windowItem(editor, rowBelow)).bottom() <= save.top());
+        // Scrolled as a person does, with the wheel over the chips.
+        QQuickItem *lastChip = windowItem(editor, chipPrefix + QString::number(last));
+        const QPoint over = EkTest::centreOf(windowItem(editor, chipPrefix + "0"));
+        for (int turn = 0; turn < 40 && !EkTest::centreShown(editor, lastChip); ++turn) {
+            wheel(editor, over, -120);
+            EkTest::waitForLayout(editor);
+        }
+        QVERIFY(chipsClear());
+        QVERIFY(EkTest::centreShown(editor, lastChip));
+        QVERIFY(shownText(editor, label));
+        // Clicked once the list stands still, as a person does: a click on a moving list stops it.
+        QQuickItem *list = lastChip->parentItem();
+        while (list && !list->inherits("QQuickFlickable"))
+            list = list->parentItem();
+        QVERIFY(list);
+        QTRY_VERIFY(!list->property("moving").toBool());
+        QVERIFY(EkTest::centreShown(editor, lastChip));
+        screenshot(editor, "orgtreeviews-long-choice-" + editorName + "-end.png");
+        EkTest::clickItem(editor, lastChip);
+        QTRY_VERIFY(!windowItem(editor, chipPrefix + QString::number(last)));
+        QVERIFY(windowItem(editor, chipPrefix + QString::number(last - 1)));
+        editor->close();
+        QTRY_VERIFY(!EkTest::shownWindow(editorName));
+        office->close();
+        QTRY_VERIFY(!EkTest::shownWindow(view));
+    }
+
     // 市场部 → 项目2组 → 项目3组 open in 通讯录 while the administrator changes the chart from a row's
     // menu there: a member edited, then one deleted. Each change rebuilds the chart, and the tab
     // shows 项目3组 again with the change; "<" still goes back level by level. (Last: it deletes one
@@ -528,6 +644,35 @@ private slots:
     }
 
 private:
+    static QRectF sceneRect(QQuickItem *item)
+    {
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    }
+
+    // A text of the window reads so and its middle shows.
+    static bool shownText(QQuickWindow *window, const QString &text)
+    {
+        QList<QQuickItem *> pending { window->contentItem() };
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->isVisible() && item->property("text").toString() == text && EkTest::centreShown(window, item))
+                return true;
+            pending += item->childItems();
+        }
+        return false;
+    }
+
+    static void wheel(QQuickWindow *window, const QPoint &at, int delta)
+    {
+        QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        // A list takes the time between two turns for their speed: each turn comes later.
+        static ulong timestamp = 0;
+        timestamp = qMax(ulong(QDateTime::currentMSecsSinceEpoch() & 0x7fffffff), timestamp + 50);
+        event.setTimestamp(timestamp);
+        QCoreApplication::sendEvent(window, &event);
+    }
+
     // The colleagues among these whose rows show in the window, by row.
     static QStringList shownRows(QQuickWindow *window, const QSet<QString> &ekids)
     {
