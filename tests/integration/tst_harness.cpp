@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QUuid>
 
@@ -57,6 +58,9 @@ private slots:
     void processesEndWithExitCodeZero_data();
     void processesEndWithExitCodeZero();
     void waitSeesAChangeNoEventAnnounces();
+    void waitLastsWhileTheWorkMoves_data();
+    void waitLastsWhileTheWorkMoves();
+    void burstCallAnswersBeforeItsWorkEnds();
 };
 
 void TestHarness::peersAnswerFromTheirOwnHomes()
@@ -247,6 +251,64 @@ void TestHarness::waitSeesAChangeNoEventAnnounces()
     other.join();
     QVERIFY(seen);
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QStringLiteral("seen after %1 ms").arg(clock.elapsed())));
+}
+
+void TestHarness::waitLastsWhileTheWorkMoves_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("done");
+    // Ten steps 100 ms apart: three times the quiet time in all, and done.
+    QTest::newRow("moving") << 10 << true;
+    // Three steps, then nothing moves: over once the quiet time has passed since the last one.
+    QTest::newRow("stalled") << 3 << false;
+}
+
+// A wait on moving work lasts past its quiet time while the work moves, and ends soon after the
+// work stops, long before its bound.
+void TestHarness::waitLastsWhileTheWorkMoves()
+{
+    QFETCH(int, steps);
+    QFETCH(bool, done);
+    const int quietMs = 300;
+    const int goal = 10;
+    int step = 0;
+    QTimer work;
+    connect(&work, &QTimer::timeout, &work, [&] {
+        if (++step >= steps)
+            work.stop();
+    });
+    work.start(100);
+    QElapsedTimer clock;
+    clock.start();
+    const bool ended = EkTest::waitWhileMoving([&] { return step >= goal; }, [&] { return step; }, quietMs, 60000);
+    QCOMPARE(ended, done);
+    QCOMPARE(step, steps);
+    QVERIFY2(clock.elapsed() >= (done ? 3 * quietMs : quietMs), qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A call that starts work growing with its arguments answers at once: its answer comes before the
+// end of its work, and the progress reported between them carries the wait.
+void TestHarness::burstCallAnswersBeforeItsWorkEnds()
+{
+    const int count = 20000;
+    Harness harness;
+    QVERIFY2(harness.start(1), qPrintable(harness.errorText()));
+    PeerProcess &peer = harness.peer(0);
+    const int call = peer.call(QStringLiteral("PeerMessages.sendBurst"), { 10002.0, count, QStringLiteral("x"), 0 });
+    const PeerReply started = peer.waitForReply(call);
+    QVERIFY2(started.ok(), qPrintable(started.describe()));
+    const auto sent
+        = peer.waitForSignalWhileMoving(QStringLiteral("PeerMessages.burstSent"), QStringLiteral("PeerMessages.burstProgress"));
+    QVERIFY2(sent, qPrintable(peer.log()));
+    QCOMPARE(sent->at(0).toInt(), count);
+    const QList<QJsonObject> lines = peer.lines();
+    const auto answer = std::find_if(lines.cbegin(), lines.cend(),
+        [call](const QJsonObject &line) { return line.value(QStringLiteral("id")).toInt() == call; });
+    QVERIFY2(answer - lines.cbegin() < peer.lastSignalLine(),
+        qPrintable(QStringLiteral("answered at line %1, burst sent at %2").arg(answer - lines.cbegin()).arg(peer.lastSignalLine())));
+    QVERIFY(peer.signalCount(QStringLiteral("PeerMessages.burstProgress")) >= count / 100);
+    QCOMPARE(peer.invoke(QStringLiteral("PeerMessages.tally"), { 6 }).result.toObject().value(QStringLiteral("sent")).toInt(), count);
 }
 
 EK_TEST_GUILESS_MAIN(TestHarness)

@@ -9,8 +9,6 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
-#include <limits>
-
 namespace {
 
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -119,27 +117,38 @@ bool heartStat(PeerProcess &peer, int stat, int timeoutMs)
         timeoutMs));
 }
 
-// Waits while the peer's count of sent messages that had that status grows, until it reaches
-// count; false when it stopped short for kDeliveryWaitMs. A loaded machine slows a burst of
-// thousands down, it does not stop it.
+QJsonObject tallyOf(PeerProcess &peer, int status)
+{
+    return peer.invoke(QStringLiteral("PeerMessages.tally"), { status }, kDeliveryWaitMs).result.toObject();
+}
+
+// Waits while the peer's counts move (messages sent, with that status, received) until ready()
+// holds for them; false when they stood still for kDeliveryWaitMs. A loaded machine slows a burst
+// of thousands down, it does not stop it.
+bool waitForTally(PeerProcess &peer, int status, const std::function<bool(const QJsonObject &)> &ready, QJsonObject *tally)
+{
+    return EkTest::waitWhileMoving(
+        [&] {
+            *tally = tallyOf(peer, status);
+            return ready(*tally);
+        },
+        [&] { return QVariant(tally->toVariantMap()); }, kDeliveryWaitMs);
+}
+
+std::function<bool(const QJsonObject &)> receivedAll(int count)
+{
+    return [count](const QJsonObject &tally) { return tally.value(QStringLiteral("received")).toInt() >= count; };
+}
+
+// Until count of the messages the peer sent had that status; reached: how many had it.
 bool waitForStatusOfAll(PeerProcess &peer, int status, int count, int *reached)
 {
-    QElapsedTimer sinceProgress;
-    sinceProgress.start();
-    *reached = -1;
-    EkTest::waitUntil(
-        [&] {
-            const QJsonObject tally
-                = peer.invoke(QStringLiteral("PeerMessages.tally"), { status }, kDeliveryWaitMs).result.toObject();
-            const int now = tally.value(QStringLiteral("withStatus")).toInt(-1);
-            if (now > *reached) {
-                *reached = now;
-                sinceProgress.restart();
-            }
-            return *reached >= count || sinceProgress.hasExpired(kDeliveryWaitMs);
-        },
-        std::numeric_limits<int>::max());
-    return *reached >= count;
+    QJsonObject tally;
+    const bool all = waitForTally(
+        peer, status, [count](const QJsonObject &now) { return now.value(QStringLiteral("withStatus")).toInt() >= count; },
+        &tally);
+    *reached = tally.value(QStringLiteral("withStatus")).toInt(-1);
+    return all;
 }
 
 bool waitLoggedIn(PeerProcess &peer)
@@ -249,14 +258,10 @@ void TestReliability::burstsFromFourPeersArriveWithoutResends()
     }
     for (int i = 0; i < peers; ++i) {
         PeerProcess &receiver = harness.peer((i + 1) % peers);
-        QJsonObject received;
-        QVERIFY2(EkTest::waitUntil(
-                     [&] {
-                         received = summaryOf(receiver).value(QStringLiteral("received")).toObject();
-                         return received.size() >= count;
-                     },
-                     kDeliveryWaitMs),
-            qPrintable(QStringLiteral("peer %1 received %2").arg((i + 1) % peers).arg(received.size())));
+        QJsonObject tally;
+        QVERIFY2(waitForTally(receiver, kPassedOn, receivedAll(count), &tally),
+            qPrintable(QStringLiteral("peer %1 received %2").arg((i + 1) % peers).arg(tally.value(QStringLiteral("received")).toInt())));
+        const QJsonObject received = summaryOf(receiver).value(QStringLiteral("received")).toObject();
         QJsonObject sent;
         QVERIFY(EkTest::waitUntil(
             [&] {
@@ -487,10 +492,8 @@ void TestReliability::backlogPassedOnAgainIsHandedOnOnce()
     EK_CALL(alice, "PeerMessages.sendBurst", { double(kFirstAccount + 1), count, QStringLiteral("backlog"), 0 });
     int passedOn = 0;
     QVERIFY2(waitForStatusOfAll(alice, kPassedOn, count, &passedOn), qPrintable(QString::number(passedOn)));
-    const auto receivedAtBob = [&bob] {
-        return bob.invoke(QStringLiteral("PeerMessages.tally"), { 0 }, kDeliveryWaitMs).result.toObject().value(QStringLiteral("received")).toInt();
-    };
-    QVERIFY(EkTest::waitUntil([&] { return receivedAtBob() == count; }, kDeliveryWaitMs));
+    QJsonObject tally;
+    QVERIFY2(waitForTally(bob, 0, receivedAll(count), &tally), qPrintable(QString::number(tally.value(QStringLiteral("received")).toInt())));
 
     QVERIFY(server.control(QStringLiteral("drop")).value(QStringLiteral("dropped")).toInt() >= 2);
     // Passed on with Bob's log-in again, which follows his noticing the loss and a countdown.
@@ -500,7 +503,7 @@ void TestReliability::backlogPassedOnAgainIsHandedOnOnce()
     for (const quint32 ekid : { kFirstAccount, kFirstAccount + 1 })
         QVERIFY(server.waitForLog(QRegularExpression(QStringLiteral("^orglogin ekid=%1 result=0").arg(ekid)), 2, kDeliveryWaitMs));
     EK_CALL(alice, "PeerMessages.sendBurst", { double(kFirstAccount + 1), 1, QStringLiteral("behind"), 0 });
-    QVERIFY(EkTest::waitUntil([&] { return receivedAtBob() == count + 1; }, kDeliveryWaitMs));
+    QVERIFY(waitForTally(bob, 0, receivedAll(count + 1), &tally));
     int twice = 0;
     for (const QJsonValue &arrivals : summaryOf(bob).value(QStringLiteral("received")).toObject())
         twice += arrivals.toInt() - 1;

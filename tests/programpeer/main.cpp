@@ -26,12 +26,20 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QUrl>
 
 // A second client running the program's own controllers (ekvoapp) in a process of its own,
 // driven by JSON lines like ekvo-testpeer: the controllers' invokable methods and signals, and the
 // calls below for what is no plain invokable.
 namespace {
+
+const int kBurstSlice = 100;
+
+void writeSignal(const char *name, const QJsonArray &args)
+{
+    StdioChannel::writeLine(QJsonObject { { "signal", name }, { "args", args } });
+}
 
 FileShareController *fileShare()
 {
@@ -131,24 +139,30 @@ void registerCalls(PeerDispatcher &dispatcher)
     // text is stored at the end of the pass it came in: said after that).
     QObject::connect(EKSDK_NAMESPACE::EkMessage::getInstance(), &EKSDK_NAMESPACE::EkMessage::onGetMessage, qApp,
         [](const EKSDK_NAMESPACE::EkMessageArgs &args) {
-            const QJsonObject line { { "signal", "Program.received" }, { "args", QJsonArray { args.uuid.toString(), args.msg } } };
-            QMetaObject::invokeMethod(qApp, [line] { StdioChannel::writeLine(line); }, Qt::QueuedConnection);
+            const QJsonArray received { args.uuid.toString(), args.msg };
+            QMetaObject::invokeMethod(qApp, [received] { writeSignal("Program.received", received); }, Qt::QueuedConnection);
         });
-    // [addressee's account number, count, prefix]: texts "<prefix> 1" ... sent in one go through
-    // the chat controller, as its send button does, right after the answer.
+    // [addressee's account number, count, prefix]: texts "<prefix> 1" ... sent through the chat
+    // controller, as its send button does, after the answer, kBurstSlice at a time (the peer answers
+    // calls between slices); the signals Program.burstProgress [sent] after each slice and
+    // Program.burstSent [count] after the last.
     dispatcher.registerFunction("Program.sendBurst", [](const QJsonArray &args, QString &error) {
         if (!PeerDispatcher::expectArguments(args, 3, error))
             return QJsonValue();
         const QString to = QString::number(args.at(0).toInt());
         const int count = args.at(1).toInt();
         const QString prefix = args.at(2).toString();
-        QMetaObject::invokeMethod(
-            qApp,
-            [to, count, prefix] {
-                for (int i = 1; i <= count; ++i)
-                    ChatControllerWidget::getInstance()->sendMsg(to, QStringLiteral("%1 %2").arg(prefix).arg(i));
-            },
-            Qt::QueuedConnection);
+        auto *slices = new QTimer(qApp);
+        QObject::connect(slices, &QTimer::timeout, slices, [slices, to, count, prefix, sent = 0]() mutable {
+            for (const int end = qMin(count, sent + kBurstSlice); sent < end;)
+                ChatControllerWidget::getInstance()->sendMsg(to, QStringLiteral("%1 %2").arg(prefix).arg(++sent));
+            writeSignal("Program.burstProgress", { sent });
+            if (sent < count)
+                return;
+            writeSignal("Program.burstSent", { count });
+            slices->deleteLater();
+        });
+        slices->start(0);
         return QJsonValue(true);
     });
     dispatcher.registerFunction("Program.listing", [](const QJsonArray &, QString &) { return QJsonValue(listing()); });

@@ -88,6 +88,27 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
+bool waitWhileMoving(const std::function<bool()> &done, const std::function<QVariant()> &progress, int quietMs,
+    int boundMs)
+{
+    const QDeadlineTimer bound(boundMs);
+    QDeadlineTimer quiet(quietMs);
+    QVariant last = progress();
+    return waitUntil(
+               [&] {
+                   if (done())
+                       return true;
+                   const QVariant now = progress();
+                   if (now != last) {
+                       last = now;
+                       quiet.setRemainingTime(quietMs);
+                   }
+                   return quiet.hasExpired() || bound.hasExpired();
+               },
+               boundMs)
+        && done();
+}
+
 QList<QByteArray> takeLines(QByteArray &buffer)
 {
     QList<QByteArray> lines;

@@ -4,6 +4,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <QtTest>
 
 #include <functional>
@@ -40,6 +41,15 @@ QProcessEnvironment childEnvironment(const QString &home);
 // looks again at each event (process output, socket data, timers) and every kPollMs.
 constexpr int kPollMs = 50;
 bool waitUntil(const std::function<bool()> &done, int timeoutMs);
+
+// A wait for work whose time grows with the machine's load (a burst of thousands, a large file):
+// it lasts while the work moves, not for a fixed total. Runs the event loop until done() holds;
+// progress() says how far the work went (any value that changes while it goes on) and is read at
+// each look as done() is. False when progress() stayed the same for quietMs, or when boundMs (a
+// generous bound, far above what the work takes) passed in all; done() decides at the end.
+constexpr int kProgressBoundMs = 15 * 60 * 1000;
+bool waitWhileMoving(const std::function<bool()> &done, const std::function<QVariant()> &progress, int quietMs,
+    int boundMs = kProgressBoundMs);
 
 // Waits for the thread to end while this thread's event loop keeps running; true when it ended
 // within timeoutMs (a thread deleted once finished counts as ended). Unlike a spy on finished(), an

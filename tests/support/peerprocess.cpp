@@ -107,10 +107,21 @@ PeerReply PeerProcess::invoke(const QString &method, const QJsonArray &args, int
 std::optional<QJsonArray> PeerProcess::waitForSignal(
     const QString &name, const std::function<bool(const QJsonArray &)> &accept, int timeoutMs)
 {
-    int index = -1;
-    EkTest::waitUntil([&] { return (index = findSignal(name, accept)) >= 0 || !isRunning(); }, timeoutMs);
-    if (index < 0)
-        index = findSignal(name, accept);
+    EkTest::waitUntil([&] { return findSignal(name, accept) >= 0 || !isRunning(); }, timeoutMs);
+    return takeSignal(name, accept);
+}
+
+std::optional<QJsonArray> PeerProcess::waitForSignalWhileMoving(const QString &name, const QString &progress,
+    const std::function<bool(const QJsonArray &)> &accept, int quietMs)
+{
+    EkTest::waitWhileMoving([&] { return findSignal(name, accept) >= 0 || !isRunning(); },
+        [&] { return signalCount(progress); }, quietMs);
+    return takeSignal(name, accept);
+}
+
+std::optional<QJsonArray> PeerProcess::takeSignal(const QString &name, const std::function<bool(const QJsonArray &)> &accept)
+{
+    const int index = findSignal(name, accept);
     if (index < 0)
         return std::nullopt;
     m_taken[index] = true;
@@ -163,6 +174,9 @@ void PeerProcess::readOutput()
         const QJsonValue id = document.object().value(QStringLiteral("id"));
         if (id.isDouble() && !m_replyLines.contains(id.toDouble()))
             m_replyLines.insert(id.toDouble(), m_lines.size());
+        const QJsonValue signal = document.object().value(QStringLiteral("signal"));
+        if (signal.isString())
+            ++m_signalCounts[signal.toString()];
         m_lines.append(document.object());
         m_taken.append(false);
     }

@@ -63,6 +63,14 @@ public:
     std::optional<QJsonArray> waitForSignal(
         const QString &name, const std::function<bool(const QJsonArray &)> &accept = {}, int timeoutMs = kWaitMs);
 
+    // The signal as waitForSignal() finds it, for the end of long work the peer reports as it goes
+    // (a burst, a large file): the wait lasts while signals named progress keep coming, and
+    // gives up once none came for quietMs (EkTest::waitWhileMoving).
+    std::optional<QJsonArray> waitForSignalWhileMoving(const QString &name, const QString &progress,
+        const std::function<bool(const QJsonArray &)> &accept = {}, int quietMs = kWaitMs);
+    // How many signals of that name came so far.
+    int signalCount(const QString &name) const { return m_signalCounts.value(name); }
+
     // Where in lines() the signal the last successful waitForSignal() returned stands; -1 before.
     int lastSignalLine() const { return m_lastSignalLine; }
 
@@ -85,6 +93,8 @@ private:
     // Its state and last lines, for the description of a failed test.
     QString sceneText() const;
     int findSignal(const QString &name, const std::function<bool(const QJsonArray &)> &accept) const;
+    // The first such signal no wait returned, marked as returned.
+    std::optional<QJsonArray> takeSignal(const QString &name, const std::function<bool(const QJsonArray &)> &accept);
 
     QString m_name;
     QProcess m_process;
@@ -97,6 +107,7 @@ private:
     // Where in m_lines the first line of each "id" stands: a call's answer is found without a walk
     // through every line that came.
     QHash<double, int> m_replyLines;
+    QHash<QString, int> m_signalCounts;
     int m_nextId = 1;
     int m_lastSignalLine = -1;
     QString m_error;

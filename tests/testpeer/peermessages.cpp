@@ -16,7 +16,7 @@ using EKSDK_NAMESPACE::EkMessageStatusArgs;
 PeerMessages::PeerMessages(QObject *parent)
     : QObject(parent)
 {
-    connect(&m_timer, &QTimer::timeout, this, &PeerMessages::sendNext);
+    connect(&m_timer, &QTimer::timeout, this, &PeerMessages::sendSlice);
     connect(EkMessage::getInstance(), &EkMessage::onGetMessageStatus, this, &PeerMessages::onStatus);
     connect(EkMessage::getInstance(), &EkMessage::onGetMessage, this, &PeerMessages::onMessage);
 }
@@ -35,13 +35,20 @@ bool PeerMessages::sendBurst(double toEkid, int count, const QString &prefix, in
     m_next = 0;
     m_prefix = prefix;
     m_burstStartedMs = QDateTime::currentMSecsSinceEpoch();
-    if (intervalMs == 0) {
-        while (m_next < m_count)
-            sendNext();
-        return true;
-    }
+    m_slice = intervalMs == 0 ? kSlice : 1;
     m_timer.start(intervalMs);
     return true;
+}
+
+void PeerMessages::sendSlice()
+{
+    for (int sent = 0; sent < m_slice && m_next < m_count; ++sent)
+        sendNext();
+    emit burstProgress(m_next);
+    if (m_next < m_count)
+        return;
+    m_timer.stop();
+    emit burstSent(m_count);
 }
 
 void PeerMessages::sendNext()
@@ -50,10 +57,6 @@ void PeerMessages::sendNext()
         QStringLiteral("%1 %2").arg(m_prefix).arg(++m_next), QDateTime::currentDateTime());
     m_statuses.insert(message.uuid.toString(), {});
     EkMessage::getInstance()->sendMessage(message);
-    if (m_next < m_count)
-        return;
-    m_timer.stop();
-    emit burstSent(m_count);
 }
 
 void PeerMessages::setAutoReceipt(bool on)

@@ -23,7 +23,9 @@ public:
 
     static void registerWith(PeerDispatcher &dispatcher);
 
-    // Texts "<prefix> <n>" for n from 1; intervalMs 0 sends all at once. burstSent(count) follows.
+    // Texts "<prefix> <n>" for n from 1, sent after the answer: with intervalMs 0 as fast as the
+    // library takes them (kSlice at a time, the peer answering calls between slices), else one
+    // per interval. burstProgress(sent) follows each slice, burstSent(count) the last one.
     Q_INVOKABLE bool sendBurst(double toEkid, int count, const QString &prefix, int intervalMs);
     Q_INVOKABLE void setAutoReceipt(bool on);
     // {"sent": {uuid: [statuses in order]}, "received": {uuid: times handed on}, "texts": [...]
@@ -35,10 +37,14 @@ public:
     // messages received, "repeats": the times a message was handed on again}.
     Q_INVOKABLE QJsonObject tally(int status) const;
 
+    static constexpr int kSlice = 100;
+
 signals:
+    void burstProgress(int sent);
     void burstSent(int count);
 
 private:
+    void sendSlice();
     void sendNext();
     void onStatus(const EKSDK_NAMESPACE::EkMessageStatusArgs &status);
     void onMessage(const EKSDK_NAMESPACE::EkMessageArgs &message);
@@ -47,6 +53,7 @@ private:
     quint32 m_to = 0;
     int m_count = 0;
     int m_next = 0;
+    int m_slice = 1;
     QString m_prefix;
     bool m_autoReceipt = false;
     QHash<QString, QList<int>> m_statuses; // of the messages sent here
