@@ -38,6 +38,12 @@ void DevControl::registerCommands()
     add(QStringLiteral("drop"), [this](const QString &) {
         return QJsonObject { { QStringLiteral("dropped"), m_server.dropSessions() } };
     });
+    add(QStringLiteral("link-stall"), [this](const QString &a) {
+        const QString mode = a.trimmed();
+        if (!mode.isEmpty())
+            m_server.setLinkStalled(mode == QLatin1String("on"));
+        return m_server.linkStall();
+    });
     add(QStringLiteral("mute-heartbeat"), [this](const QString &a) { return setHeartbeatMuted(true, a.trimmed()); });
     add(QStringLiteral("unmute-heartbeat"), [this](const QString &) { return setHeartbeatMuted(false); });
     add(QStringLiteral("orglogin-silence"), [this](const QString &a) {
@@ -124,7 +130,7 @@ QJsonObject DevControl::faultsOff()
     static const char *const offLines[] = { "unmute-heartbeat", "notification-refuse off", "notification-list off",
         "file-silence off", "file-error off", "file-cut off", "file-end off", "file-no-cid off", "file-direct on",
         "file-relay-hold off", "circle-list-fail off", "circle-members-refuse off", "message-silence off",
-        "crm-fault off", "picture-fault off" };
+        "crm-fault off", "picture-fault off", "link-stall off" };
     for (const char *line : offLines) {
         const QString text = QString::fromLatin1(line);
         const int blank = text.indexOf(QLatin1Char(' '));

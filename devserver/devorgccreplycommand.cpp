@@ -81,9 +81,7 @@ void DevOrgCcReplyCommand::handle(const DevRequest &request, const QByteArray &b
     }
     request.state().raiseMessageStatus(reply.sender, acting, reply.uuid, statusOf(reply.type));
     const QByteArray relayed = relayedReceipt(acting, request.organisation(), reply);
-    const int sessions = request.server().sendToAccount(reply.sender, relayed);
-    if (sessions == 0)
-        request.state().keepForAccount(reply.sender, relayed);
+    const int sessions = request.server().passOnHeld(reply.sender, relayed);
     DevLog::write(QStringLiteral("organisation receipt ekid=%1 to=%2 type=%3 sessions=%4")
                       .arg(acting)
                       .arg(reply.sender)

@@ -157,7 +157,7 @@ void DevOrgLoginCommand::accept(const DevRequest &request, const DevOrganisation
     DevServicePushes::announceFileServer(request.server(), *session, account.ekid);
     const QList<QByteArray> kept = request.state().takeKeptForAccount(account.ekid);
     for (const QByteArray &payload : kept)
-        session->send(payload);
+        session->sendHeld(payload);
     if (!kept.isEmpty())
         DevLog::write(QStringLiteral("delivered %1 kept to ekid=%2").arg(kept.size()).arg(account.ekid));
     if (newLogin)

@@ -228,6 +228,16 @@ int DevServer::sendToAccount(quint32 ekid, const QByteArray &payload)
     return sessions.size();
 }
 
+int DevServer::passOnHeld(quint32 ekid, const QByteArray &payload)
+{
+    const QList<DevSession *> sessions = sessionsOf(ekid);
+    for (DevSession *session : sessions)
+        session->sendHeld(payload);
+    if (sessions.isEmpty())
+        m_state.keepForAccount(ekid, payload);
+    return sessions.size();
+}
+
 int DevServer::sendDatagramToAccount(quint32 ekid, const QByteArray &payload)
 {
     QList<DevEndpoint> endpoints;
@@ -246,10 +256,39 @@ int DevServer::dropSessions()
     const QList<DevSession *> sessions = m_sessions;
     for (DevSession *session : sessions) {
         DevLog::write(QStringLiteral("drop %1").arg(session->origin()));
-        session->close();
-        forget(session);
+        cut(session, session->account());
     }
     return sessions.size();
+}
+
+void DevServer::setLinkStalled(bool stalled)
+{
+    m_linkStalled = stalled;
+    for (DevSession *session : qAsConst(m_sessions))
+        session->setStalled(stalled);
+}
+
+QJsonObject DevServer::linkStall() const
+{
+    int packets = 0;
+    int receipts = 0;
+    for (const DevSession *session : m_sessions) {
+        packets += session->stalledPackets();
+        receipts += session->stalledReceipts();
+    }
+    return { { QStringLiteral("linkStalled"), m_linkStalled }, { QStringLiteral("packets"), packets },
+        { QStringLiteral("receipts"), receipts } };
+}
+
+void DevServer::cut(DevSession *session, quint32 ekid)
+{
+    session->close();
+    forget(session);
+    const QList<QByteArray> untaken = session->takeUntaken();
+    for (const QByteArray &payload : untaken)
+        passOnHeld(ekid, payload);
+    if (!untaken.isEmpty())
+        DevLog::write(QStringLiteral("untaken=%1 of session=%2 passed on again").arg(untaken.size()).arg(session->id()));
 }
 
 int DevServer::replaceDevice(const DevSession &newer, quint32 ekid, quint32 orgId, const QString &deviceUuid)
@@ -262,8 +301,7 @@ int DevServer::replaceDevice(const DevSession &newer, quint32 ekid, quint32 orgI
             continue;
         DevLog::write(QStringLiteral("replace session=%1 by session=%2 ekid=%3").arg(older->id()).arg(newer.id()).arg(ekid));
         older->unbindAccount(); // no off-line notice: the device stays
-        older->close();
-        forget(older);
+        cut(older, ekid);
         ++replaced;
     }
     return replaced;
@@ -332,6 +370,7 @@ void DevServer::acceptConnections(QTcpServer *listener, DevSession::Listener kin
     while (QTcpSocket *socket = listener->nextPendingConnection()) {
         auto *session = new DevSession(*this, socket, kind, m_nextSessionId++);
         connect(session, &DevSession::closed, this, &DevServer::forget);
+        session->setStalled(m_linkStalled);
         m_sessions.append(session);
         DevLog::write(QStringLiteral("open %1 session=%2").arg(session->origin()).arg(session->id()));
     }

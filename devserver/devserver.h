@@ -51,6 +51,11 @@ public:
     DevSession *sessionAt(const DevEndpoint &endpoint) const;
     // Sends the payload on every connection logged in as that account; returns how many.
     int sendToAccount(quint32 ekid, const QByteArray &payload);
+    // A packet the service keeps until the account's client has it (a receipt): sent held on
+    // every connection of the account (DevSession::sendHeld), or kept for its next log-in when it
+    // has none. One a connection cut before its client took it goes the same way again. Returns
+    // the connections it went to.
+    int passOnHeld(quint32 ekid, const QByteArray &payload);
     // Sends the payload as one datagram to each UDP endpoint of the account's connections (each
     // endpoint once); returns how many endpoints.
     int sendDatagramToAccount(quint32 ekid, const QByteArray &payload);
@@ -69,6 +74,10 @@ public:
 
     // Cuts every TCP connection; returns how many there were.
     int dropSessions();
+    // Every TCP connection, those opened later too, stalls (DevSession::setStalled) or moves again.
+    void setLinkStalled(bool stalled);
+    // {"linkStalled", "packets", "receipts"}: what waits for the stall to end.
+    QJsonObject linkStall() const;
     // The service keeps one session per device: the account's other connections logged in to
     // that organisation from that device are cut (the device stays on line). Returns how many.
     int replaceDevice(const DevSession &newer, quint32 ekid, quint32 orgId, const QString &deviceUuid);
@@ -89,6 +98,9 @@ private:
     bool listenSub(QString *error);
     void acceptConnections(QTcpServer *listener, DevSession::Listener kind);
     void forget(DevSession *session);
+    // Cuts the connection of that account: what its client had not taken of the held packets is
+    // passed on again.
+    void cut(DevSession *session, quint32 ekid);
     // What went to a connection now gone and was never confirmed is passed on again.
     void passOnUnconfirmed(int sessionId);
     void readDatagrams();
@@ -106,5 +118,6 @@ private:
     QList<DevSession *> m_sessions;
     int m_nextSessionId = 1;
     bool m_heartbeatMuted = false;
+    bool m_linkStalled = false;
     QString m_mutedDevice;
 };

@@ -1,10 +1,17 @@
 #include "devsession.h"
 
+#include "deventerprisecommand.h"
 #include "devlog.h"
 #include "devrequest.h"
 #include "devserver.h"
+#include "protocol.h"
 
 #include <QTcpSocket>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
+#include <utility>
 
 DevSession::DevSession(DevServer &server, QTcpSocket *socket, Listener listener, int id)
     : m_server(server)
@@ -15,6 +22,10 @@ DevSession::DevSession(DevServer &server, QTcpSocket *socket, Listener listener,
     m_socket->setParent(this);
     connect(m_socket, &QTcpSocket::readyRead, this, &DevSession::readAvailable);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { emit closed(this); });
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
+        m_writtenBytes += bytes;
+        releaseTaken();
+    });
 }
 
 DevSession::~DevSession()
@@ -66,7 +77,57 @@ void DevSession::send(const QByteArray &payload)
         return;
     }
     DevLog::write(DevLog::packet(QStringLiteral("send"), origin(), payload));
-    m_socket->write(frame);
+    m_queuedBytes += frame.size();
+    if (!m_stalled) {
+        m_socket->write(frame);
+        return;
+    }
+    m_stalledBytes += frame;
+    ++m_stalledPackets;
+    if (payload.size() > 5 && quint8(payload.at(0)) == EKSDK_NAMESPACE::Protocol::Enterprise
+        && quint8(payload.at(5)) == DevEnterpriseCommand::CcReply)
+        ++m_stalledReceipts;
+}
+
+void DevSession::setStalled(bool stalled)
+{
+    m_stalled = stalled;
+    if (stalled || m_stalledBytes.isEmpty())
+        return;
+    m_socket->write(std::exchange(m_stalledBytes, {}));
+    m_stalledPackets = 0;
+    m_stalledReceipts = 0;
+}
+
+void DevSession::sendHeld(const QByteArray &payload)
+{
+    const qint64 before = m_queuedBytes;
+    send(payload);
+    if (m_queuedBytes > before)
+        m_held.append({ m_queuedBytes, payload });
+}
+
+QList<QByteArray> DevSession::takeUntaken()
+{
+    return std::exchange(m_untaken, {});
+}
+
+qint64 DevSession::takenBytes() const
+{
+    int unacknowledged = 0;
+    const qintptr descriptor = m_socket->socketDescriptor();
+    if (descriptor < 0 || ::ioctl(int(descriptor), SIOCOUTQ, &unacknowledged) != 0)
+        return m_writtenBytes;
+    return m_writtenBytes - unacknowledged;
+}
+
+void DevSession::releaseTaken()
+{
+    if (m_held.isEmpty())
+        return;
+    const qint64 taken = takenBytes();
+    while (!m_held.isEmpty() && m_held.first().first <= taken)
+        m_held.removeFirst();
 }
 
 void DevSession::flush()
@@ -81,6 +142,10 @@ void DevSession::sendBytes(const QByteArray &bytes)
 
 void DevSession::close()
 {
+    releaseTaken();
+    for (const auto &held : qAsConst(m_held))
+        m_untaken.append(held.second);
+    m_held.clear();
     m_socket->abort();
 }
 

@@ -4,7 +4,9 @@
 #include "ekpackager.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 class DevServer;
@@ -52,10 +54,24 @@ public:
 
     // Frames the payload and queues it on the connection.
     void send(const QByteArray &payload);
+    // The same, for a packet the service must not lose (a receipt, what was kept for the
+    // account): it is held until the client's TCP has taken its bytes, and one the connection
+    // was cut before taking comes back from takeUntaken().
+    void sendHeld(const QByteArray &payload);
+    // The held packets whose bytes the client had not taken when the stand-in cut the connection
+    // (close()), oldest first; emptied by the call. A connection the client closed gives none.
+    QList<QByteArray> takeUntaken();
     // Writes what is queued to the connection now, as far as it takes it without waiting.
     void flush();
     // Writes the bytes as they are, outside any frame (tests of a broken stream).
     void sendBytes(const QByteArray &bytes);
+    // Stalled, the connection hands nothing more to the system: what is sent waits in the
+    // stand-in's own buffer, as on a link that stopped moving, until the stall ends.
+    void setStalled(bool stalled);
+    // Packets waiting for the stall to end, and the receipts (87/18) among them.
+    int stalledPackets() const { return m_stalledPackets; }
+    int stalledReceipts() const { return m_stalledReceipts; }
+
     // Cuts the connection at once.
     void close();
     // Closes the connection once what was queued has gone out; no request is read after this.
@@ -69,6 +85,11 @@ signals:
 
 private:
     void readAvailable();
+    // Bytes of the connection the client's TCP has taken: handed to the system, less what the
+    // system still holds unacknowledged.
+    qint64 takenBytes() const;
+    // Held packets the client has taken are let go.
+    void releaseTaken();
 
     DevServer &m_server;
     QTcpSocket *m_socket;
@@ -80,4 +101,14 @@ private:
     DevDevice m_device;
     DevEndpoint m_udpEndpoint;
     bool m_silent = false;
+    // Bytes queued on the socket, and those it handed to the system so far.
+    qint64 m_queuedBytes = 0;
+    qint64 m_writtenBytes = 0;
+    // Held packets with the end of their bytes in the connection's stream.
+    QList<QPair<qint64, QByteArray>> m_held;
+    QList<QByteArray> m_untaken;
+    bool m_stalled = false;
+    QByteArray m_stalledBytes;
+    int m_stalledPackets = 0;
+    int m_stalledReceipts = 0;
 };

@@ -173,6 +173,8 @@ private slots:
     void frameThatNeverCompletesIsDroppedAndTheLinkMadeAnew();
     void repeatBeforeTheReceiptIsHandedOnOnce();
     void backlogPassedOnAgainIsHandedOnOnce();
+    void burstsCrossRepeatedFaultsWithTheirReceipts_data();
+    void burstsCrossRepeatedFaultsWithTheirReceipts();
 };
 
 void TestReliability::messagesCrossAFaultExactlyOnce_data()
@@ -508,6 +510,102 @@ void TestReliability::backlogPassedOnAgainIsHandedOnOnce()
     for (const QJsonValue &arrivals : summaryOf(bob).value(QStringLiteral("received")).toObject())
         twice += arrivals.toInt() - 1;
     QCOMPARE(twice, 0);
+}
+
+void TestReliability::burstsCrossRepeatedFaultsWithTheirReceipts_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("connections dropped") << QStringLiteral("drop");
+}
+
+// Four peers, each answering what it gets with its receipt, send 2,000 messages each to the next
+// while the fault strikes five times, spread over the burst: every message the service took
+// (passed on or kept) arrives once and its sender learns it arrived; one the service never took
+// ends as not sent, and arrives at most once.
+void TestReliability::burstsCrossRepeatedFaultsWithTheirReceipts()
+{
+    QFETCH(QString, fault);
+    const int peers = 4;
+    const int count = 2000;
+    const int faults = 5;
+    Harness harness;
+    const QString failure = startSignedIn(harness, QVector<double>(peers, kFaultScale).toList());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    DevServerProcess &server = harness.server();
+    for (int i = 0; i < peers; ++i)
+        EK_CALL(harness.peer(i), "PeerMessages.setAutoReceipt", { true });
+    for (int i = 0; i < peers; ++i) {
+        const double next = kFirstAccount + quint32((i + 1) % peers);
+        EK_CALL(harness.peer(i), "PeerMessages.sendBurst", { next, count, QStringLiteral("fault %1").arg(i), 2 });
+    }
+    const auto receivedInAll = [&] {
+        int received = 0;
+        for (int i = 0; i < peers; ++i)
+            received += tallyOf(harness.peer(i), kArrived).value(QStringLiteral("received")).toInt();
+        return received;
+    };
+    const auto loggedIn = [&] { return server.control(QStringLiteral("logins")).value(QStringLiteral("logins")).toArray().size(); };
+    for (int strike = 1; strike <= faults; ++strike) {
+        // Each once the receivers hold another sixth of the messages and every peer is logged in again.
+        const int goal = strike * peers * count / (faults + 1);
+        int received = 0;
+        int logins = 0;
+        QVERIFY2(EkTest::waitWhileMoving([&] { return (received = receivedInAll()) >= goal && (logins = loggedIn()) >= peers; },
+                     [&] { return QVariant(QList<QVariant> { received, logins }); }, kDeliveryWaitMs),
+            qPrintable(QStringLiteral("fault %1: %2 of %3 received, %4 logged in").arg(strike).arg(received).arg(goal).arg(logins)));
+        // The link stalls first, so that receipts wait in the service's buffers when it fails.
+        server.control(QStringLiteral("link-stall on"));
+        int stalled = 0;
+        QVERIFY2(EkTest::waitWhileMoving(
+                     [&] {
+                         const QJsonObject stall = server.control(QStringLiteral("link-stall"));
+                         stalled = stall.value(QStringLiteral("packets")).toInt();
+                         return stall.value(QStringLiteral("receipts")).toInt() > 0;
+                     },
+                     [&] { return stalled; }, kDeliveryWaitMs),
+            qPrintable(QStringLiteral("fault %1: %2 packets stalled, no receipt").arg(strike).arg(stalled)));
+        if (fault == QLatin1String("restart"))
+            QVERIFY2(server.restart(), qPrintable(server.errorText()));
+        else
+            QVERIFY(server.control(fault).value(QStringLiteral("dropped")).toInt() >= peers);
+        server.control(QStringLiteral("link-stall off"));
+    }
+    for (int i = 0; i < peers; ++i) {
+        PeerProcess &sender = harness.peer(i);
+        PeerProcess &receiver = harness.peer((i + 1) % peers);
+        QJsonObject sent;
+        QJsonObject received;
+        int missing = 0;
+        const auto settled = [&] {
+            sent = summaryOf(sender).value(QStringLiteral("sent")).toObject();
+            received = summaryOf(receiver).value(QStringLiteral("received")).toObject();
+            missing = 0;
+            for (auto entry = sent.constBegin(); entry != sent.constEnd(); ++entry) {
+                const QList<int> statuses = statusesOf(entry.value());
+                const bool taken = toldDelivered(statuses);
+                missing += (taken && !statuses.contains(kArrived)) || (!taken && !statuses.contains(kNotSent)) ? 1 : 0;
+            }
+            return sent.size() == count && missing == 0;
+        };
+        QVERIFY2(EkTest::waitWhileMoving(settled, [&] { return QVariant(QList<QVariant> { received.size(), missing }); },
+                     kDeliveryWaitMs),
+            qPrintable(QStringLiteral("peer %1: %2 sent, %3 received, %4 without their end\n%5")
+                           .arg(i)
+                           .arg(sent.size())
+                           .arg(received.size())
+                           .arg(missing)
+                           .arg(describe(sent, received).left(4000))));
+        int notSent = 0;
+        for (auto entry = sent.constBegin(); entry != sent.constEnd(); ++entry) {
+            const int arrivals = received.value(entry.key()).toInt();
+            QVERIFY2(arrivals <= 1, qPrintable(entry.key()));
+            if (statusesOf(entry.value()).contains(kArrived))
+                QVERIFY2(arrivals == 1, qPrintable(entry.key()));
+            else
+                ++notSent;
+        }
+        qInfo("peer %d: %d of %d not sent", i, notSent, count);
+    }
 }
 
 EK_TEST_GUILESS_MAIN(TestReliability)
