@@ -124,9 +124,5 @@ void DevLoginCommand::accept(const DevRequest &request, const DevAccount &accoun
                       .packet());
 
     DevServicePushes::announceFileServer(request.server(), *session, account.ekid);
-    const QList<QByteArray> kept = request.state().takeKeptForAccount(account.ekid);
-    for (const QByteArray &payload : kept)
-        session->sendHeld(payload);
-    if (!kept.isEmpty())
-        DevLog::write(QStringLiteral("delivered %1 kept to ekid=%2").arg(kept.size()).arg(account.ekid));
+    request.server().handOverKept(*session, account.ekid);
 }

@@ -155,11 +155,7 @@ void DevOrgLoginCommand::accept(const DevRequest &request, const DevOrganisation
                       .packet());
 
     DevServicePushes::announceFileServer(request.server(), *session, account.ekid);
-    const QList<QByteArray> kept = request.state().takeKeptForAccount(account.ekid);
-    for (const QByteArray &payload : kept)
-        session->sendHeld(payload);
-    if (!kept.isEmpty())
-        DevLog::write(QStringLiteral("delivered %1 kept to ekid=%2").arg(kept.size()).arg(account.ekid));
+    request.server().handOverKept(*session, account.ekid);
     if (newLogin)
         DevPresenceCommands::announceAccount(request.server(), *session, DevPresenceCommands::Online);
     if (newDevice) {

@@ -315,8 +315,24 @@ int DevServer::passOnMessage(const DevChatMessage &message)
         m_state.noteRelayed(session->id(), message.from, message.uuid);
     }
     if (sessions.isEmpty())
-        m_state.keepForAccount(message.to, message.relayed);
+        m_state.keepMessage(message);
     return sessions.size();
+}
+
+int DevServer::handOverKept(DevSession &session, quint32 ekid)
+{
+    const QList<DevKept> kept = m_state.takeKeptForAccount(ekid);
+    for (const DevKept &entry : kept) {
+        if (entry.uuid.isNull()) {
+            session.sendHeld(entry.payload);
+            continue;
+        }
+        session.send(entry.payload);
+        m_state.noteRelayed(session.id(), entry.from, entry.uuid);
+    }
+    if (!kept.isEmpty())
+        DevLog::write(QStringLiteral("delivered %1 kept to ekid=%2").arg(kept.size()).arg(ekid));
+    return kept.size();
 }
 
 void DevServer::passOnUnconfirmed(int sessionId)

@@ -84,6 +84,10 @@ public:
     // Passes the message on to every connection of its addressee (each noted, until the client
     // confirms it) or keeps it for the addressee's next log-in; returns how many connections.
     int passOnMessage(const DevChatMessage &message);
+    // What was kept for the account goes to its connection that just logged in: a message noted
+    // as passed on there (until its client confirms it), any other packet held (sendHeld).
+    // Returns how many.
+    int handOverKept(DevSession &session, quint32 ekid);
     // Frames the payload and sends it as one datagram from the sub-server port.
     void sendDatagram(const QByteArray &payload, const QHostAddress &address, quint16 port);
 

@@ -1,11 +1,128 @@
 #include "devstate.h"
 
+#include <QJsonArray>
+
 #include <algorithm>
+
+namespace {
+
+using Journal = DevMessageJournal;
+
+QJsonObject messageJson(const DevChatMessage &message)
+{
+    return { { QStringLiteral("orgid"), double(message.orgId) }, { QStringLiteral("from"), double(message.from) },
+        { QStringLiteral("to"), double(message.to) }, { QStringLiteral("uuid"), message.uuid.toString() },
+        { QStringLiteral("text"), message.text }, { QStringLiteral("type"), message.type },
+        { QStringLiteral("extra"), QJsonArray::fromStringList(message.extra) },
+        { QStringLiteral("senddate"), message.sendDate }, { QStringLiteral("device"), message.device },
+        { QStringLiteral("sign"), message.sign }, { QStringLiteral("status"), message.status },
+        { QStringLiteral("relayed"), Journal::bytesText(message.relayed) } };
+}
+
+DevChatMessage messageOf(const QJsonObject &json)
+{
+    DevChatMessage message;
+    message.orgId = quint32(json.value(QStringLiteral("orgid")).toDouble());
+    message.from = quint32(json.value(QStringLiteral("from")).toDouble());
+    message.to = quint32(json.value(QStringLiteral("to")).toDouble());
+    message.uuid = QUuid(json.value(QStringLiteral("uuid")).toString());
+    message.text = json.value(QStringLiteral("text")).toString();
+    message.type = quint8(json.value(QStringLiteral("type")).toInt());
+    for (const QJsonValue &item : json.value(QStringLiteral("extra")).toArray())
+        message.extra.append(item.toString());
+    message.sendDate = json.value(QStringLiteral("senddate")).toDouble();
+    message.device = json.value(QStringLiteral("device")).toString();
+    message.sign = json.value(QStringLiteral("sign")).toInt();
+    message.status = json.value(QStringLiteral("status")).toInt(DevChatMessage::Stored);
+    message.relayed = Journal::bytesOf(json.value(QStringLiteral("relayed")));
+    return message;
+}
+
+QJsonObject keptJson(quint32 ekid, const DevKept &kept)
+{
+    QJsonObject json { { QStringLiteral("ekid"), double(ekid) }, { QStringLiteral("payload"), Journal::bytesText(kept.payload) } };
+    if (!kept.uuid.isNull()) {
+        json.insert(QStringLiteral("from"), double(kept.from));
+        json.insert(QStringLiteral("uuid"), kept.uuid.toString());
+    }
+    return json;
+}
+
+DevKept keptOf(const QJsonObject &json)
+{
+    return { Journal::bytesOf(json.value(QStringLiteral("payload"))), quint32(json.value(QStringLiteral("from")).toDouble()),
+        QUuid(json.value(QStringLiteral("uuid")).toString()) };
+}
+
+} // namespace
 
 DevState::DevState(const QString &dataFolder, int employees)
     : m_dataFolder(dataFolder)
     , m_employees(employees)
 {
+    if (dataFolder.isEmpty())
+        return;
+    auto journal = std::make_unique<DevMessageJournal>(dataFolder);
+    journal->open([this](const QJsonObject &line) { replay(line); },
+        [this](const DevMessageJournal::Lines &write) {
+            keepUnconfirmed();
+            writeState(write);
+        });
+    m_journal = std::move(journal);
+}
+
+DevState::~DevState() = default;
+DevState::DevState(DevState &&) noexcept = default;
+
+void DevState::journal(const QJsonObject &line)
+{
+    if (m_journal)
+        m_journal->append(line);
+}
+
+void DevState::replay(const QJsonObject &line)
+{
+    if (line.contains(QStringLiteral("message"))) {
+        storeMessage(messageOf(line.value(QStringLiteral("message")).toObject()));
+    } else if (line.contains(QStringLiteral("status"))) {
+        const QJsonObject status = line.value(QStringLiteral("status")).toObject();
+        const int place = m_messageIndex.value(
+            { quint32(status.value(QStringLiteral("from")).toDouble()), QUuid(status.value(QStringLiteral("uuid")).toString()) }, -1);
+        if (place >= 0)
+            m_messages[place].status = status.value(QStringLiteral("status")).toInt();
+    } else if (line.contains(QStringLiteral("keep"))) {
+        const QJsonObject kept = line.value(QStringLiteral("keep")).toObject();
+        m_kept[quint32(kept.value(QStringLiteral("ekid")).toDouble())].append(keptOf(kept));
+    } else if (line.contains(QStringLiteral("taken"))) {
+        m_kept.remove(quint32(line.value(QStringLiteral("taken")).toDouble()));
+    } else if (line.contains(QStringLiteral("feedback"))) {
+        m_feedback.append(messageOf(line.value(QStringLiteral("feedback")).toObject()));
+    }
+}
+
+void DevState::writeState(const DevMessageJournal::Lines &write) const
+{
+    for (const DevChatMessage &message : m_messages)
+        write({ { QStringLiteral("message"), messageJson(message) } });
+    for (const DevChatMessage &message : m_feedback)
+        write({ { QStringLiteral("feedback"), messageJson(message) } });
+    for (auto account = m_kept.constBegin(); account != m_kept.constEnd(); ++account) {
+        for (const DevKept &kept : account.value())
+            write({ { QStringLiteral("keep"), keptJson(account.key(), kept) } });
+    }
+}
+
+void DevState::keepUnconfirmed()
+{
+    for (const DevChatMessage &message : qAsConst(m_messages)) {
+        if (message.status >= DevChatMessage::Delivered)
+            continue;
+        const QList<DevKept> &kept = m_kept.value(message.to);
+        const bool waiting = std::any_of(kept.cbegin(), kept.cend(),
+            [&message](const DevKept &entry) { return entry.from == message.from && entry.uuid == message.uuid; });
+        if (!waiting)
+            m_kept[message.to].append({ message.relayed, message.from, message.uuid });
+    }
 }
 
 DevOrganisation &DevState::organisation(quint32 orgId)
@@ -84,11 +201,25 @@ QList<DevAccount> DevState::accounts() const
 
 void DevState::keepForAccount(quint32 ekid, const QByteArray &payload)
 {
-    m_kept[ekid].append(payload);
+    keep(ekid, { payload, 0, QUuid() });
 }
 
-QList<QByteArray> DevState::takeKeptForAccount(quint32 ekid)
+void DevState::keepMessage(const DevChatMessage &message)
 {
+    keep(message.to, { message.relayed, message.from, message.uuid });
+}
+
+void DevState::keep(quint32 ekid, const DevKept &kept)
+{
+    journal({ { QStringLiteral("keep"), keptJson(ekid, kept) } });
+    m_kept[ekid].append(kept);
+}
+
+QList<DevKept> DevState::takeKeptForAccount(quint32 ekid)
+{
+    if (!m_kept.contains(ekid))
+        return {};
+    journal({ { QStringLiteral("taken"), double(ekid) } });
     return m_kept.take(ekid);
 }
 
@@ -96,9 +227,15 @@ bool DevState::addMessage(const DevChatMessage &message)
 {
     if (findMessage(message.from, message.uuid))
         return false;
+    journal({ { QStringLiteral("message"), messageJson(message) } });
+    storeMessage(message);
+    return true;
+}
+
+void DevState::storeMessage(const DevChatMessage &message)
+{
     m_messageIndex.insert({ message.from, message.uuid }, m_messages.size());
     m_messages.append(message);
-    return true;
 }
 
 bool DevState::addFeedback(const DevChatMessage &message)
@@ -107,6 +244,7 @@ bool DevState::addFeedback(const DevChatMessage &message)
         if (kept.from == message.from && kept.uuid == message.uuid)
             return false;
     }
+    journal({ { QStringLiteral("feedback"), messageJson(message) } });
     m_feedback.append(message);
     return true;
 }
@@ -140,7 +278,12 @@ bool DevState::raiseMessageStatus(quint32 from, quint32 to, const QUuid &uuid, i
     if (place < 0 || m_messages.at(place).to != to)
         return false;
     DevChatMessage &message = m_messages[place];
-    message.status = std::max(message.status, status);
+    if (status > message.status) {
+        message.status = status;
+        journal({ { QStringLiteral("status"),
+            QJsonObject { { QStringLiteral("from"), double(from) }, { QStringLiteral("uuid"), uuid.toString() },
+                { QStringLiteral("status"), status } } } });
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "devcirclestore.h"
 #include "devfunccatalogue.h"
+#include "devmessagejournal.h"
 #include "devofficestore.h"
 
 #include <QByteArray>
@@ -12,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+
+#include <memory>
 
 // An account of an organisation as the stand-in keeps it: the person's log-in and, as an
 // employee, its place in the directory.
@@ -85,6 +88,15 @@ struct DevChatMessage
     QByteArray relayed; // the packet that passes it on to the addressee
 };
 
+// A packet kept for an account that was not logged in; a one-to-one message names itself, so that
+// its hand-over waits for the client's confirmation as every relay of a message does.
+struct DevKept
+{
+    QByteArray payload;
+    quint32 from = 0; // of a kept message; 0 for any other packet
+    QUuid uuid;
+};
+
 // One stored phone book of an account: entries "phone1^#phone2;name;group".
 struct DevContactBackup
 {
@@ -111,11 +123,18 @@ struct DevCard
 };
 
 // What the stand-in keeps of what clients send, per organisation and account. Lives on the
-// server's thread; the command handlers read and change it through their request.
+// server's thread; the command handlers read and change it through their request. The one-to-one
+// messages, how far each went, the feedback and the packets kept for accounts are what a restart
+// must not lose: with a data folder they are read back from its journal (DevMessageJournal) and
+// every change is written there before the client is answered. A message that had not reached
+// its addressee's client when the stand-in ended waits for the addressee's next log-in.
 class DevState
 {
 public:
+    // No data folder: everything in memory only.
     DevState(const QString &dataFolder, int employees);
+    ~DevState();
+    DevState(DevState &&) noexcept;
 
     QString dataFolder() const { return m_dataFolder; }
     int employees() const { return m_employees; }
@@ -137,7 +156,9 @@ public:
 
     // Packets for an account that was not logged in, kept until it logs in; oldest first.
     void keepForAccount(quint32 ekid, const QByteArray &payload);
-    QList<QByteArray> takeKeptForAccount(quint32 ekid);
+    // The message's relay, kept for its addressee.
+    void keepMessage(const DevChatMessage &message);
+    QList<DevKept> takeKeptForAccount(quint32 ekid);
 
     // Stores the message; false when the sender already sent one with that uuid.
     bool addMessage(const DevChatMessage &message);
@@ -221,6 +242,15 @@ public:
     void setMemberTextCut(quint32 ekid) { m_memberTextCut = ekid; }
 
 private:
+    void keep(quint32 ekid, const DevKept &kept);
+    void storeMessage(const DevChatMessage &message);
+    // The journal's lines: replayed into the state, and the state as lines.
+    void replay(const QJsonObject &line);
+    void writeState(const DevMessageJournal::Lines &write) const;
+    // After a restart: what was passed on and not confirmed waits for the addressee's log-in.
+    void keepUnconfirmed();
+    void journal(const QJsonObject &line);
+
     static void switchMember(QSet<quint8> &set, quint8 value, bool member)
     {
         if (member)
@@ -232,7 +262,8 @@ private:
     QString m_dataFolder;
     int m_employees;
     QHash<quint32, DevOrganisation> m_organisations;
-    QHash<quint32, QList<QByteArray>> m_kept; // by ekid
+    std::unique_ptr<DevMessageJournal> m_journal; // null without a data folder
+    QHash<quint32, QList<DevKept>> m_kept; // by ekid
     QList<DevChatMessage> m_messages; // in the order taken
     QHash<QPair<quint32, QUuid>, int> m_messageIndex; // (from, uuid) -> place in m_messages
     QHash<int, QList<int>> m_relayed; // session id -> places in m_messages

@@ -58,5 +58,8 @@ int main(int argc, char *argv[])
                       .arg(server.loginPort())
                       .arg(server.subPort())
                       .arg(settings.dataFolder));
-    return app.exec();
+    const int status = app.exec();
+    // What the connections had not taken or confirmed is kept for the next start.
+    DevLog::write(QStringLiteral("ending: %1 connections cut").arg(server.dropSessions()));
+    return status;
 }

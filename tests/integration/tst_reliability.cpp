@@ -516,6 +516,7 @@ void TestReliability::burstsCrossRepeatedFaultsWithTheirReceipts_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::newRow("connections dropped") << QStringLiteral("drop");
+    QTest::newRow("stand-in restarted") << QStringLiteral("restart");
 }
 
 // Four peers, each answering what it gets with its receipt, send 2,000 messages each to the next

@@ -29,8 +29,8 @@ public:
 
     // Waits for the ports line; false (see errorText) when none came in time.
     bool start(const QStringList &extraArguments = {}, double timingScale = 0.02, int timeoutMs = kWaitMs);
-    // Quits it and starts it again on the same ports with the same arguments (its state is lost,
-    // its log goes on).
+    // Quits it and starts it again on the same ports with the same arguments and data folder (its
+    // messages and what it kept for accounts come back, the rest of its state is lost; its log goes on).
     bool restart(int timeoutMs = kWaitMs);
 
     QJsonObject ports() const { return m_ports; }

@@ -1,0 +1,123 @@
+#include "devstate.h"
+#include "ektest.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+// What the stand-in must not forget at a restart comes back from its data folder: the messages
+// with how far each went, the feedback, the packets kept for accounts; a message its addressee's
+// client never confirmed waits for the addressee's next log-in.
+class TestDevMessageJournal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void restartKeepsMessagesAndKeptPackets();
+    void unconfirmedMessageWaitsForItsAddressee();
+    void lineCutShortIsTheLastOneLost();
+};
+
+namespace {
+
+DevChatMessage message(quint32 from, quint32 to, const QString &text)
+{
+    DevChatMessage message;
+    message.orgId = 1001;
+    message.from = from;
+    message.to = to;
+    message.uuid = QUuid::createUuid();
+    message.text = text;
+    message.extra = QStringList { QStringLiteral("k"), QStringLiteral("v") };
+    message.sendDate = 46000.5;
+    message.device = QStringLiteral("{device}");
+    message.relayed = QByteArray("relay of ") + text.toUtf8();
+    return message;
+}
+
+QList<QByteArray> payloads(const QList<DevKept> &kept)
+{
+    QList<QByteArray> found;
+    for (const DevKept &entry : kept)
+        found << entry.payload;
+    return found;
+}
+
+} // namespace
+
+void TestDevMessageJournal::restartKeepsMessagesAndKeptPackets()
+{
+    QTemporaryDir folder;
+    const DevChatMessage read = message(10001, 10002, QStringLiteral("读了"));
+    const DevChatMessage feedback = message(10001, 800, QStringLiteral("建议"));
+    {
+        DevState state(folder.path(), 20);
+        QVERIFY(state.addMessage(read));
+        QVERIFY(state.raiseMessageStatus(read.from, read.to, read.uuid, DevChatMessage::Read));
+        QVERIFY(state.addFeedback(feedback));
+        state.keepForAccount(10003, "receipt for 10003");
+        state.keepForAccount(10004, "taken by 10004");
+        QCOMPARE(payloads(state.takeKeptForAccount(10004)), { QByteArray("taken by 10004") });
+    }
+    DevState again(folder.path(), 20);
+    const DevChatMessage *stored = again.findMessage(read.from, read.uuid);
+    QVERIFY(stored);
+    QCOMPARE(stored->status, int(DevChatMessage::Read));
+    QCOMPARE(stored->text, read.text);
+    QCOMPARE(stored->extra, read.extra);
+    QCOMPARE(stored->sendDate, read.sendDate);
+    QCOMPARE(stored->device, read.device);
+    QCOMPARE(stored->relayed, read.relayed);
+    QCOMPARE(again.feedback().size(), 1);
+    QCOMPARE(again.feedback().first().text, feedback.text);
+    QCOMPARE(payloads(again.takeKeptForAccount(10003)), { QByteArray("receipt for 10003") });
+    QVERIFY(again.takeKeptForAccount(10004).isEmpty());
+    QVERIFY(!again.addMessage(read));
+}
+
+void TestDevMessageJournal::unconfirmedMessageWaitsForItsAddressee()
+{
+    QTemporaryDir folder;
+    const DevChatMessage passedOn = message(10001, 10002, QStringLiteral("passed on"));
+    const DevChatMessage kept = message(10001, 10002, QStringLiteral("kept"));
+    const DevChatMessage delivered = message(10003, 10002, QStringLiteral("delivered"));
+    {
+        DevState state(folder.path(), 20);
+        for (const DevChatMessage &each : { passedOn, kept, delivered })
+            state.addMessage(each);
+        state.noteRelayed(1, passedOn.from, passedOn.uuid);
+        state.keepMessage(kept);
+        state.raiseMessageStatus(delivered.from, delivered.to, delivered.uuid, DevChatMessage::Delivered);
+    }
+    // Read twice: a second restart adds no second copy.
+    { DevState once(folder.path(), 20); }
+    DevState again(folder.path(), 20);
+    const QList<DevKept> waiting = again.takeKeptForAccount(10002);
+    QCOMPARE(waiting.size(), 2);
+    QCOMPARE(waiting.at(0).payload, kept.relayed);
+    QCOMPARE(waiting.at(0).uuid, kept.uuid);
+    QCOMPARE(waiting.at(1).payload, passedOn.relayed);
+    QCOMPARE(waiting.at(1).from, passedOn.from);
+    QCOMPARE(waiting.at(1).uuid, passedOn.uuid);
+}
+
+void TestDevMessageJournal::lineCutShortIsTheLastOneLost()
+{
+    QTemporaryDir folder;
+    {
+        DevState state(folder.path(), 20);
+        state.keepForAccount(10003, "whole");
+    }
+    QFile journal(folder.filePath(QStringLiteral("messages.jsonl")));
+    QVERIFY(journal.open(QIODevice::Append));
+    journal.write("{\"keep\":{\"ekid\":10003,\"payl");
+    journal.close();
+    {
+        DevState state(folder.path(), 20);
+        state.keepForAccount(10003, "after");
+    }
+    DevState again(folder.path(), 20);
+    QCOMPARE(payloads(again.takeKeptForAccount(10003)), (QList<QByteArray> { "whole", "after" }));
+}
+
+EK_TEST_GUILESS_MAIN(TestDevMessageJournal)
+#include "tst_devmessagejournal.moc"
