@@ -35,8 +35,10 @@ void DateTimeItemWidget::CreateContentItemLayout()
     m_layout = new QHBoxLayout;
     m_label = new QLabel(this);
     m_label->setTextFormat(Qt::PlainText);
+    // In a list's row the label draws with the Text role (the viewport's background is Base).
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, QColor(QStringLiteral("grey")));
+    palette.setColor(QPalette::Text, QColor(QStringLiteral("grey")));
     m_label->setPalette(palette);
     m_label->setMaximumWidth(MaxTextWidth);
     m_label->setWordWrap(false);
