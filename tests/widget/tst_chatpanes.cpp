@@ -894,6 +894,45 @@ private slots:
         QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
     }
 
+    // A text to 刘洋, the first of the conversation: its time row and its 消息记录 line read the
+    // same second once the service's receipt has given the record the service's time.
+    void timeRowReadsTheStoredTime()
+    {
+        openFromTheTree({ { TreeModel::DeptNoRole, "2" }, { TreeModel::ContactEkidRole, "10004" } });
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        const QString text = QStringLiteral("几点发的 %1").arg(QUuid::createUuid().toString());
+        typeText(input, text);
+        QTest::keyClick(input, Qt::Key_Return);
+        const QString sent = "select msgid, datetime from msgrecord where ekid = '10004' and content = ? and msgstate in (2, 4)";
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgramSteps::row(sent, { text }).isEmpty(), kWaitMs);
+        const QVariantMap record = ProgramSteps::row(sent, { text });
+        const QString stored = record.value("datetime").toDateTime().toString("hh:mm:ss");
+        RecordsList *list = pane->recordsList();
+        const int row = list->rowOfMsgId(record.value("msgid").toString());
+        QVERIFY(row > 0);
+        QCOMPARE(list->itemKind(row - 1), int(RecordsList::TimeItem));
+        auto *time = qobject_cast<DateTimeItemWidget *>(list->itemWidget(list->item(row - 1)));
+        QTRY_COMPARE(time->label()->text(), stored);
+        screenshot(mainWindow(), "time-row-stored");
+
+        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn")));
+        TabWidget *tabs = pane->tabWidget();
+        QTRY_VERIFY(tabs->_findTab(TabWidget::History) >= 0);
+        auto *page = qobject_cast<MsgRecordWidget *>(tabs->page(TabWidget::History));
+        QVERIFY(page);
+        MemberHistoryRecordWidget *line = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((line = page->list()->findChild<MemberHistoryRecordWidget *>()), kWaitMs);
+        QCOMPARE(line->msgId(), record.value("msgid").toString());
+        QCOMPARE(line->timeLabel()->text(), stored);
+        screenshot(mainWindow(), "time-row-and-history");
+        QWidget *close = tabs->tabBar()->tabButton(tabs->_findTab(TabWidget::History), QTabBar::RightSide);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
+    }
+
     void filesListTransfersAndClosingAsks()
     {
         ChatWidget *pane = shownPane<ChatWidget>();

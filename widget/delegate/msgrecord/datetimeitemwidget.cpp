@@ -59,6 +59,12 @@ void DateTimeItemWidget::setContentItemData()
     setFixedHeight(RowHeight);
 }
 
+void DateTimeItemWidget::setText(const QString &text)
+{
+    m_text = text;
+    setContentItemData();
+}
+
 void DateTimeItemWidget::initRightButtonPopMenu()
 {
     if (!m_menu) {

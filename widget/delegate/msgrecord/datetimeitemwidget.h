@@ -20,6 +20,7 @@ public:
 
     void CreateContentItemLayout();
     void setContentItemData();
+    void setText(const QString &text);
     void initRightButtonPopMenu();
     QLabel *label() const { return m_label; }
     QMenu *menu() const { return m_menu; }

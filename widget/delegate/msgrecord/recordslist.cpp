@@ -327,7 +327,7 @@ void RecordsList::updateSpecifiedItem(int row, QString, const QModelIndex &index
     auto *widget = qobject_cast<RecordWidgetBase *>(itemWidget(entry));
     if (!entry || !widget)
         return;
-    entry->setData(RecordTimeRole, index.data(recordRole(m_type, RecordField::RealDatetime)).toDateTime());
+    _retime(row, index.data(recordRole(m_type, RecordField::RealDatetime)).toDateTime());
     const int type = index.data(recordRole(m_type, RecordField::MsgType)).toInt();
     const bool send = index.data(recordRole(m_type, RecordField::Send)).toBool();
     if (type == 0 || type == 2 || (type == 1 && send)) {
@@ -339,6 +339,21 @@ void RecordsList::updateSpecifiedItem(int row, QString, const QModelIndex &index
     widget->deleteLater();
     RecordWidgetBase *fresh = createRecordWidget(entry, index);
     _putWidget(entry, fresh, entry->data(Qt::UserRole).toInt());
+}
+
+// A record's stored time moves when the service's receipt gives its own: the time row that this
+// record opens shows the new time, as 消息记录 does.
+void RecordsList::_retime(int row, const QDateTime &time)
+{
+    QListWidgetItem *entry = item(row);
+    const QDateTime before = _recordTime(entry);
+    entry->setData(RecordTimeRole, time);
+    if (before == time || row == 0 || itemKind(row - 1) != TimeItem)
+        return;
+    if (auto *timeRow = qobject_cast<DateTimeItemWidget *>(itemWidget(item(row - 1))))
+        timeRow->setText(formatDispalyTime(time));
+    if (m_lastTimeRow == before)
+        m_lastTimeRow = time;
 }
 
 void RecordsList::insertDateTime(const QDateTime &time, int pos)

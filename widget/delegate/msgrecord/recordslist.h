@@ -136,6 +136,7 @@ private:
     // then follow the interval again from the top.
     void _insertOlderRecords();
     int _firstRecordRow() const;
+    void _retime(int row, const QDateTime &time);
     void _placeTimeRows(int fromRow, QDateTime lastTimeRow);
     // Runs a change of many rows as one batch (see updateEditorGeometries).
     template <typename Change>
