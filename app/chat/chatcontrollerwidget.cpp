@@ -46,6 +46,8 @@ ChatControllerWidget::ChatControllerWidget(QObject *parent)
         [this](const EKSDK_NAMESPACE::EkMessageArgs &args, int id) { _onTextStored(args, id); }, this);
     connect(this, &ChatControllerWidget::sig_DelSpecifiedMsg, &ThreadSingleton::getInstance()->m_dataBaseThread,
         &DataBaseThread::slot_onDelSpecifiedMsg);
+    connect(&ThreadSingleton::getInstance()->m_dataBaseThread, &DataBaseThread::specifiedMsgDeleted, this,
+        &ChatControllerWidget::_onRecordDeleted);
     // The import threads learn which panes show from what the GUI thread saw last.
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(qApp, &QGuiApplication::focusWindowChanged, this, &ChatControllerWidget::_rememberShowingPanes);
@@ -102,6 +104,21 @@ void ChatControllerWidget::delMsgRecord(QString strEkid, int id)
         return;
     emit sig_DelSpecifiedMsg(strEkid, id, 0);
     MessageListController::getInstance()->refreshSpecifiedMessage(strEkid, 0);
+}
+
+// Once the worker has marked the record: the pane drops its row where it is (a deletion on 消息记录
+// left it there), and the history and the recent list read without it.
+void ChatControllerWidget::_onRecordDeleted(const QString &peer, int id)
+{
+    if (MsgBaseListModel *chat = chatModels.value(peer)) {
+        const QString msgId = chat->msgIdOfRecord(id);
+        chat->refresh();
+        if (!msgId.isEmpty())
+            emit chat->sigRemoveItem(msgId);
+    }
+    if (MsgBaseListModel *history = historyModels.value(peer))
+        history->refreshKeepingPage();
+    MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
 }
 
 void ChatControllerWidget::delAllMsgRecord(QString peerEkid)

@@ -191,6 +191,7 @@ private:
     // A received message stored (id > 0), found stored before, or not stored: acknowledged and shown.
     void _afterReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, bool duplicate, const QString &peerName);
     void _onTextStored(const EKSDK_NAMESPACE::EkMessageArgs &args, int id);
+    void _onRecordDeleted(const QString &peer, int id);
     void _drawAttention(const QString &paneKey);
     static void _startGlitter();
     // Announces a new record of the peer's chat view, on the GUI thread.

@@ -169,12 +169,17 @@ bool CircleControllerWidget::updateTimeById(int id, QDateTime time)
             { { R::IdRole, id }, { R::OrgIdRole, orgId() }, { R::LoginEkidRole, ownEkid() } });
 }
 
+// The pane drops the record's row where it is: a deletion on 消息记录 left it there.
 void CircleControllerWidget::delCircleMsgById(QString strCircleId, int id)
 {
+    CircleMsgBaseListModel *chat = getMsgModel(strCircleId, 0);
+    const QString msgId = chat->msgIdOfRecord(id);
     if (m_pCircleMsgTable)
         m_pCircleMsgTable->delCircleMsgById(id, false);
     _refreshBothModels(strCircleId);
     _refreshRecent(strCircleId);
+    if (!msgId.isEmpty())
+        emit chat->sigRemoveItem(msgId);
 }
 
 void CircleControllerWidget::delCircleMsg(QString strCircleId)

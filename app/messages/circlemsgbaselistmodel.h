@@ -59,6 +59,8 @@ signals:
     void sigUpdateItem(QString strMsgID);
     void sigUpdateList();
     void sigClearList();
+    // A record deleted elsewhere (消息记录): the views drop its row.
+    void sigRemoveItem(QString strMsgId);
 
 protected:
     CircleMsgTableModel *table() const { return m_table; }

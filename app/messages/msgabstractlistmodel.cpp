@@ -96,6 +96,19 @@ int MsgAbstractListModel::init(const int &count)
     return m_totalPage;
 }
 
+QString MsgAbstractListModel::msgIdOfRecord(int id) const
+{
+    const QHash<int, QByteArray> names = roleNames();
+    const int idRole = names.key("id", -1);
+    const int msgIdRole = names.key("msgid", -1);
+    for (int row = 0; row < rowCount(); ++row) {
+        const QModelIndex shown = index(row, 0);
+        if (shown.data(idRole).toInt() == id)
+            return shown.data(msgIdRole).toString();
+    }
+    return QString();
+}
+
 void MsgAbstractListModel::refreshKeepingPage()
 {
     m_keptPage = m_currentPage;

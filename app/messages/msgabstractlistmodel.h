@@ -38,6 +38,9 @@ public:
     // burst of delivery states reloads the rows once, not once per message.
     void refreshSoon();
     virtual QModelIndex mapToSource(const QModelIndex &index) const = 0;
+    // The message id of the shown record with that row id (roles "id" and "msgid"); empty when
+    // the list does not show it.
+    QString msgIdOfRecord(int id) const;
 
 protected:
     // Reveals up to seven more of the available rows after the revealed ones, as inserted rows.

@@ -383,6 +383,30 @@ private:
         return shown;
     }
 
+    // "删除" on the record's bubble in 消息记录 (opened from the pane's button, on its last page):
+    // its row leaves the page and the pane shown beside it.
+    void deleteOnTheHistoryPage(ChatToolBar *toolBar, TabWidget *tabs, RecordsList *records, const QString &msgId,
+        const QString &shot)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(records->rowOfMsgId(msgId) >= 0, kWaitMs);
+        QVERIFY(EkTest::clickWidget(toolBar->findChild<QPushButton *>("msgRecordBtn")));
+        QTRY_VERIFY(tabs->_findTab(TabWidget::History) >= 0);
+        auto *page = qobject_cast<MsgRecordWidget *>(tabs->page(TabWidget::History));
+        QVERIFY(page);
+        RecordContentBase *bubble = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((bubble = historyBubble<RecordContentBase>(page->list(), msgId)), kWaitMs);
+        page->list()->scrollToBottom();
+        QTRY_VERIFY(bubble->isVisible());
+        QVERIFY(chooseFromBubbleMenu(bubble, "删除"));
+        QTRY_VERIFY(!historyBubble<RecordContentBase>(page->list(), msgId));
+        QTRY_COMPARE_WITH_TIMEOUT(records->rowOfMsgId(msgId), -1, kWaitMs);
+        screenshot(mainWindow(), shot);
+        QWidget *close = tabs->tabBar()->tabButton(tabs->_findTab(TabWidget::History), QTabBar::RightSide);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
+        QCOMPARE(records->rowOfMsgId(msgId), -1);
+    }
+
     static int chatPanes()
     {
         int panes = 0;
@@ -790,6 +814,18 @@ private slots:
         QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
     }
 
+    // A text of 王芳's deleted in 消息记录 leaves the open pane at once, and the store.
+    void historyDeletionLeavesThePane()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        const QString uuid = QUuid::createUuid().toString();
+        EK_CALL(*m_b, "EkMessage.sendMessage", { textTo(kA, "这条要删掉", uuid) });
+        deleteOnTheHistoryPage(pane->toolBar(), pane->tabWidget(), pane->recordsList(), uuid, "history-deleted");
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select nodesplay from msgrecord where msgid = ?", { uuid }), 2, kWaitMs);
+        QVERIFY(pane->recordsList()->count() > 0);
+    }
+
     void replyShowsAsBubbleAndIsRead()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
@@ -830,38 +866,6 @@ private slots:
             menu->close();
     }
 
-    // A right click on a time row shows the row's own menu, not the list's: "复制" only with a
-    // selection, "全选"; select all, then copy, puts the row's text on the clipboard.
-    void timeRowHasItsOwnMenu()
-    {
-        ChatWidget *pane = shownPane<ChatWidget>();
-        QVERIFY(pane);
-        RecordsList *list = pane->recordsList();
-        int timeRow = -1;
-        for (int row = list->count() - 1; row >= 0 && timeRow < 0; --row)
-            timeRow = list->itemKind(row) == RecordsList::TimeItem ? row : -1;
-        QVERIFY(timeRow >= 0);
-        list->scrollToItem(list->item(timeRow));
-        auto *time = qobject_cast<DateTimeItemWidget *>(list->itemWidget(list->item(timeRow)));
-        QVERIFY(time);
-        QLabel *text = time->label();
-        QTRY_VERIFY(text->isVisible());
-        QVERIFY(!text->text().isEmpty());
-        QList<QMenu *> shown = rightClickMenus(text);
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first(), time->menu());
-        QCOMPARE(EntryPointSteps::menuCaptions(shown.first()), (QStringList { "[复制]", "全选" }));
-        screenshot(shown.first(), "time-row-menu");
-        QVERIFY(EntryPointSteps::clickPoppedUpEntry("全选"));
-        QCOMPARE(text->selectedText(), text->text());
-        shown = rightClickMenus(text);
-        QCOMPARE(shown, QList<QMenu *> { time->menu() });
-        QCOMPARE(EntryPointSteps::menuCaptions(shown.first()), (QStringList { "复制", "全选" }));
-        QGuiApplication::clipboard()->clear();
-        QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
-        QTRY_COMPARE(QGuiApplication::clipboard()->text(), text->text());
-    }
-
     // The pane's time rows and the date rows of 消息记录 are drawn grey, as the list's style leaves
     // their text colour alone.
     void timeAndDateRowsAreGrey()
@@ -894,11 +898,44 @@ private slots:
         QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
     }
 
-    // A text to 刘洋, the first of the conversation: its time row and its 消息记录 line read the
+    // A right click on a time row shows the row's own menu, not the list's: "复制" only with a
+    // selection, "全选"; select all, then copy, puts the row's text on the clipboard.
+    void timeRowHasItsOwnMenu()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        RecordsList *list = pane->recordsList();
+        int timeRow = -1;
+        for (int row = list->count() - 1; row >= 0 && timeRow < 0; --row)
+            timeRow = list->itemKind(row) == RecordsList::TimeItem ? row : -1;
+        QVERIFY(timeRow >= 0);
+        list->scrollToItem(list->item(timeRow));
+        auto *time = qobject_cast<DateTimeItemWidget *>(list->itemWidget(list->item(timeRow)));
+        QVERIFY(time);
+        QLabel *text = time->label();
+        QTRY_VERIFY(text->isVisible());
+        QVERIFY(!text->text().isEmpty());
+        QList<QMenu *> shown = rightClickMenus(text);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first(), time->menu());
+        QCOMPARE(EntryPointSteps::menuCaptions(shown.first()), (QStringList { "[复制]", "全选" }));
+        screenshot(shown.first(), "time-row-menu");
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("全选"));
+        QCOMPARE(text->selectedText(), text->text());
+        shown = rightClickMenus(text);
+        QCOMPARE(shown, QList<QMenu *> { time->menu() });
+        QCOMPARE(EntryPointSteps::menuCaptions(shown.first()), (QStringList { "复制", "全选" }));
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), text->text());
+    }
+
+    // A text to 赵敏, the first of the conversation: its time row and its 消息记录 line read the
     // same second once the service's receipt has given the record the service's time.
     void timeRowReadsTheStoredTime()
     {
-        openFromTheTree({ { TreeModel::DeptNoRole, "2" }, { TreeModel::ContactEkidRole, "10004" } });
+        QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where ekid = '10006'"), 0);
+        openFromTheTree({ { TreeModel::DeptNoRole, "3" }, { TreeModel::ContactEkidRole, "10006" } });
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
         TextInputedWidget *input = pane->toolBar()->inputBox();
@@ -906,7 +943,7 @@ private slots:
         const QString text = QStringLiteral("几点发的 %1").arg(QUuid::createUuid().toString());
         typeText(input, text);
         QTest::keyClick(input, Qt::Key_Return);
-        const QString sent = "select msgid, datetime from msgrecord where ekid = '10004' and content = ? and msgstate in (2, 4)";
+        const QString sent = "select msgid, datetime from msgrecord where ekid = '10006' and content = ? and msgstate in (2, 4)";
         QTRY_VERIFY_WITH_TIMEOUT(!ProgramSteps::row(sent, { text }).isEmpty(), kWaitMs);
         const QVariantMap record = ProgramSteps::row(sent, { text });
         const QString stored = record.value("datetime").toDateTime().toString("hh:mm:ss");
@@ -931,6 +968,7 @@ private slots:
         QWidget *close = tabs->tabBar()->tabButton(tabs->_findTab(TabWidget::History), QTabBar::RightSide);
         QTest::mouseClick(close, Qt::LeftButton);
         QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
+        openBFromTheTree();
     }
 
     void filesListTransfersAndClosingAsks()
@@ -1569,6 +1607,13 @@ private slots:
         QVERIFY(chooseFromBubbleMenu(ProgramSteps::bubbleOf<RecordContentText>(records, guid), "删除"));
         QTRY_COMPARE(records->rowOfMsgId(guid), -1);
         QCOMPARE(ProgramSteps::count("select nodisplay from circlemsg where msgid = ?", { guid }), 2);
+        // One of 李娜's deleted in 消息记录 leaves the pane too.
+        const QString fromC = QUuid::createUuid().toString();
+        EK_CALL(*m_c, "EkCircle.sendCircleMsg",
+            { QJsonObject { { "circleid", m_weekly.toInt() }, { "msgid", 901 }, { "uuid", fromC },
+                { "msg", QStringLiteral("群里这条要删掉") }, { "type", 0 } } });
+        deleteOnTheHistoryPage(pane->toolBar(), pane->tabWidget(), records, QUuid(fromC).toString(), "circle-history-deleted");
+        QCOMPARE(ProgramSteps::count("select nodisplay from circlemsg where msgid = ?", { QUuid(fromC).toString() }), 2);
         // Read again, the circle's records leave it out.
         CircleControllerWidget::getInstance()->updateMsgModel(m_weekly, 0);
         emit CircleControllerWidget::getInstance()->getMsgModel(m_weekly, 0)->sigUpdateList();

@@ -2740,6 +2740,19 @@ private slots:
         MessageBoxCloser agree(true);
         click(history, "historyLast");
         QTRY_COMPARE(itemText(history, "historyPage"), QStringLiteral("%1 / %1").arg((total + 8) / 10));
+        // The newest record, deleted there, leaves the chat window too.
+        const int newest = count(inHistory.arg("id") + " order by datetime desc, id desc limit 1");
+        const QString newestRow = QStringLiteral("record_%1").arg(newest);
+        QTRY_VERIFY(rowItem(newest));
+        QMetaObject::invokeMethod(windowItem(history, "historyList"), "positionViewAtEnd");
+        QTRY_VERIFY(windowItem(history, newestRow) && EkTest::centreShown(history, findItem(windowItem(history, newestRow), "bubble")));
+        QVERIFY(EkTest::clickItem(history, findItem(windowItem(history, newestRow), "bubble"), Qt::RightButton));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("删除"));
+        QTRY_COMPARE_WITH_TIMEOUT(count("select nodesplay from msgrecord where id = ?", { newest }), 2, kWaitMs);
+        QTRY_VERIFY(!windowItem(history, newestRow));
+        QTRY_VERIFY(!windowItem(chatWindow(), newestRow));
+        QVERIFY(!ChatController::getInstance()->getModelIndexByMsgId(kBobText, 0, recordUuid(newest)).isValid());
+        screenshot(chatWindow(), "chatview-history-deleted-in-chat.png");
         // Any row of the last page whose bubble shows.
         QQuickItem *bubble = nullptr;
         QTRY_VERIFY([&] {

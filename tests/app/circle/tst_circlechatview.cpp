@@ -929,6 +929,46 @@ private slots:
         QVERIFY(rowWithText(newestText));
     }
 
+    // The newest text deleted in the circle's "消息记录" leaves the chat window too.
+    void historyDeletionLeavesTheChat()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        QSqlQuery newest(CDatabase::getInstance()->connection());
+        QVERIFY(newest.prepare("select id, msg from circlemsg where circleid = ? and msgtype = 0 and msgstate != -1 "
+                               "and (nodisplay is null or nodisplay = 0) order by datetime desc, id desc limit 1"));
+        newest.addBindValue(m_circleId);
+        QVERIFY(newest.exec() && newest.next());
+        const int id = newest.value(0).toInt();
+        const QString text = newest.value(1).toString();
+        QTRY_VERIFY(rowWithText(text));
+        click(view, "historyButton");
+        QQuickWindow *history = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((history = EkTest::shownWindow("circleHistoryView")) && history->isExposed(), kWaitMs);
+        const auto rowOfRecord = [history, id]() -> QQuickItem * {
+            QMetaObject::invokeMethod(item(history, "historyList"), "positionViewAtEnd");
+            QList<QQuickItem *> pending { item(history, "historyList") };
+            while (!pending.isEmpty()) {
+                QQuickItem *next = pending.takeFirst();
+                QObject *message = next->objectName() == "circleHistoryRow" ? next->property("message").value<QObject *>() : nullptr;
+                if (message && message->property("id").toInt() == id)
+                    return next;
+                pending += next->childItems();
+            }
+            return nullptr;
+        };
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = rowOfRecord()) && EkTest::centreShown(history, find(row, "bubbleMenuArea")), kWaitMs);
+        click(history, find(row, "bubbleMenuArea"), Qt::RightButton);
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("删除"));
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select nodisplay from circlemsg where id = ?", { id }), 2, kWaitMs);
+        QTRY_VERIFY(!rowOfRecord());
+        QTRY_VERIFY(!rowWithText(text));
+        screenshot(view, "circle-chat-history-deleted.png");
+        history->close();
+        QTRY_VERIFY(!EkTest::shownWindow("circleHistoryView"));
+    }
+
     void noticeShowsAtTheMembers()
     {
         QQuickWindow *view = chatView();

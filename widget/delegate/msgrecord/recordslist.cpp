@@ -142,6 +142,7 @@ void RecordsList::_bindModel(Model *model)
     connect(model, &Model::sigUpdateItem, this, &RecordsList::_onUpdateItem);
     connect(model, &Model::sigUpdateList, this, &RecordsList::onUpdateList);
     connect(model, &Model::sigClearList, this, &RecordsList::onClearList);
+    connect(model, &Model::sigRemoveItem, this, [this](const QString &msgId) { _onDelItem(msgId, false); });
 }
 
 QAbstractItemModel *RecordsList::model() const
