@@ -9,7 +9,7 @@ import "views"
 // the colleagues' feed in two tabs on the left, one diary on the right with its attachments and
 // comments. The colleagues' tab opens on the feed's newest diary; a feed diary's "查看TA的日志" lists
 // that colleague's diaries (with a way back), and a diary opened there has a way back to the list.
-// "写日志" opens the composing window; the answers to the own changes are worded here.
+// "写日志" opens the composing window; the detail tells the answers to the own changes made here.
 FramelessWindow {
     id: diaryView
 
@@ -22,8 +22,6 @@ FramelessWindow {
     property int feedCount: 0
     // A diary of the colleague's list is open in detail (the controller's detail flag).
     property bool colleagueDetail: false
-    // Answers already worded, so that a re-sent change is not announced twice.
-    property var answered: ({})
     property string orgid: ""
     property string ownEkid: ""
 
@@ -61,15 +59,39 @@ FramelessWindow {
         detail.show(entry)
     }
 
+    // The own diary of that dailylogid, chosen in the list and shown unless it is shown already;
+    // false when it is not stored.
+    function showOwn(dailylogid) {
+        var row = -1
+        for (var i = 0; i < mydiarymodel.rowCount() && row < 0; ++i) {
+            if (String(mydiarymodel.data(mydiarymodel.index(i, 0), 273)) === dailylogid)
+                row = i
+        }
+        var stored = diarycontroller.getOneDiary(dailylogid)
+        if (row < 0 || stored.dailylogid === undefined)
+            return false
+        ownList.currentIndex = row
+        if (!detail.visible || detail.dailylogid !== dailylogid) {
+            var entry = rowDiary(stored, true)
+            entry.createdate = mydiarymodel.data(mydiarymodel.index(row, 0), 262)
+            showDiary(entry)
+        }
+        return true
+    }
+
+    // The own diary shown stays while it is stored (the detail follows its changes).
+    function followOwn() {
+        if (!(detail.visible && detail.own && showOwn(detail.dailylogid)))
+            showFirstOwn()
+    }
+
     function showFirstOwn() {
         var last = diarycontroller.getLastDiary()
-        if (last.dailylogid === undefined || last.dailylogid === "" || last.dailylogid === null) {
+        if (last.dailylogid === undefined || last.dailylogid === "" || last.dailylogid === null
+                || !showOwn(String(last.dailylogid))) {
             detail.visible = false
             emptyPage.visible = true
-            return
         }
-        ownList.currentIndex = 0
-        showDiary(rowDiary(last, true))
     }
 
     // The newest diary of the feed, its author's stored diaries loaded for "查看TA的日志".
@@ -132,37 +154,22 @@ FramelessWindow {
             newDiaryWindow = root.createOnItsOwn("NewDiaryView.qml", { "orgid": orgid })
             if (!newDiaryWindow)
                 return
-            newDiaryWindow.saved.connect(diaryView, function() { leftBar.current = 0 })
+            newDiaryWindow.saved.connect(diaryView, function(dailylogid, edittype) {
+                detail.expectAnswer(dailylogid, edittype)
+                leftBar.current = 0
+                diaryView.showOwn(dailylogid)
+            })
         }
         newDiaryWindow.show()
         newDiaryWindow.raise()
         newDiaryWindow.requestActivate()
     }
 
-    // The manage answers' texts: by result for a new (0), edited (1) and deleted (2) diary.
-    function answerText(edittype, result) {
-        var texts = [["新建日志成功", "", "", ""],
-                     ["保存成功", "保存失败", "日志已过期，不允许修改", "日志已被查阅，不允许修改"],
-                     ["删除成功", "保存失败", "日志已过期，不允许删除", "日志已被查阅，不允许删除"]]
-        var row = texts[Math.min(Math.max(edittype, 0), 2)]
-        return result >= 0 && result < row.length ? row[result] : ""
-    }
-
     Connections {
         target: diarycontroller
         function onRefreshOwnDiaries() {
             if (leftBar.current === 0)
-                diaryView.showFirstOwn()
-        }
-        function onManageResult(answer) {
-            var extra = typeof answer.extra === "string" ? JSON.parse(answer.extra || "{}") : (answer.extra || {})
-            var key = extra.dailylogid + "/" + answer.edittype + "/" + answer.result
-            if (diaryView.answered[key])
-                return
-            diaryView.answered[key] = true
-            var text = diaryView.answerText(Number(answer.edittype), Number(answer.result))
-            if (text !== "")
-                diaryAlert.show(text)
+                diaryView.followOwn()
         }
     }
 

@@ -21,6 +21,12 @@ Rectangle {
 
     function refresh() { receiving = chatcontroller.hasRecvFile(ekid) }
 
+    // A save dialog starts in the folder of the last download; it takes a folder only once open.
+    function openInDownloadFolder(dialog) {
+        dialog.open()
+        dialog.folder = settings.getValue("downloadpath", "filetranspath", dialog.shortcuts.home)
+    }
+
     // The list is given up once it is empty (the controller drops it) and fetched again when a
     // transfer of this chat starts.
     function release() {
@@ -138,7 +144,7 @@ Rectangle {
                             anchors.fill: parent
                             onClicked: {
                                 saveAs.msgid = model.msgid
-                                saveAs.open()
+                                view.openInDownloadFolder(saveAs)
                             }
                         }
                     }
@@ -186,7 +192,7 @@ Rectangle {
             font.pixelSize: 12
             color: "#54b3e1"
             text: "全另存为"
-            MouseArea { anchors.fill: parent; onClicked: saveAll.open() }
+            MouseArea { anchors.fill: parent; onClicked: view.openInDownloadFolder(saveAll) }
         }
         Text {
             objectName: "cancelAllLink"

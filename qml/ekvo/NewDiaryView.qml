@@ -3,26 +3,32 @@ import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import "components"
 
-// Writing a work diary: its kind, title and text, the colleagues and circles it goes to (those of
-// the newest own diary at first), and up to five attachments, uploaded as soon as they are picked
-// (a file refused for its size or as attached already is told here).
-// "工作总结" pastes the day's own progress reports. Saving stores the diary on this computer and
-// sends it (again and again until the server has it); saved() then, and the window goes.
+// Writing a work diary, or changing one of the user's (edit(diary, attachments)): its kind, title
+// and text, the colleagues and circles it goes to (for a new one those of the newest own diary at
+// first), and up to five attachments, uploaded as soon as they are picked (a file refused for its
+// size or as attached already is told here). "工作总结" pastes the day's own progress reports.
+// Saving stores the diary on this computer and sends it (again and again until the server has
+// it), and shares it into the circles it newly goes to; saved(dailylogid, edittype) then, and the
+// window goes.
 FramelessWindow {
     id: composer
 
     property string orgid: ""
     property var colleagues: []
     property var circles: []
+    // The attachments picked here, and those the diary being changed keeps.
     property var attachments: []
+    property var kept: []
+    // The own diary being changed (the diary list's roles); null while a new one is written.
+    property var editing: null
     // The moment of the first work summary; later ones paste only what was written since.
     property string summarySince: ""
     readonly property int mostAttachments: 5
 
-    signal saved()
+    signal saved(string dailylogid, int edittype)
 
     objectName: "newDiaryView"
-    title: "写日志"
+    title: editing ? "编辑日志" : "写日志"
     width: 620
     height: 600
     minimumWidth: 520
@@ -73,6 +79,34 @@ FramelessWindow {
         farm.raise()
     }
 
+    function pickCircles() {
+        circleFarm.init(circles)
+        circleFarm.show()
+        circleFarm.raise()
+    }
+
+    // The diary's addressees and attachments as stored, to be changed here.
+    function edit(diary, attachmentRows) {
+        editing = diary
+        kindBox.currentIndex = Number(diary.dailylogtype) || 0
+        captionField.text = diary.caption || ""
+        content.text = diary.content || ""
+        var people = []
+        var users = diary.userlist || []
+        for (var i = 0; i < users.length; ++i) {
+            if (users[i] && users[i].phone)
+                people.push({ "phone": String(users[i].phone), "ekid": String(users[i].ekid || ""),
+                              "name": users[i].name || String(users[i].phone) })
+        }
+        colleagues = people
+        var groups = []
+        var listed = diary.circlelist || []
+        for (var j = 0; j < listed.length; ++j)
+            groups.push({ "circleid": String(listed[j].circleid), "name": listed[j].circlename || String(listed[j].circleid) })
+        circles = groups
+        kept = attachmentRows || []
+    }
+
     function takeColleagues() {
         var people = []
         for (var i = 0; i < farm.selectmodel.count; ++i) {
@@ -91,11 +125,11 @@ FramelessWindow {
     }
 
     function md5s() {
-        return attachments.map(function(attachment) { return attachment.enclosuremd5 })
+        return kept.concat(attachments).map(function(attachment) { return attachment.enclosuremd5 })
     }
 
     function addFiles(urls) {
-        if (attachments.length + urls.length > mostAttachments) {
+        if (kept.length + attachments.length + urls.length > mostAttachments) {
             alert.show("上传附件最多为5个")
             return
         }
@@ -147,6 +181,22 @@ FramelessWindow {
         content.text = content.text + (content.text === "" ? "" : "\n") + lines.join("\n")
     }
 
+    // The circles the diary goes to that it did not go to before this change.
+    function newCircles() {
+        var before = {}
+        var listed = editing ? editing.circlelist || [] : []
+        for (var i = 0; i < listed.length; ++i)
+            before[String(listed[i].circleid)] = true
+        return circles.filter(function(circle) { return !before[String(circle.circleid)] })
+    }
+
+    function share(heading, text) {
+        var message = "【" + kindBox.currentText + "】" + heading + "\n" + text
+        var targets = newCircles()
+        for (var i = 0; i < targets.length; ++i)
+            circlecontroller.sendCircleMsg(String(targets[i].circleid), message)
+    }
+
     function save() {
         var text = content.text.trim()
         if (text === "") {
@@ -161,15 +211,24 @@ FramelessWindow {
         var heading = captionField.text.trim()
         if (heading === "")
             heading = Qt.formatDate(new Date(), "yyyy-MM-dd") + " " + kindBox.currentText
-        diarycontroller.saveDiary({ "orgid": orgid, "edittype": 0, "diaryid": 0, "msgtype": 0, "caption": heading,
-                                    "content": text,
-                                    "userlist": colleagues.map(function(c) { return c.phone }).join(":"),
-                                    "circlelist": circles.map(function(c) { return c.circleid }).join(":"),
-                                    "extra": "" },
-                                  { "dailylogid": "", "dailylogtype": kind, "longitude": "0.0",
-                                    "latitude": "0.0", "hight": "0.0", "addr": "" },
-                                  attachments)
-        composer.saved()
+        // A diary the server has not numbered yet is still sent as a new one.
+        var diaryid = editing ? Number(editing.diaryid) || 0 : 0
+        var edittype = diaryid > 0 ? 1 : 0
+        var diary = { "orgid": orgid, "edittype": edittype, "diaryid": diaryid, "msgtype": 0, "caption": heading,
+                      "content": text,
+                      "userlist": colleagues.map(function(c) { return c.phone }).join(":"),
+                      "circlelist": circles.map(function(c) { return c.circleid }).join(":"),
+                      "extra": "" }
+        var extra = { "dailylogid": editing ? String(editing.dailylogid) : "", "dailylogtype": kind,
+                      "longitude": "0.0", "latitude": "0.0", "hight": "0.0", "addr": "" }
+        if (editing)
+            diarycontroller.editDiary(diary, extra, kept.concat(attachments))
+        else
+            diarycontroller.saveDiary(diary, extra, attachments)
+        // A new diary is the newest of the own list once stored.
+        var dailylogid = editing ? extra.dailylogid : String(diarycontroller.getLastDiary().dailylogid || "")
+        share(heading, text)
+        composer.saved(dailylogid, edittype)
         composer.destroy()
     }
 
@@ -242,10 +301,10 @@ FramelessWindow {
             ChipRow {
                 objectName: "diaryCircles"
                 width: fields.width
-                visible: composer.circles.length > 0
                 label: "群组:"
-                addable: false
+                addName: "diaryAddCircle"
                 chips: composer.chips(composer.circles)
+                onAddClicked: composer.pickCircles()
                 onChipClicked: composer.circles = composer.removeAt(composer.circles, chip.index)
             }
             Row {
@@ -261,6 +320,35 @@ FramelessWindow {
                     textFormat: Text.PlainText
                     color: "grey"
                     font.pixelSize: 12
+                }
+            }
+            Repeater {
+                model: composer.kept
+                delegate: Rectangle {
+                    objectName: "diaryKept_" + index
+                    width: fields.width
+                    height: 30
+                    color: "#f7f7f7"
+                    Text {
+                        objectName: "diaryKeptName"
+                        anchors { left: parent.left; leftMargin: 8; right: keptRemove.left; verticalCenter: parent.verticalCenter }
+                        text: uitls.shownFileName(modelData.enclosurename || "") + "  " + String(modelData.enclosuresize || "")
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        id: keptRemove
+                        objectName: "diaryKeptRemove_" + index
+                        anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                        text: "×"
+                        font.pixelSize: 16
+                        color: "#e53935"
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: composer.kept = composer.removeAt(composer.kept, index)
+                        }
+                    }
                 }
             }
             Repeater {
@@ -328,6 +416,11 @@ FramelessWindow {
         id: farm
         objectName: "diaryColleagueFarm"
         onFinished: composer.takeColleagues()
+    }
+    SelectedCircleFarm {
+        id: circleFarm
+        objectName: "diaryCircleFarm"
+        onFinished: composer.circles = circleFarm.chosen()
     }
     Connections {
         target: diarycontroller

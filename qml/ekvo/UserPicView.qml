@@ -142,7 +142,11 @@ FramelessWindow {
             id: chooseFile
             objectName: "chooseUserPicFile"
             text: "选择图片"
-            onClicked: fileChooser.open()
+            onClicked: {
+                // The dialog takes a folder only once it is open.
+                fileChooser.open()
+                fileChooser.folder = fileChooser.shortcuts.pictures
+            }
         }
         Rectangle {
             id: cropArea
@@ -256,7 +260,6 @@ FramelessWindow {
         selectExisting: true
         selectMultiple: false
         nameFilters: ["图片 (*.png *.jpg *.jpeg *.bmp)"]
-        folder: shortcuts.pictures
         onAccepted: original.source = fileUrl
     }
 

@@ -12,8 +12,9 @@ FileDialog {
     selectExisting: true
     nameFilters: pictures ? ["图片 (*.png *.jpg *.jpeg *.bmp *.gif)"] : ["所有文件 (*)"]
 
+    // The dialog takes a folder only once it is open: one set before its first opening is lost.
     function choose() {
-        folder = settings.getValue("uploadpath", "filetranspath", shortcuts.home)
         open()
+        folder = settings.getValue("uploadpath", "filetranspath", shortcuts.home)
     }
 }

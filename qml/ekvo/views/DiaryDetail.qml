@@ -3,10 +3,13 @@ import QtQuick.Controls 2.15
 import "../components"
 
 // One diary: its title, author and date, text, addressees, attachments (a click opens one,
-// fetching it first when it is not on this computer) and comments, with a box to comment on a
-// colleague's diary. show(diary) fills it from a map of the diary list roles ("caption",
-// "content", "createdate", "dailylogtype", "dailylogid", "diaryid", "phone", "userlist",
-// "circlelist") plus "title" and "own"; the comments are asked of the server at once.
+// fetching it first when it is not on this computer, its download's state beside it) and
+// comments, with a box to comment on a colleague's diary, and "编辑" and "删除" for an own one.
+// show(diary) fills it from a map of the diary list roles ("caption", "content", "createdate",
+// "dailylogtype", "dailylogid", "diaryid", "phone", "userlist", "circlelist") plus "title" and
+// "own"; the comments are asked of the server at once. An own diary follows its changes. The
+// service's answers to the changes started here (expectAnswer() adds those of other doors) are
+// told once each.
 Rectangle {
     id: pane
 
@@ -17,7 +20,15 @@ Rectangle {
     property var comments: []
     property int commentCount: 0
     property var alert: null
+    // dailylogid -> edit type of each own change whose answer is told here.
+    property var awaiting: ({})
+    // The editor opened here last, and the diary it changes.
+    property var editor: null
+    property string editorFor: ""
+    // The own diary shown has been deleted.
+    property bool gone: false
     readonly property bool own: diary.own === true
+    readonly property string dailylogid: String(diary.dailylogid || "")
     readonly property string authorEkid: own ? ownEkid : core.getEkidbyPhone(String(diary.phone || ""), orgid)
     readonly property int diaryid: Number(diary.diaryid) || 0
     readonly property int kind: Number(diary.dailylogtype) || 0
@@ -27,6 +38,7 @@ Rectangle {
 
     function show(entry) {
         diary = entry
+        gone = false
         commentInput.text = ""
         reload()
         var ask = { "orgid": orgid, "diaryid": diaryid }
@@ -37,7 +49,7 @@ Rectangle {
     }
 
     function reload() {
-        attachments = diarycontroller.getOneDiaryEnClosure(String(diary.dailylogid || ""))
+        attachments = diarycontroller.getOneDiaryEnClosure(dailylogid)
         comments = diaryid > 0 ? diarycontroller.getOneDiaryRefers(authorEkid, diaryid) : []
         commentCount = diaryid > 0 ? diarycontroller.getOneDiaryRefersCount(authorEkid, diaryid) : 0
     }
@@ -54,6 +66,87 @@ Rectangle {
     function say(text) {
         if (alert)
             alert.show(text)
+    }
+
+    // The text of the service's answer to a new (0), changed (1) or deleted (2) diary.
+    function answerText(edittype, result) {
+        var texts = [["新建日志成功", "", "", ""],
+                     ["保存成功", "保存失败", "日志已过期，不允许修改", "日志已被查阅，不允许修改"],
+                     ["删除成功", "保存失败", "日志已过期，不允许删除", "日志已被查阅，不允许删除"]]
+        var row = texts[Math.min(Math.max(edittype, 0), 2)]
+        return result >= 0 && result < row.length ? row[result] : ""
+    }
+
+    function expectAnswer(id, edittype) {
+        var next = {}
+        for (var key in awaiting)
+            next[key] = awaiting[key]
+        next[id] = edittype
+        awaiting = next
+    }
+
+    // An answer to a change started here, told once; a change sent again is answered again.
+    function tell(answer) {
+        var extra = typeof answer.extra === "string" ? JSON.parse(answer.extra || "{}") : (answer.extra || {})
+        var id = String(extra.dailylogid || "")
+        if (awaiting[id] === undefined || awaiting[id] !== Number(answer.edittype))
+            return
+        var next = {}
+        for (var key in awaiting) {
+            if (key !== id)
+                next[key] = awaiting[key]
+        }
+        awaiting = next
+        var text = answerText(Number(answer.edittype), Number(answer.result))
+        if (text !== "")
+            say(text)
+    }
+
+    // The own diary shown as stored now: changed, or gone once its deletion is answered.
+    function follow() {
+        if (!own || dailylogid === "")
+            return
+        var stored = diarycontroller.getOneDiary(dailylogid)
+        if (stored.dailylogid === undefined) {
+            gone = true
+            return
+        }
+        var entry = stored
+        entry.own = true
+        entry.phone = ""
+        entry.title = stored.caption
+        entry.createdate = diary.createdate
+        diary = entry
+        reload()
+    }
+
+    function edit() {
+        if (!editor || editorFor !== dailylogid) {
+            // It lives on its own: closing the diary leaves what is being written.
+            editor = root.createOnItsOwn("NewDiaryView.qml", { "orgid": orgid })
+            if (!editor)
+                return
+            editorFor = dailylogid
+            editor.edit(diary, attachments)
+            editor.saved.connect(pane, function(id, edittype) { pane.expectAnswer(id, edittype) })
+        }
+        editor.show()
+        editor.raise()
+        editor.requestActivate()
+    }
+
+    function remove() {
+        expectAnswer(dailylogid, 2)
+        diarycontroller.manageDiaries({ "orgid": orgid, "edittype": 2, "diaryid": diaryid },
+                                      { "dailylogid": dailylogid, "dailylogtype": kind })
+    }
+
+    function isAttachment(md5) {
+        for (var i = 0; i < attachments.length; ++i) {
+            if (attachments[i].enclosuremd5 === md5)
+                return true
+        }
+        return false
     }
 
     // The attachment's file as recorded; fetched into the default folder when it is not there.
@@ -83,6 +176,8 @@ Rectangle {
 
     Connections {
         target: diarycontroller
+        function onManageResult(answer) { pane.tell(answer) }
+        function onRefreshOwnDiaries() { pane.follow() }
         function onRecvDetails(answer) {
             if (Number(answer.diaryid) === pane.diaryid)
                 pane.reload()
@@ -105,6 +200,14 @@ Rectangle {
             width: scroller.width
             spacing: 10
 
+            Text {
+                objectName: "diaryGone"
+                visible: pane.gone
+                text: "此日志已删除"
+                textFormat: Text.PlainText
+                font.pixelSize: 14
+                color: "#999999"
+            }
             Text {
                 objectName: "diaryTitle"
                 width: parent.width
@@ -181,10 +284,12 @@ Rectangle {
                     }
                 }
             }
+            // The downloads of this diary's attachments (the composer's uploads share the list).
             Repeater {
                 model: diarycontroller.getFileListModel()
                 delegate: Text {
                     objectName: "diaryTransfer_" + index
+                    visible: !model.send && pane.isAttachment(model.remotename)
                     width: body.width
                     text: uitls.shownFileName(model.localname || "") + "  " + String(model.speed)
                     textFormat: Text.PlainText
@@ -227,9 +332,33 @@ Rectangle {
         }
     }
     Row {
+        id: changes
+        objectName: "diaryChanges"
+        anchors { right: parent.right; bottom: parent.bottom; margins: 12 }
+        visible: pane.own && !pane.gone && pane.dailylogid !== ""
+        spacing: 8
+        Button {
+            objectName: "diaryEdit"
+            text: "编辑"
+            onClicked: pane.edit()
+        }
+        // A diary the server has not numbered yet is deleted once it has.
+        Button {
+            objectName: "diaryDelete"
+            text: "删除"
+            enabled: pane.diaryid > 0
+            onClicked: {
+                // A message left from before goes, not to stand over the question.
+                if (pane.alert)
+                    pane.alert.visible = false
+                deleteQuestion.show()
+            }
+        }
+    }
+    Row {
         id: commentBar
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 12 }
-        height: pane.own ? 0 : 34
+        height: pane.own ? (changes.visible ? changes.height : 0) : 34
         visible: !pane.own && pane.diaryid > 0
         spacing: 8
         TextField {
@@ -245,6 +374,15 @@ Rectangle {
             objectName: "diaryCommentSend"
             text: "评论"
             onClicked: pane.sendComment()
+        }
+    }
+    CustomMessageDialog {
+        id: deleteQuestion
+        objectName: "diaryDeleteQuestion"
+        detailedText: "确定要删除此日志“" + (pane.diary.caption || "") + "”？"
+        onAccepted: {
+            hide()
+            pane.remove()
         }
     }
 }

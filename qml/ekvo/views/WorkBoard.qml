@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "../components"
 
 // The work board of one day: the open items (showOpen) and the handled ones (showHandled) of
 // every feature, and the selected one. A plan, schedule or calendar entry opens in the item
@@ -84,7 +85,7 @@ Item {
             }
         } else if (item.type === "diary") {
             var diary = diarycontroller.getOneDiary(String(item.msgid))
-            detail.setSource("DiaryDetail.qml", { "orgid": orgid, "ownEkid": ownEkid })
+            detail.setSource("DiaryDetail.qml", { "orgid": orgid, "ownEkid": ownEkid, "alert": boardAlert })
             if (detail.item && diary.dailylogid !== undefined) {
                 diary.own = true
                 diary.phone = ""
@@ -247,4 +248,5 @@ Item {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
     }
+    Alert { id: boardAlert }
 }

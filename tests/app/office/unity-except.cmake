@@ -6,4 +6,5 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_diaryservice
     tst_planservice
     tst_officecompose
+    tst_diarydoors
 )
