@@ -9,6 +9,8 @@ FramelessWindow {
 
     property string funccaption: functioncontroller.getFunctionName(1)
     property var resultAlert: null
+    // This window's creation is unanswered: the answers to other windows' creations are theirs.
+    property bool awaiting: false
 
     signal closed()
 
@@ -37,6 +39,7 @@ FramelessWindow {
             return
         if (editor.caption.length === 0)
             editor.caption = editor.content.substring(0, editor.titleMax)
+        window.awaiting = true
         plancontroller.managePlans(editor.request(0, 0))
         mask.infotext = "请稍等"
         mask.visible = true
@@ -45,8 +48,9 @@ FramelessWindow {
     Connections {
         target: plancontroller
         function onManageResult(answer) {
-            if (Number(answer.edittype) !== 0)
+            if (Number(answer.edittype) !== 0 || !window.awaiting)
                 return
+            window.awaiting = false
             mask.visible = false
             if (Number(answer.result) !== 0)
                 return
@@ -77,6 +81,7 @@ FramelessWindow {
     MaskLayerView {
         id: mask
         alert: alert
+        onTimedOut: window.awaiting = false
     }
     Alert { id: alert }
 }

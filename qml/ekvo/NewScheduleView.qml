@@ -10,6 +10,8 @@ FramelessWindow {
 
     property string funccaption: functioncontroller.getFunctionName(2)
     property var resultAlert: null
+    // This window's creation is unanswered: the answers to other windows' creations are theirs.
+    property bool awaiting: false
 
     signal closed()
 
@@ -38,6 +40,7 @@ FramelessWindow {
             return
         if (editor.caption.trim() === "")
             editor.caption = editor.content.substring(0, editor.titleMax)
+        window.awaiting = true
         schedulecontroller.manageSchedules(editor.request(0, 0))
         mask.infotext = "请稍等"
         mask.visible = true
@@ -46,8 +49,9 @@ FramelessWindow {
     Connections {
         target: schedulecontroller
         function onManageResult(answer) {
-            if (Number(answer.edittype) !== 0)
+            if (Number(answer.edittype) !== 0 || !window.awaiting)
                 return
+            window.awaiting = false
             mask.visible = false
             if (Number(answer.result) !== 0)
                 return
@@ -78,6 +82,7 @@ FramelessWindow {
     MaskLayerView {
         id: mask
         alert: alert
+        onTimedOut: window.awaiting = false
     }
     Alert { id: alert }
 }

@@ -31,6 +31,9 @@ Rectangle {
     // The host's Alert and waiting overlay.
     property var alert: null
     property var mask: null
+    // The answers this pane waits for ("change/<id>/<edit type>", "refer/<id>"): another pane
+    // showing the same record takes none of them.
+    property var expected: []
     readonly property var typeTexts: ["项目", "周计划", "月计划", "季度计划", "年计划", "其他"]
     // The creator changes or deletes a plan he may also handle (referable: his own open list,
     // the plan neither suspended nor cancelled, he among its executors once its details came).
@@ -88,7 +91,20 @@ Rectangle {
         return (records || []).map(function(record) { return String(record.name || "") }).join("，")
     }
 
+    function expect(key) {
+        expected = expected.concat([key])
+    }
+
+    // Whether the answer was awaited here; it is awaited no longer.
+    function took(key) {
+        if (expected.indexOf(key) < 0)
+            return false
+        expected = expected.filter(function(entry) { return entry !== key })
+        return true
+    }
+
     function sendEntry(text, rate, status, diary) {
+        expect("refer/" + pane.planid)
         plancontroller.referPlan({ "orgid": root.loginorgid, "planid": pane.planid, "userid": pane.strUserId,
                                    "refer": text, "completionrate": rate, "isstatus": status, "isdiary": diary,
                                    "extra": "" })
@@ -111,6 +127,7 @@ Rectangle {
         var editor = editorLoader.item
         if (!editor.valid())
             return
+        expect("change/" + pane.planid + "/1")
         plancontroller.managePlans(editor.request(1, pane.planid))
         showMask()
     }
@@ -132,7 +149,7 @@ Rectangle {
                     && plancontroller.getReferable(plancontroller.getOnePlanById(0, pane.planid), 0)
         }
         function onReferResult(answer) {
-            if (Number(answer.planid) !== pane.planid)
+            if (Number(answer.planid) !== pane.planid || !pane.took("refer/" + Number(answer.planid)))
                 return
             if (Number(answer.result) !== 0) {
                 pane.showAlert("添加办理情况失败")
@@ -144,7 +161,8 @@ Rectangle {
             pane.askDetails()
         }
         function onManageResult(answer) {
-            if (Number(answer.planid) !== pane.planid)
+            if (Number(answer.planid) !== pane.planid
+                    || !pane.took("change/" + Number(answer.planid) + "/" + Number(answer.edittype)))
                 return
             if (pane.mask)
                 pane.mask.visible = false
@@ -299,6 +317,7 @@ Rectangle {
         detailedText: "确定要删除此" + pane.funccaption + "？"
         onAccepted: {
             hide()
+            pane.expect("change/" + pane.planid + "/2")
             plancontroller.managePlans({ "orgid": root.loginorgid, "edittype": 2, "planid": pane.planid })
         }
     }

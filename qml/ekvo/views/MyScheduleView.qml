@@ -32,6 +32,9 @@ Rectangle {
     // The host's Alert and waiting overlay.
     property var alert: null
     property var mask: null
+    // The answers this pane waits for ("change/<id>/<edit type>", "refer/<id>"): another pane
+    // showing the same record takes none of them.
+    property var expected: []
     // Only the creator changes or deletes, and only a schedule still handled (not overdue,
     // suspended or cancelled once its handling entries came).
     readonly property bool changeable: referable && iscreater && currentIndex === 0
@@ -90,7 +93,20 @@ Rectangle {
         return parts.join("，")
     }
 
+    function expect(key) {
+        expected = expected.concat([key])
+    }
+
+    // Whether the answer was awaited here; it is awaited no longer.
+    function took(key) {
+        if (expected.indexOf(key) < 0)
+            return false
+        expected = expected.filter(function(entry) { return entry !== key })
+        return true
+    }
+
     function sendEntry(text, rate, status, diary) {
+        expect("refer/" + pane.msgid)
         schedulecontroller.referSchedule({ "orgid": root.loginorgid, "msgid": pane.msgid, "userid": pane.strUserId,
                                            "refer": text, "completionrate": rate, "isstatus": status,
                                            "isdiary": diary, "extra": "" })
@@ -113,6 +129,7 @@ Rectangle {
         var editor = editorLoader.item
         if (!editor.valid())
             return
+        expect("change/" + pane.msgid + "/1")
         schedulecontroller.manageSchedules(editor.request(1, pane.msgid))
         if (mask) {
             mask.infotext = "请稍等"
@@ -130,7 +147,7 @@ Rectangle {
             pane.referable = shown.editstatus !== undefined && Number(shown.editstatus) === 0
         }
         function onReferResult(answer) {
-            if (Number(answer.msgid) !== pane.msgid)
+            if (Number(answer.msgid) !== pane.msgid || !pane.took("refer/" + Number(answer.msgid)))
                 return
             if (Number(answer.result) !== 0) {
                 pane.showAlert("添加办理情况失败")
@@ -142,7 +159,8 @@ Rectangle {
             pane.askDetails()
         }
         function onManageResult(answer) {
-            if (Number(answer.msgid) !== pane.msgid)
+            if (Number(answer.msgid) !== pane.msgid
+                    || !pane.took("change/" + Number(answer.msgid) + "/" + Number(answer.edittype)))
                 return
             if (pane.mask)
                 pane.mask.visible = false
@@ -294,6 +312,7 @@ Rectangle {
         detailedText: "确定要删除此" + pane.caption + "？"
         onAccepted: {
             hide()
+            pane.expect("change/" + pane.msgid + "/2")
             schedulecontroller.manageSchedules({ "orgid": root.loginorgid, "edittype": 2, "msgid": pane.msgid })
         }
     }

@@ -27,7 +27,8 @@ using QmlDoorSteps::waitForShownWindow;
 
 // Writing office records through the windows the QML interface's main view and tray open, against
 // the stand-in: the diary composer tells which picked file it refuses, the work board's new note
-// is kept on this computer while the service does not answer.
+// is kept on this computer while the service does not answer, and a plan's or schedule's window
+// takes no answer meant for another window.
 class TestOfficeCompose : public QObject
 {
     Q_OBJECT
@@ -53,6 +54,34 @@ private:
         if (!window || !EkTest::activateWindow(window, kWaitMs) || !EkTest::clickNamed(window, button))
             return nullptr;
         return waitForShownWindow(opened);
+    }
+
+    static QQuickWindow *boardCreateFrame()
+    {
+        if (!EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")))
+            return nullptr;
+        return openFrom(waitForShownWindow(QStringLiteral("workBoardWindow")), "workBoardNew", "workPanelCreateFrame");
+    }
+
+    // The board's item of that kind whose content holds the text, opened in the item window.
+    static QQuickWindow *openBoardItem(const QString &kind, const QString &content)
+    {
+        QQuickWindow *board = EkTest::shownWindow(QStringLiteral("workBoardWindow"));
+        if (!board || !EkTest::activateWindow(board, kWaitMs))
+            return nullptr;
+        int at = -1;
+        QTest::qWaitFor([&] {
+            const QVariantList items = EkTest::windowItem(board, "workBoard")->property("items").toList();
+            for (int i = 0; i < items.size() && at < 0; ++i) {
+                const QVariantMap item = items.at(i).toMap();
+                if (item.value("type") == kind && item.value("content").toString().contains(content))
+                    at = i;
+            }
+            return at >= 0;
+        }, kWaitMs);
+        if (at < 0 || !EkTest::clickNamed(board, QString("workBoardItem_%1_%2").arg(kind).arg(at)))
+            return nullptr;
+        return waitForShownWindow(QStringLiteral("viewFrame"));
     }
 
     // A file of that size in the test's folder (sparse: nothing of it is read when refused).
@@ -90,7 +119,7 @@ private slots:
             m_harness.dumpLogs();
         m_harness.server().control("silence 122 off");
         for (const char *name : { "newDiaryView", "diaryView", "newNoteView", "noteView", "workBoardWindow",
-                 "workPanelCreateFrame" }) {
+                 "workPanelCreateFrame", "newPlanView", "newScheduleView", "planView", "scheduleView", "viewFrame" }) {
             if (QQuickWindow *open = EkTest::shownWindow(name))
                 open->close();
         }
@@ -187,6 +216,78 @@ private slots:
         QVERIFY(create);
         QTRY_VERIFY(itemShown(create, "planContentBox"));
         screenshot(create, "officecompose-board-create-frame.png");
+    }
+
+    // A plan or schedule drafted in its application's new window stays there while the board's
+    // create frame saves another; an edit drafted in the application's window stays while the
+    // same record is edited and saved in the board's item window.
+    void windowsKeepTheirDraftsWhileAnotherSaves_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("schedule") << "schedule" << "日程任务" << "msgid";
+        QTest::newRow("plan") << "plan" << "项目计划" << "planid";
+    }
+
+    void windowsKeepTheirDraftsWhileAnotherSaves()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, tile);
+        QFETCH(QString, id);
+        const QString content = prefix + "ContentBox";
+        QmlDoorSteps::clickAppTile(tile);
+        QQuickWindow *app = waitForShownWindow(prefix + "View");
+        QVERIFY(app && EkTest::activateWindow(app, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(itemShown(app, "defaultPageButton") || itemShown(app, prefix + "NewButton"), kWaitMs);
+        QQuickWindow *writer = openFrom(app, itemShown(app, "defaultPageButton") ? "defaultPageButton" : prefix + "NewButton",
+            "new" + prefix.left(1).toUpper() + prefix.mid(1) + "View");
+        QVERIFY(writer);
+        const QPointer<QQuickWindow> drafted(writer);
+        const QString draft = QStringLiteral("窗口里还没保存的") + tile;
+        QVERIFY(EkTest::typeText(writer, content, draft, kWaitMs));
+
+        QQuickWindow *create = boardCreateFrame();
+        QVERIFY(create);
+        const QString tab = "create" + prefix.left(1).toUpper() + prefix.mid(1);
+        click(create, tab + "Tab");
+        QTRY_VERIFY(itemShown(create, content));
+        const QString saved = QStringLiteral("看板里保存的") + tile;
+        QVERIFY(EkTest::typeText(create, content, saved, kWaitMs));
+        const QPointer<QQuickWindow> frame(create);
+        click(create, tab + "ViewSave");
+        const QString created = prefix + " ekid=10001 edit=0 " + id + "=\\d+ result=0";
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression(created)));
+        QTRY_VERIFY_WITH_TIMEOUT(!frame, kWaitMs);
+        QVERIFY(drafted && drafted->isVisible());
+        QCOMPARE(itemText(writer, content), draft);
+        screenshot(writer, QString("officecompose-%1-draft-kept.png").arg(prefix));
+        writer->close();
+        QTRY_VERIFY(!drafted);
+
+        QVERIFY(EkTest::activateWindow(app, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(app, prefix + "ShownContent"), saved, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::windowItem(app, prefix + "EditButton")->property("enabled").toBool(), kWaitMs);
+        click(app, prefix + "EditButton");
+        QTRY_VERIFY(itemShown(app, prefix + "EditSave"));
+        const QString editDraft = QStringLiteral("窗口里改了一半的") + tile;
+        QVERIFY(EkTest::retypeText(app, content, editDraft, kWaitMs));
+
+        QQuickWindow *item = openBoardItem(prefix, saved);
+        QVERIFY(item);
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(item, prefix + "ShownContent"), saved, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::windowItem(item, prefix + "EditButton")->property("enabled").toBool(), kWaitMs);
+        click(item, prefix + "EditButton");
+        QTRY_VERIFY(itemShown(item, prefix + "EditSave"));
+        QVERIFY(EkTest::retypeText(item, content, QStringLiteral("项目窗口里改好的") + tile, kWaitMs));
+        click(item, prefix + "EditSave");
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression(prefix + " ekid=10001 edit=1 " + id + "=\\d+ result=0")));
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(item, "alertText"), QString("保存成功"), kWaitMs);
+        QTRY_VERIFY(!itemShown(item, prefix + "EditSave"));
+        QVERIFY(itemShown(app, prefix + "EditSave"));
+        QCOMPARE(itemText(app, content), editDraft);
+        QVERIFY(itemText(app, "alertText") != QStringLiteral("保存成功"));
+        screenshot(app, QString("officecompose-%1-edit-kept.png").arg(prefix));
     }
 };
 
