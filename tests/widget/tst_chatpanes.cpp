@@ -1067,6 +1067,47 @@ private slots:
         QTRY_VERIFY(!shot->isVisible());
     }
 
+    // A picture's "另存为" (its right-click menu) starts in the folder of the last upload, not in
+    // that of the last download, which it only remembers.
+    void pictureSaveAsStartsInTheUploadFolder()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        const QList<RecordContentPicture *> pictures = pane->recordsList()->findChildren<RecordContentPicture *>();
+        QVERIFY2(!pictures.isEmpty(), "sent by captureArrivesAsPicture");
+        RecordContentPicture *bubble = pictures.last();
+        pane->recordsList()->scrollToBottom();
+        QTRY_VERIFY(bubble->isVisible());
+        QTemporaryDir uploaded;
+        QTemporaryDir downloaded;
+        QFile file(uploaded.filePath("上次发送.png"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        SettingsController::getInstance()->setValue("file:///" + uploaded.path(), "uploadpath", "filetranspath");
+        SettingsController::getInstance()->setValue(
+            QUrl::fromLocalFile(downloaded.path()).toString(), "downloadpath", "filetranspath");
+        QTest::mousePress(bubble, Qt::RightButton, Qt::NoModifier, bubble->rect().center());
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
+        QAction *saveAs = nullptr;
+        for (QAction *action : menu->actions())
+            saveAs = action->text() == QStringLiteral("另存为") ? action : saveAs;
+        QVERIFY(saveAs);
+        bool answered = false;
+        QString opened;
+        QStringList listed;
+        QTimer::singleShot(0, [&] {
+            answered = EkTest::inspectFileDialog(uploaded.path(), { "上次发送.png" }, kWaitMs, &opened, &listed);
+        });
+        menu->close();
+        saveAs->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        QCOMPARE(opened, uploaded.path());
+        QCOMPARE(listed, QStringList { "上次发送.png" });
+        QCOMPARE(SettingsController::getInstance()->getValue("downloadpath", "filetranspath").toString(),
+            QUrl::fromLocalFile(downloaded.path()).toString());
+    }
+
     void recordedClipArrivesAsVoice()
     {
         ChatWidget *pane = shownPane<ChatWidget>();

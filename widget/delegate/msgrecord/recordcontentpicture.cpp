@@ -320,11 +320,12 @@ bool RecordContentPicture::copyPicture(const QString &source, const QString &tar
     return true;
 }
 
+// Starts in the folder of the last upload; remembers the chosen folder as the last download's.
 void RecordContentPicture::slot_onSaveAs()
 {
     const QString group = QStringLiteral("filetranspath");
     const QString key = QStringLiteral("downloadpath");
-    const QString stored = SettingsController::getInstance()->getValue(key, group).toString();
+    const QString stored = SettingsController::getInstance()->getValue(QStringLiteral("uploadpath"), group).toString();
     const QString start = stored.isEmpty() ? QDir::currentPath() : QDir::toNativeSeparators(QUrl(stored).toLocalFile());
     const QString proposed = MediaMsgContent::pathInFolder(start, info().value(QStringLiteral("localname")).toString());
     const QString chosen = QFileDialog::getSaveFileName(
