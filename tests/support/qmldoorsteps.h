@@ -71,6 +71,15 @@ inline QQuickWindow *waitForShownWindow(const QString &name)
         : nullptr;
 }
 
+// A click on the named button of the window (made active first); the window it opens, or null
+// when either does not show.
+inline QQuickWindow *openFrom(QQuickWindow *window, const QString &button, const QString &opened)
+{
+    if (!window || !EkTest::activateWindow(window, kDoorWaitMs) || !EkTest::clickNamed(window, button))
+        return nullptr;
+    return waitForShownWindow(opened);
+}
+
 // The recipient picker of a new organisation notification: 应用, 组织通知, its new notification
 // (the empty page's button or the list's), "添加"; null when it does not show.
 inline QQuickWindow *notificationRecipientPicker()

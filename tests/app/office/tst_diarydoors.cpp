@@ -23,8 +23,11 @@ const QString kPassword = QStringLiteral("s3cret-seed");
 const QString kOwnPhone = QStringLiteral("13800010001");
 const int kWaitMs = 30000;
 
+using EkTest::click;
 using EkTest::itemShown;
 using EkTest::itemText;
+using EkTest::screenshot;
+using QmlDoorSteps::openFrom;
 using QmlDoorSteps::waitForShownWindow;
 
 // The visible items of the window whose name begins so.
@@ -57,24 +60,6 @@ private:
     QString m_circleId;
 
     PeerProcess &wang() { return m_harness.peer(0); }
-
-    static void click(QQuickWindow *window, const QString &name)
-    {
-        QVERIFY2(EkTest::clickNamed(window, name), qPrintable(name));
-    }
-
-    static void screenshot(QQuickWindow *window, const QString &name)
-    {
-        QVERIFY(EkTest::saveScreenshot(window, name));
-    }
-
-    // A click on the button of the window (made active first); the window it opens, or null.
-    static QQuickWindow *openFrom(QQuickWindow *window, const QString &button, const QString &opened)
-    {
-        if (!window || !EkTest::activateWindow(window, kWaitMs) || !EkTest::clickNamed(window, button))
-            return nullptr;
-        return waitForShownWindow(opened);
-    }
 
     static QQuickWindow *openDiaries()
     {

@@ -21,6 +21,7 @@ const qint64 kLargest = 31457280;
 
 using EkTest::itemShown;
 using EkTest::itemText;
+using QmlDoorSteps::openFrom;
 using QmlDoorSteps::waitForShownWindow;
 
 } // namespace
@@ -45,15 +46,6 @@ private:
     static void screenshot(QQuickWindow *window, const QString &name)
     {
         QVERIFY(EkTest::saveScreenshot(window, name));
-    }
-
-    // The window a click on the button of another (made active first) opens; null when either
-    // does not show.
-    static QQuickWindow *openFrom(QQuickWindow *window, const QString &button, const QString &opened)
-    {
-        if (!window || !EkTest::activateWindow(window, kWaitMs) || !EkTest::clickNamed(window, button))
-            return nullptr;
-        return waitForShownWindow(opened);
     }
 
     static QQuickWindow *boardCreateFrame()
