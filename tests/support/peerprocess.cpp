@@ -107,21 +107,24 @@ PeerReply PeerProcess::invoke(const QString &method, const QJsonArray &args, int
 std::optional<QJsonArray> PeerProcess::waitForSignal(
     const QString &name, const std::function<bool(const QJsonArray &)> &accept, int timeoutMs)
 {
-    EkTest::waitUntil([&] { return findSignal(name, accept) >= 0 || !isRunning(); }, timeoutMs);
-    return takeSignal(name, accept);
+    int index = -1;
+    EkTest::waitUntil([&] { return (index = findSignal(name, accept)) >= 0 || !isRunning(); }, timeoutMs);
+    return takeSignal(index >= 0 ? index : findSignal(name, accept));
 }
 
 std::optional<QJsonArray> PeerProcess::waitForSignalWhileMoving(const QString &name, const QString &progress,
     const std::function<bool(const QJsonArray &)> &accept, int quietMs)
 {
-    EkTest::waitWhileMoving([&] { return findSignal(name, accept) >= 0 || !isRunning(); },
+    int index = -1;
+    EkTest::waitWhileMoving([&] { return (index = findSignal(name, accept)) >= 0 || !isRunning(); },
         [&] { return signalCount(progress); }, quietMs);
-    return takeSignal(name, accept);
+    return takeSignal(index >= 0 ? index : findSignal(name, accept));
 }
 
-std::optional<QJsonArray> PeerProcess::takeSignal(const QString &name, const std::function<bool(const QJsonArray &)> &accept)
+// The line found by the wait is the one taken: an acceptor may count what it is shown (the n-th
+// log-in answer), so it is not asked about the same lines twice.
+std::optional<QJsonArray> PeerProcess::takeSignal(int index)
 {
-    const int index = findSignal(name, accept);
     if (index < 0)
         return std::nullopt;
     m_taken[index] = true;

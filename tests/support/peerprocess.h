@@ -94,7 +94,7 @@ private:
     QString sceneText() const;
     int findSignal(const QString &name, const std::function<bool(const QJsonArray &)> &accept) const;
     // The first such signal no wait returned, marked as returned.
-    std::optional<QJsonArray> takeSignal(const QString &name, const std::function<bool(const QJsonArray &)> &accept);
+    std::optional<QJsonArray> takeSignal(int index);
 
     QString m_name;
     QProcess m_process;
