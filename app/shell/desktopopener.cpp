@@ -13,8 +13,9 @@ namespace {
 
 // Suffixes of what desktops start instead of showing: entries, scripts and programs of every
 // platform a colleague may send from, packages, repositories and launch files that install or
-// start programs, shortcuts to addresses, and pages whose scripts run in a browser with access to
-// local files.
+// start programs (add-ons of browsers, office suites, editors and virtual machines; Windows app
+// packages and ClickOnce manifests; remote-session files that connect at once), shortcuts to
+// addresses, and pages whose scripts run in a browser with access to local files.
 const QSet<QString> &runnableSuffixes()
 {
     static const QSet<QString> suffixes { QStringLiteral("desktop"), QStringLiteral("sh"), QStringLiteral("bash"),
@@ -31,7 +32,9 @@ const QSet<QString> &runnableSuffixes()
         QStringLiteral("xhtml"), QStringLiteral("svg"), QStringLiteral("svgz"), QStringLiteral("flatpakrepo"),
         QStringLiteral("rpm"), QStringLiteral("snap"), QStringLiteral("mht"), QStringLiteral("mhtml"),
         QStringLiteral("url"), QStringLiteral("flatpak"), QStringLiteral("xdgapp"), QStringLiteral("udeb"),
-        QStringLiteral("spm"), QStringLiteral("xpi") };
+        QStringLiteral("spm"), QStringLiteral("xpi"), QStringLiteral("oxt"), QStringLiteral("crx"),
+        QStringLiteral("vsix"), QStringLiteral("msix"), QStringLiteral("appx"), QStringLiteral("ica"),
+        QStringLiteral("rdp"), QStringLiteral("application"), QStringLiteral("vbox-extpack") };
     return suffixes;
 }
 
@@ -45,7 +48,8 @@ bool runnableKind(const QMimeType &type)
         "application/x-appimage", "application/x-java-jnlp-file", "application/vnd.flatpak", "application/vnd.flatpak.ref",
         "application/vnd.debian.binary-package", "application/x-ms-patch", "text/html", "application/xhtml+xml",
         "image/svg+xml", "application/vnd.flatpak.repo", "application/x-rpm", "application/vnd.snap",
-        "application/x-mimearchive", "application/x-mswinurl", "application/x-xpinstall" };
+        "application/x-mimearchive", "application/x-mswinurl", "application/x-xpinstall",
+        "application/vnd.openofficeorg.extension", "application/x-ica" };
     for (const char *kind : kinds) {
         if (type.inherits(QLatin1String(kind)))
             return true;

@@ -47,6 +47,16 @@ private slots:
         QTest::newRow("rpm package") << "tool.rpm" << QByteArray("\xed\xab\xee\xdb\x03\x00", 6) << false << true;
         QTest::newRow("snap package") << "tool.snap" << QByteArray("hsqs", 4) << false << true;
         QTest::newRow("browser add-on") << "广告拦截.xpi" << QByteArray("PK\x03\x04", 4) << false << true;
+        const QByteArray zip("PK\x03\x04", 4);
+        QTest::newRow("office add-on") << "模板.oxt" << zip << false << true;
+        QTest::newRow("chrome extension") << "插件.crx" << QByteArray("Cr24\x03\x00\x00\x00", 8) << false << true;
+        QTest::newRow("editor extension") << "主题.vsix" << zip << false << true;
+        QTest::newRow("windows app package") << "应用.msix" << zip << false << true;
+        QTest::newRow("windows app package, older form") << "应用.APPX" << zip << false << true;
+        QTest::newRow("citrix launch file") << "桌面.ica" << QByteArray("[WFClient]\r\nVersion=2\r\n") << false << true;
+        QTest::newRow("remote desktop file") << "服务器.rdp" << QByteArray("full address:s:10.0.0.1\r\n") << false << true;
+        QTest::newRow("clickonce manifest") << "工具.application" << QByteArray("<?xml version=\"1.0\"?><assembly/>") << false << true;
+        QTest::newRow("virtual machine extension pack") << "扩展.vbox-extpack" << QByteArray("\x1f\x8b\x08", 3) << false << true;
         QTest::newRow("web archive") << "报告.mht" << QByteArray("MIME-Version: 1.0\r\nContent-Type: multipart/related\r\n") << false << true;
         QTest::newRow("web archive, long suffix") << "报告.MHTML" << QByteArray("MIME-Version: 1.0\r\n") << false << true;
         QTest::newRow("internet shortcut") << "网站.url" << QByteArray("[InternetShortcut]\r\nURL=file:///bin/sh\r\n") << false << true;
@@ -98,7 +108,8 @@ private slots:
                  "application/x-deb", "application/vnd.debian.binary-package", "application/x-rpm",
                  "application/x-source-rpm", "application/vnd.snap", "application/x-ms-dos-executable",
                  "application/x-msi", "application/x-iso9660-appimage",
-                 "application/x-java-jnlp-file", "application/x-xpinstall" })
+                 "application/x-java-jnlp-file", "application/x-xpinstall", "application/vnd.openofficeorg.extension",
+                 "application/x-ica" })
             QTest::newRow(type) << QString(type);
     }
 
