@@ -29,9 +29,10 @@ bool sameObject(const FlatJsonObject &fast, const QJsonObject &document)
 bool samePage(const FlatJsonPage &page, QJsonObject document)
 {
     const QJsonValue list = document.value(kListKey);
-    // The reply holds the list's key only when it is no list.
-    if (list.isArray())
-        document.remove(kListKey);
+    // A page holds a list under its key, or nothing.
+    if (!list.isArray() && !list.isUndefined())
+        return false;
+    document.remove(kListKey);
     if (!sameObject(page.reply(), document))
         return false;
     const QJsonArray elements = list.toArray();

@@ -95,11 +95,14 @@ bool FlatJsonPage::read(const QByteArray &text, const QString &listKey)
     EkFlatJsonReader reader(kept.constData(), kept.constData() + kept.size());
     EkFlatJsonReader::Member member;
     while (reader.next(&member)) {
+        const bool underListKey = member.key == listKey;
         if (member.kind != EkFlatJsonReader::List) {
+            if (underListKey)
+                return false;
             m_reply.m_members.append(memberOf(member));
             continue;
         }
-        if (member.key != listKey || !readList(reader))
+        if (!underListKey || !readList(reader))
             return false;
     }
     return reader.finished();

@@ -50,8 +50,9 @@ private:
 };
 
 // A directory page of the organisation HTTP service: one object of plain members and, under
-// listKey, an array of plain objects. False (the caller reads it with QJsonDocument) unless the
-// whole text is of that form.
+// listKey, an array of plain objects (or nothing under listKey). False (the caller reads it with
+// QJsonDocument) unless the whole text is of that form: a text, number, true, false or null under
+// listKey is refused too.
 class EKSDK_PRIVATE_EXPORT FlatJsonPage
 {
 public:

@@ -526,6 +526,10 @@ void TestEnterpriseHttp::pagesReadFromTextAsByDocument_data()
     QTest::newRow("list then a text under its key") << "{" + served + "\"dept\":[{\"parentno\":\"1\"}],\"dept\":\"x\"}"
                                                      << false;
     QTest::newRow("list not an array") << "{" + served + "\"dept\":{\"parentno\":\"1\"}}" << false;
+    QTest::newRow("list a text") << "{" + served + "\"dept\":\"x\"}" << false;
+    QTest::newRow("list a number") << "{" + served + "\"dept\":1}" << false;
+    QTest::newRow("list null") << "{" + served + "\"dept\":null}" << false;
+    QTest::newRow("list false") << "{" + served + "\"dept\":false}" << false;
     QTest::newRow("element not an object") << "{" + served + "\"dept\":[5]}" << false;
     QTest::newRow("a nested message") << QByteArray("{\"success\":true,\"status\":101,\"message\":{\"a\":1}}") << false;
     QTest::newRow("something after the object") << "{" + served + "\"dept\":[]}x" << false;
