@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QVector>
 
 #ifdef Q_OS_UNIX
@@ -43,6 +44,20 @@ QString EkTransferPath::pathInFolder(const QString &folder, const QString &name,
     return QDir::toNativeSeparators(QDir::cleanPath(folder + QLatin1Char('/') + entry));
 }
 
+bool EkTransferPath::drawsAsBlank(uint character)
+{
+    switch (character) {
+    case 0x115F: // Hangul choseong filler
+    case 0x1160: // Hangul jungseong filler
+    case 0x2800: // braille pattern blank
+    case 0x3164: // Hangul filler
+    case 0xFFA0: // halfwidth Hangul filler
+        return true;
+    default:
+        return QChar::category(character) == QChar::Separator_Space;
+    }
+}
+
 QString EkTransferPath::oneLineName(const QString &text)
 {
     QString line;
@@ -56,11 +71,12 @@ QString EkTransferPath::oneLineName(const QString &text)
         case QChar::Separator_Line:
         case QChar::Separator_Paragraph:
             continue;
-        case QChar::Separator_Space:
-            blank = true;
-            continue;
         default:
             break;
+        }
+        if (drawsAsBlank(character)) {
+            blank = true;
+            continue;
         }
         if (blank)
             line += QLatin1Char(' ');
@@ -143,7 +159,15 @@ QString EkTransferPath::confinedEntryPath(const QString &folder, const QString &
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (relative.isEmpty() || relative.contains(QChar(0)) || QDir::isAbsolutePath(relative))
         return QString();
-    const QString cleaned = QDir::cleanPath(relative);
+    QStringList parts = relative.split(QLatin1Char('/'));
+    for (QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            continue;
+        part = entryName(part);
+        if (part.isEmpty())
+            return QString();
+    }
+    const QString cleaned = QDir::cleanPath(parts.join(QLatin1Char('/')));
     if (cleaned.isEmpty() || cleaned == QLatin1String(".") || cleaned == QLatin1String("..")
         || cleaned.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(cleaned))
         return QString();

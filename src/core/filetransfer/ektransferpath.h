@@ -28,10 +28,14 @@ public:
     // The text as one line of what it shows: without control characters (C0 and C1, U+0085 and
     // U+009B among them), line and paragraph separators (U+2028, U+2029), and invisible format
     // characters (the bidirectional controls that reorder what is shown around them, zero-width
-    // characters, U+FEFF, soft hyphens, tags), each run of blanks (U+0020, U+00A0, U+3000, ...)
-    // as one space. "photo\u202Egpj.desktop" would show as "photopotksed.jpg", "report.pdf\u2028
-    // .desktop" as "report.pdf", and 60 spaces push ".desktop" out of sight.
+    // characters, U+FEFF, soft hyphens, tags), each run of what draws as blank (drawsAsBlank) as
+    // one space. "photo\u202Egpj.desktop" would show as "photopotksed.jpg", "report.pdf\u2028
+    // .desktop" as "report.pdf", and 60 spaces or braille blanks push ".desktop" out of sight.
     static QString oneLineName(const QString &text);
+    // A character that draws as a blank: a space of any width (U+0020, U+00A0, U+3000, ...) and
+    // the letters and symbols with no ink, the Hangul fillers (U+115F, U+1160, U+3164, U+FFA0)
+    // and the blank braille pattern (U+2800).
+    static bool drawsAsBlank(uint character);
 
     // The longest name a file system takes, in bytes, where nothing else is known.
     static const int NameMax = 255;
@@ -46,8 +50,10 @@ public:
     // characters only. A name that fits with the marker is only given the marker.
     static QString fittedName(const QString &name, int maxBytes, const QString &marker = QString());
 
-    // The cleaned absolute path of a folder entry below folder, with "\" taken as a separator;
-    // an empty text when the entry is empty, absolute, names the folder itself or leaves it.
+    // The cleaned absolute path of a folder entry below folder, with "\" taken as a separator and
+    // each name on the way as entryName gives it (one line, no surrounding blanks); an empty text
+    // when the entry is empty, absolute, names the folder itself or leaves it, or a name on the
+    // way is left empty.
     static QString confinedEntryPath(const QString &folder, const QString &relativePath);
 
     // The form in which the facade lists paths in transfer: every "file://" removed (a local file

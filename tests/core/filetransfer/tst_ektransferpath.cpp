@@ -75,6 +75,16 @@ void TestEkTransferPath::entryPath_data()
                                       << "";
     QTest::newRow("empty") << ""
                            << "";
+    // Each name on the way is one line, as a received file's name is.
+    QTest::newRow("separators and controls in names")
+        << QString("a") + QChar(0x2028) + "b/c\nd" + QChar(0x1B) + "[31m" + QChar(0x202E) + "gpj.desktop"
+        << "ab/cd[31mgpj.desktop";
+    QTest::newRow("runs of blanks in names")
+        << "x   y/" + QString(QChar(0x2800)).repeated(60) + "z" + QChar(0x3164) + QChar(0x3000) + ".desktop" << "x y/z .desktop";
+    QTest::newRow("blanks around names") << " a " + QString(QChar(0xFFA0)) + "/ b.txt " << "a/b.txt";
+    QTest::newRow("a name of nothing but controls") << QString("a/") + QChar(0x202E) + QChar(0x200B) + "/b" << "";
+    QTest::newRow("a name of nothing but blanks") << QString("a/") + QChar(0x115F) + " /b" << "";
+    QTest::newRow("controls around a parent") << QString(QChar(0x202E)) + ".." + QChar(0x200E) + "/x" << "";
 }
 
 void TestEkTransferPath::entryPath()
@@ -129,6 +139,11 @@ void TestEkTransferPath::namesAndFallbacksStayInTheFolder_data()
     QTest::newRow("runs of blanks fold to one")
         << "invoice.pdf" + QString(60, ' ') + "x" + QChar(0x3000) + QChar(0x00A0) + "\t " + ".desktop" << ""
         << "invoice.pdf x .desktop";
+    // Letters and symbols that draw as blanks push the suffix out of sight as spaces do.
+    for (const char16_t blank : { u'\u2800', u'\u3164', u'\uFFA0', u'\u115F', u'\u1160' }) {
+        QTest::addRow("U+%04X folds", unsigned(blank))
+            << "invoice2.pdf" + QString(60, QChar(blank)) + ".desktop" << "" << "invoice2.pdf .desktop";
+    }
     QTest::newRow("blanks around the name go") << QString(QChar(0x3000)) + " a b " + QChar(0x2029) << "" << "a b";
     QTest::newRow("emoji and letters beyond the first plane stay")
         << QString::fromUtf8("\xF0\x9F\x93\x84\xF0\xA0\x80\x80.txt") << "" << QString::fromUtf8("\xF0\x9F\x93\x84\xF0\xA0\x80\x80.txt");
