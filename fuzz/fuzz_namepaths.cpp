@@ -1,7 +1,8 @@
 // Every name-to-path step of a name from a peer or the server: the input's lines are the name, a
 // fallback (the server's MD5 field) and a message uuid; whatever they hold, each path is an entry
-// directly inside its folder, a received name and the file it names show on one line, and a folder
-// entry's relative path stays below its folder.
+// directly inside its folder, a received name and the file it names show on one line (every blank
+// folded to one space), a name cut to its place keeps its suffix in sight, and a folder entry's
+// relative path stays below its folder, each of its names on one line.
 #include "core.h"
 #include "datamanager.h"
 #include "ektransferpath.h"
@@ -9,9 +10,13 @@
 #include "mediamsgcontent.h"
 #include "mediareceiverule.h"
 #include "orgcrmmsgenclosuretablemodel.h"
+#include "utils.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QSet>
 #include <QVector>
 
 namespace {
@@ -31,6 +36,14 @@ void expectEntryOf(const QString &folder, const QString &path)
         EkFuzz::fail("the path names no entry");
     if (entry.absolutePath() != QFileInfo(folder).absoluteFilePath())
         EkFuzz::fail("a name led out of its folder");
+}
+
+// Spaces of any width, and the letters and symbols that are drawn with no ink: the Hangul fillers
+// and the blank braille pattern.
+bool drawsAsBlank(uint character)
+{
+    static const QSet<uint> inkless { 0x115F, 0x1160, 0x2800, 0x3164, 0xFFA0 };
+    return QChar::category(character) == QChar::Separator_Space || inkless.contains(character);
 }
 
 // A received name shows on one line: no control, line or paragraph separator or invisible format
@@ -54,7 +67,7 @@ void expectOneLine(const QString &name)
         default:
             break;
         }
-        const bool blank = QChar::category(character) == QChar::Separator_Space;
+        const bool blank = drawsAsBlank(character);
         if (blank && character != ' ')
             EkFuzz::fail("a name kept a blank other than a space");
         if (blank && blankBefore)
@@ -69,6 +82,7 @@ void expectOneLineEntry(const QString &path)
     expectOneLine(QFileInfo(path).fileName());
 }
 
+// A folder entry's path stays below its folder, each name on the way on one line.
 void expectBelow(const QString &folder, const QString &path)
 {
     if (path.isEmpty())
@@ -76,6 +90,25 @@ void expectBelow(const QString &folder, const QString &path)
     const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     if (QDir::cleanPath(path) != path || !path.startsWith(root + QLatin1Char('/')))
         EkFuzz::fail("a folder entry led out of its folder");
+    for (const QString &name : path.mid(root.size() + 1).split(QLatin1Char('/'))) {
+        expectOneLine(name);
+        if (name.endsWith(QLatin1Char(' ')))
+            EkFuzz::fail("a folder entry's name ends in a blank");
+    }
+}
+
+// A name too long for its place, as both interfaces cut it: its suffix in sight whenever that
+// takes at most two thirds of the place, and on one line.
+void expectSuffixInSight(const QString &name, int width)
+{
+    static const QFontMetrics metrics(QGuiApplication::font());
+    const QString shown = Utils::getInstance()->shownFileName(name);
+    const QString cut = Utils::elidedName(shown, metrics, width);
+    const int dot = shown.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot > 0 ? shown.mid(dot) : QString();
+    if (!suffix.isEmpty() && metrics.horizontalAdvance(suffix) <= width * 2 / 3 && !cut.endsWith(suffix))
+        EkFuzz::fail("a name cut to its place lost its suffix");
+    expectOneLine(QString(cut).remove(QChar(0x2068)).remove(QChar(0x2069)).replace(QChar(0x2026), QLatin1Char('x')));
 }
 
 } // namespace
@@ -115,5 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     expectEntryOf(cache, MediaReceiveRule::mediaPath(uuid, content));
     expectEntryOf(cache, MediaReceiveRule::thumbnailPath(uuid, content));
     expectEntryOf(downloads, OrgCrmMsgEnClosureTableModel::downloadPath(name, fallback));
+    expectSuffixInSight(EkTransferPath::confinedName(name, fallback), 20 + int(qHash(uuid) % 400));
+    expectSuffixInSight(MediaReceiveRule::listedName(content), 20 + int(qHash(fallback) % 400));
     return 0;
 }

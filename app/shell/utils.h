@@ -3,6 +3,8 @@
 #include "eksingleton.h"
 
 #include <QDateTime>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
@@ -68,6 +70,12 @@ public:
     Q_INVOKABLE QString shownFileName(const QString &name) const;
     // A "/"-separated path of folder names, each shown as shownFileName shows a name.
     Q_INVOKABLE QString shownPath(const QString &path) const;
+    // A name as shownFileName gives it (with what goes before it, "[文件] "), within width pixels
+    // of that font, as both interfaces show a name that does not fit: cut in the middle, its last
+    // suffix kept whole when that takes at most two thirds of the width, so that ".desktop" stays
+    // in sight however the name starts; else cut in the middle.
+    static QString elidedName(const QString &shown, const QFontMetrics &metrics, int width);
+    Q_INVOKABLE QString elidedFileName(const QString &shown, const QFont &font, int width) const;
     // A tooltip showing text exactly as it is: Qt renders a tooltip that looks like mark-up as
     // rich text, so text from a peer or the server goes in escaped, as one paragraph.
     static QString plainToolTip(const QString &text);

@@ -170,6 +170,40 @@ QString Utils::shownPath(const QString &path) const
     return names.join(QLatin1Char('/'));
 }
 
+namespace {
+
+// A name cut in the middle to width: its last suffix kept whole when that takes at most two thirds
+// of the width.
+QString elidedKeepingSuffix(const QString &name, const QFontMetrics &metrics, int width)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    const int suffixWidth = metrics.horizontalAdvance(suffix);
+    if (suffix.isEmpty() || suffixWidth > width * 2 / 3)
+        return metrics.elidedText(name, Qt::ElideMiddle, width);
+    const QString start = metrics.elidedText(name.left(dot), Qt::ElideMiddle, width - suffixWidth);
+    return (start.isEmpty() ? QString(QChar(0x2026)) : start) + suffix;
+}
+
+} // namespace
+
+QString Utils::elidedName(const QString &shown, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(shown) <= width)
+        return shown;
+    // The isolate's marks take no room: the name between them is cut.
+    const QChar open(0x2068);
+    const QChar close(0x2069);
+    if (shown.size() >= 2 && shown.startsWith(open) && shown.endsWith(close))
+        return open + elidedKeepingSuffix(shown.mid(1, shown.size() - 2), metrics, width) + close;
+    return elidedKeepingSuffix(shown, metrics, width);
+}
+
+QString Utils::elidedFileName(const QString &shown, const QFont &font, int width) const
+{
+    return elidedName(shown, QFontMetrics(font), width);
+}
+
 QString Utils::plainToolTip(const QString &text)
 {
     return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);

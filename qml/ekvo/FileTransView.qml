@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Dialogs 1.3
+import "components"
 
 // The files of one chat beside its records ("文件传送"): each file's name, size, progress and
 // state, receiving (into the download folder or where the user saves it), cancelling, and moving
@@ -83,14 +84,13 @@ Rectangle {
                 y: 6
                 width: parent.width - 16
                 spacing: 3
-                Text {
+                FileNameText {
                     objectName: "transName"
                     width: parent.width
-                    elide: Text.ElideMiddle
-                    textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: "#333333"
-                    text: (model.send ? "发送: " : "接收: ") + uitls.shownFileName(model.localname || "")
+                    prefix: model.send ? "发送: " : "接收: "
+                    name: model.localname || ""
                 }
                 Rectangle {
                     width: parent.width

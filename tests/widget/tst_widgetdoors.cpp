@@ -28,6 +28,7 @@
 #include "mainuserinfo.h"
 #include "memberhistoryrecordwidget.h"
 #include "defaultpagewidget.h"
+#include "elidedlabel.h"
 #include "messageboxcloser.h"
 #include "messagelistwidget.h"
 #include "msgrecordwidget.h"
@@ -51,6 +52,8 @@
 #include "utils.h"
 
 #include <QBuffer>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QCalendarWidget>
 #include <QMenu>
 #include <QMovie>
@@ -145,6 +148,18 @@ struct RelayHold
     DevServerProcess &server;
     const bool held;
 };
+
+// The mouse comes to rest at that point of the widget: the tool tip that shows there reads text.
+bool showsToolTip(QWidget *widget, const QPoint &at, const QString &text)
+{
+    QTest::mouseMove(widget, at);
+    QHelpEvent rest(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &rest);
+    const bool shown = QTest::qWaitFor([] { return QToolTip::isVisible(); }, kWaitMs);
+    const QString tip = QToolTip::text();
+    QToolTip::hideText();
+    return shown && EkTest::shownToolTip(tip) == text;
+}
 
 FileTransWidget *transferList(QWidget *pane)
 {
@@ -1601,6 +1616,86 @@ private slots:
         click("草稿.txt", QStringLiteral("取消"));
         QTRY_VERIFY_WITH_TIMEOUT(!rowOf("草稿.txt").isValid(), kWaitMs);
         QVERIFY(!QFile::exists(Core::getInstance()->getDefaultDir() + "/草稿.txt"));
+    }
+
+    void receivedNameKeepsItsSuffixInSight_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<bool>("cut"); // too long for the transfer list and the bubble
+        const QString longName = "合同.pdf 请审阅" + QString("第一部分附件二附件三").repeated(4) + "附件四.desktop";
+        QTest::newRow("braille blanks") << "invoice2.pdf" + QString(60, QChar(0x2800)) + ".desktop" << "invoice2.pdf .desktop"
+                                        << false;
+        QTest::newRow("Hangul fillers") << "invoice3.pdf" + QString(20, QChar(0x3164)) + QString(20, QChar(0xFFA0))
+                + QString(20, QChar(0x115F)) + ".desktop"
+                                        << "invoice3.pdf .desktop" << false;
+        QTest::newRow("long name") << longName << longName << true;
+    }
+
+    // A received name whose blanks or length would push ".desktop" out of sight: its blanks fold
+    // to one space in what is saved and shown; a name too long for its place is cut in the middle
+    // in the transfer list and the bubble, ".desktop" in sight and the whole name as the tool tip
+    // over it; the question before opening names it whole.
+    void receivedNameKeepsItsSuffixInSight()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, saved);
+        QFETCH(bool, cut);
+        const QString remote = upload("名字.bin", QByteArray(5000, 's') + QTest::currentDataTag());
+        QVERIFY(!remote.isEmpty());
+        const QJsonObject sent = message(3, remote, attachment(name, "desktop"));
+        const QString guid = QUuid(sent.value("uuid").toString()).toString();
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { sent });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        FileListModel *offers = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        FileTransWidget *list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(offers->modelIndexByUuid(guid).isValid() && (list = transferList(pane)), kWaitMs);
+        list->viewport()->repaint();
+        auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
+        const QModelIndex row = offers->modelIndexByUuid(guid);
+        const int msgid = row.data(FileListModel::MsgIdRole).toInt();
+        const QString whole = EkTest::isolated(saved);
+        const QString suffixEnd = QStringLiteral(".desktop") + QChar(0x2069);
+        QCOMPARE(delegate->nameOf(row), whole);
+        const QString listed = delegate->shownName(msgid);
+        QVERIFY2(listed.endsWith(suffixEnd), qPrintable(listed));
+        QCOMPARE(listed != whole, cut);
+        const QRect nameAt = delegate->nameRect(msgid);
+        QVERIFY(list->viewport()->rect().contains(nameAt.center()));
+        if (cut) {
+            QVERIFY(listed.startsWith(QChar(0x2068) + QStringLiteral("合同.pdf")));
+            QVERIFY(showsToolTip(list->viewport(), nameAt.center(), whole));
+        }
+        screenshot(mainWindow(), QStringLiteral("suffix-in-sight-offer-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, delegate->buttonRect(msgid, "接收").center());
+        RecordsList *records = pane->recordsList();
+        const auto bubble = [records, guid] { return ProgramSteps::bubbleOf<RecordContentFile>(records, guid); };
+        QTRY_VERIFY_WITH_TIMEOUT(bubble() && bubble()->getFileStateDescribe() == "离线接收文件成功", kWaitMs);
+        QVERIFY(QFileInfo::exists(QDir(Core::getInstance()->getDefaultDir()).filePath(saved)));
+        records->scrollToItem(records->item(records->rowOfMsgId(guid)));
+        auto *label = bubble()->findChild<ElidedLabel *>("nameLabel");
+        QVERIFY(label);
+        QTRY_VERIFY(label->isVisible());
+        label->repaint();
+        QCOMPARE(label->fullText(), whole);
+        QVERIFY2(label->text().endsWith(suffixEnd), qPrintable(label->text()));
+        QCOMPARE(label->text() != whole, cut);
+        if (cut)
+            QVERIFY(showsToolTip(label, label->rect().center(), whole));
+        screenshot(mainWindow(), QStringLiteral("suffix-in-sight-bubble-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+
+        UrlCatcher urls;
+        QDesktopServices::setUrlHandler("file", &urls, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+        MessageBoxCloser declines;
+        auto *open = bubble()->findChild<HyperLinkLabel *>("openLink");
+        QVERIFY(open && open->isVisible());
+        QTest::mouseClick(open, Qt::LeftButton);
+        QTRY_COMPARE(declines.seen.size(), 1);
+        QCOMPARE(declines.seen.first().text, "“" + whole + "”是程序或脚本，打开它会在本机运行。确定要打开吗？");
+        QVERIFY(urls.opened.isEmpty());
     }
 
     // 张伟 sends a file directly to 王芳 and she takes it; its data waits at the stand-in's relay

@@ -7,11 +7,14 @@
 #include "settingscontroller.h"
 #include "utils.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyleOptionProgressBar>
+#include <QToolTip>
 #include <QUrl>
 
 namespace {
@@ -144,8 +147,12 @@ void FileTransItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const QString date = m_type == 0 ? ChatControllerWidget::getInstance()->getDateTimeByMsgid(msgid)
                                      : CircleControllerWidget::getInstance()->getDateTimeByMsgid(msgid);
     drawText(painter, right - 10 - painter->fontMetrics().horizontalAdvance(date), y + 10, date, Grey);
-    const QString name = painter->fontMetrics().elidedText(nameOf(index), Qt::ElideRight, right - x - 49);
+    const QString full = nameOf(index);
+    // As far as the date's right edge.
+    const int nameWidth = right - 10 - (x + 49);
+    const QString name = Utils::elidedName(full, painter->fontMetrics(), nameWidth);
     drawText(painter, x + 49, y + 11 + h, name, Dark);
+    m_names.insert(msgid, { QRect(x + 49, y + 11 + h, nameWidth, h), name, name != full ? full : QString() });
 
     QStyleOptionProgressBar bar;
     bar.state = QStyle::State_Enabled;
@@ -184,6 +191,31 @@ void FileTransItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     if (!leftOut.isEmpty())
         drawText(painter, x + 5, y + 61 + h, painter->fontMetrics().elidedText(leftOut, Qt::ElideRight, edge - x - 15), LeftOut);
     painter->restore();
+}
+
+QString FileTransItemDelegate::shownName(int msgid) const
+{
+    return m_names.value(msgid).shown;
+}
+
+QRect FileTransItemDelegate::nameRect(int msgid) const
+{
+    return m_names.value(msgid).rect;
+}
+
+// The whole name of a row whose name was cut, over the name.
+bool FileTransItemDelegate::helpEvent(
+    QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QItemDelegate::helpEvent(event, view, option, index);
+    const ShownName name = m_names.value(index.data(L::MsgIdRole).toInt());
+    if (name.cutFrom.isEmpty() || !name.rect.contains(event->pos())) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), Utils::plainToolTip(name.cutFrom), view->viewport(), name.rect);
+    return true;
 }
 
 QStringList FileTransItemDelegate::placedButtons(int msgid) const
@@ -268,5 +300,6 @@ void FileTransItemDelegate::saveAs(const QModelIndex &index)
 
 void FileTransItemDelegate::removeBnts(int msgid)
 {
+    m_names.remove(msgid);
     qDeleteAll(m_buttons.take(msgid));
 }

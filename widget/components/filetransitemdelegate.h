@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QItemDelegate>
+#include <QHash>
 #include <QList>
 #include <QMap>
 
@@ -21,6 +22,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
         const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override;
 
     void operationBtns(QString text, const QModelIndex &index);
     void removeBnts(int msgid);
@@ -34,6 +37,10 @@ public:
     static QString iconOf(const QModelIndex &index);
     // The file name a row shows (before it is elided to the row).
     QString nameOf(const QModelIndex &index) const;
+    // The name as a row's last painting showed it (cut in the middle when it did not fit, its
+    // suffix kept) and where; for tests. Over a cut name the whole one shows as the tool tip.
+    QString shownName(int msgid) const;
+    QRect nameRect(int msgid) const;
     // The narrowest row in which every button of a received file ("取消", "另存为", "接收") is
     // placed whole, for that font.
     static int buttonsWidth(const QFontMetrics &metrics);
@@ -49,4 +56,11 @@ private:
     QString m_id;
     int m_type;
     mutable QMap<int, QList<QStyleOptionButton *>> m_buttons;
+    struct ShownName
+    {
+        QRect rect;
+        QString shown;
+        QString cutFrom; // the whole name when it was cut, else empty
+    };
+    mutable QHash<int, ShownName> m_names;
 };

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "../components"
 
 // A picture, voice clip or file of the circle: the picture at hand (its thumbnail while the full
 // one is not), else the file's name and size as plain text, with the state of its transfer and
@@ -69,14 +70,13 @@ Rectangle {
         y: 8
         width: parent.width - 20
         spacing: 4
-        Text {
+        FileNameText {
             objectName: "fileName"
             width: parent.width
-            elide: Text.ElideMiddle
-            textFormat: Text.PlainText
             font.pixelSize: 13
             color: "#333333"
-            text: (bubble.msgtype === 2 ? "[图片] " : bubble.msgtype === 1 ? "[语音] " : "[文件] ") + uitls.shownFileName(bubble.file.localname || "")
+            prefix: bubble.msgtype === 2 ? "[图片] " : bubble.msgtype === 1 ? "[语音] " : "[文件] "
+            name: bubble.file.localname || ""
             MouseArea {
                 anchors.fill: parent
                 enabled: bubble.msgtype === 1 && bubble.path !== ""

@@ -2013,9 +2013,48 @@ private slots:
                                         << "report.pdf.desktop";
         QTest::newRow("run of blanks") << "invoice.pdf" + QString(60, ' ') + ".desktop" << QString()
                                        << "invoice.pdf .desktop";
+        QTest::newRow("braille blanks") << "invoice2.pdf" + QString(60, QChar(0x2800)) + ".desktop" << QString()
+                                        << "invoice2.pdf .desktop";
+        QTest::newRow("Hangul fillers") << "invoice3.pdf" + QString(20, QChar(0x3164)) + QString(20, QChar(0xFFA0))
+                + QString(20, QChar(0x115F)) + ".desktop"
+                                        << QString() << "invoice3.pdf .desktop";
+        const QString longName = "合同.pdf 请审阅" + QString("第一部分附件二附件三").repeated(4) + "附件四.desktop";
+        QTest::newRow("long name") << longName << QString() << longName;
         QTest::newRow("over 255 bytes") << longStem + ".txt" << QString() << QString(83, QChar(0x62A5)) + ".txt";
         QTest::newRow("over 255 bytes, the shortened name taken")
             << longStem + ".txt" << QString(83, QChar(0x62A5)) + ".txt" << QString(82, QChar(0x62A5)) + "(1).txt";
+    }
+
+    // A file name after its prefix, shown whole, or cut in the middle with the prefix and the
+    // suffix in sight and the whole name as the tool tip that shows while the mouse rests on it.
+    bool keepsItsSuffixInSight(QQuickItem *item, const QString &prefix, const QString &name)
+    {
+        EkTest::waitForLayout(chatWindow());
+        if (!item || item->property("fullText").toString() != prefix + name) {
+            qWarning() << "shown in full" << (item ? item->property("fullText").toString() : QString()) << "not" << prefix + name;
+            return false;
+        }
+        const QString shown = item->property("text").toString();
+        if (shown == prefix + name)
+            return true;
+        if (!shown.startsWith(prefix + name.left(2)) || !shown.endsWith(name.mid(name.lastIndexOf('.')))
+            || !shown.contains(QChar(0x2026))) {
+            qWarning() << "cut as" << shown;
+            return false;
+        }
+        if (!EkTest::centreShown(chatWindow(), item))
+            return false;
+        QTest::mouseMove(chatWindow(), EkTest::centreOf(item));
+        const QString tipName = item->objectName() + "Tip";
+        QQuickItem *tip = nullptr;
+        const bool tipShown = QTest::qWaitFor(
+            [&] { return (tip = windowItem(chatWindow(), tipName)) && tip->isVisible() && tip->opacity() > 0.99; }, kWaitMs);
+        screenshot(chatWindow(), QStringLiteral("chatview-name-tip-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
+        const QString tipText = tip ? tip->property("text").toString() : QString();
+        QTest::mouseMove(chatWindow(), QPoint(1, 1));
+        if (!tipShown || tipText != name)
+            qWarning() << "tool tip" << tipShown << tipText;
+        return tipShown && tipText == name;
     }
 
     // A name from B with characters that reorder text or break its line is listed, saved and shown
@@ -2041,14 +2080,15 @@ private slots:
         const QString listed = ProgramSteps::row("select localname from filemsg where category = 0 and msgid = ?", { id })
                                    .value("localname")
                                    .toString();
-        QCOMPARE(transferItem(id, "transName")->property("text").toString(), "接收: " + EkTest::isolated(listed));
         QVERIFY2(EKSDK_NAMESPACE::EkTransferPath::oneLineName(listed) == listed, qPrintable(listed));
+        QVERIFY(keepsItsSuffixInSight(transferItem(id, "transName"), "接收: ", EkTest::isolated(listed)));
         screenshot(chatWindow(), QStringLiteral("chatview-received-name-offer-%1.png").arg(QTest::currentDataTag()));
         QVERIFY(EkTest::clickItem(chatWindow(), transferItem(id, "receiveLink")));
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(id), 1, kWaitMs);
         QCOMPARE(storedPath(id), QDir(downloads).filePath(saved));
         QCOMPARE(QFileInfo(storedPath(id)).size(), qint64(bytes.size()));
-        QTRY_COMPARE(rowText(id, "fileName"), "[文件] " + EkTest::isolated(saved));
+        QTRY_COMPARE(rowProperty(id, "fileName", "fullText").toString(), "[文件] " + EkTest::isolated(saved));
+        QVERIFY(keepsItsSuffixInSight(rowPart(id, "fileName"), "[文件] ", EkTest::isolated(saved)));
         QCOMPARE(QDir(downloads).entryList({ "*.ekdownloading*" }, QDir::Files), QStringList());
         screenshot(chatWindow(), QStringLiteral("chatview-received-name-%1.png").arg(QTest::currentDataTag()));
     }

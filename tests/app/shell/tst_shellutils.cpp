@@ -374,6 +374,40 @@ private slots:
         QVERIFY2(QFile::exists(icon), qPrintable(icon));
     }
 
+    // A name too long for its place is cut in the middle, its last suffix kept whole when that
+    // takes at most two thirds of the place: neither the name's start nor its length hides what
+    // it is.
+    void elidedNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("end"); // what the name shown ends with, before the isolate's end
+        QTest::newRow("fits") << "报告.pdf" << 400 << "报告.pdf";
+        QTest::newRow("long name") << "合同.pdf 请审阅" + QString("第一部分附件二附件三").repeated(4) + "附件四.desktop" << 200
+                                   << "附件四.desktop";
+        QTest::newRow("wide letters before a narrow suffix") << QString(30, QChar(0x5BBD)) + ".desktop" << 160 << ".desktop";
+        QTest::newRow("suffix wider than two thirds of the place") << "a." + QString(60, 'x') << 100 << "xxx";
+        QTest::newRow("no suffix") << QString(80, QChar(0x62A5)) << 100 << QString(QChar(0x62A5));
+        QTest::newRow("a dot first") << "." + QString(80, 'y') + ".conf" << 100 << "y.conf";
+    }
+
+    void elidedNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        QFETCH(QString, end);
+        const QFontMetrics metrics(QGuiApplication::font());
+        const QString shown = utils()->shownFileName(name);
+        const QString elided = Utils::elidedName(shown, metrics, width);
+        QVERIFY2(elided.endsWith(end + QChar(0x2069)), qPrintable(elided));
+        QVERIFY2(metrics.horizontalAdvance(elided) <= width, qPrintable(elided));
+        const bool fits = metrics.horizontalAdvance(shown) <= width;
+        QCOMPARE(elided == shown, fits);
+        if (!fits)
+            QVERIFY2(elided.startsWith(shown.left(2)) && elided.contains(QChar(0x2026)), qPrintable(elided));
+        QCOMPARE(utils()->elidedFileName(shown, QGuiApplication::font(), width), elided);
+    }
+
     void pixmapToRound()
     {
         const QPixmap colour = utils()->PixmapToRound(QString(), 15, true);

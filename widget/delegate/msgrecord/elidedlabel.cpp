@@ -55,7 +55,7 @@ void ElidedLabel::elideText()
     QString shown = m_fullText;
     QString tip;
     if (width() < metrics.horizontalAdvance(m_fullText)) {
-        shown = metrics.elidedText(m_fullText, Qt::ElideRight, width());
+        shown = Utils::elidedName(m_fullText, metrics, width());
         if (shown != m_fullText)
             tip = Utils::plainToolTip(m_fullText.left(MaxToolTip));
     }

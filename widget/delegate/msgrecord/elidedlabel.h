@@ -2,8 +2,9 @@
 
 #include <QLabel>
 
-// A label that keeps a full text and shows it cut with an ellipsis at the end when it does not fit,
-// the full text (at most 1024 characters) then as its tool tip. Plain text.
+// A label that keeps a full text (a file name) and shows it cut with an ellipsis in the middle when
+// it does not fit, its suffix kept in sight (Utils::elidedName), the full text (at most 1024
+// characters) then as its tool tip. Plain text.
 class ElidedLabel : public QLabel
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "../../components"
 
 // One transfer of the circle's "文件传送" list: name, speed, sizes and progress; "接收" and
 // "另存为" for a received file not started yet, "取消" for every row.
@@ -21,16 +22,14 @@ Rectangle {
     color: "#ffffff"
     border.color: "#e3eaef"
 
-    Text {
+    FileNameText {
         objectName: "transName"
         x: 10
         y: 6
         width: parent.width - 120
-        elide: Text.ElideMiddle
-        textFormat: Text.PlainText
         font.pixelSize: 13
         color: "#333333"
-        text: uitls.shownFileName(row.entry.localname || "")
+        name: row.entry.localname || ""
     }
     Text {
         objectName: "transState"

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../../components/styles"
+import "../../components"
 
 // One row of the cloud-disk listing: a file or a folder with its size, date and sharer, a tick for
 // the selection and, on a file, a download button. A folder being created, or a row being given a
@@ -72,14 +73,12 @@ Rectangle {
         source: row.folder ? "qrc:///qml/ekvo/images/icon-folder.png"
                            : "qrc" + uitls.getPixmapIconPath(String(row.entry.suffix || ""))
     }
-    Text {
+    FileNameText {
         id: nameText
         objectName: "cloudRowName"
         anchors { left: icon.right; leftMargin: 8; right: sizeText.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
         visible: !row.editing
-        text: uitls.shownFileName(row.name)
-        textFormat: Text.PlainText
-        elide: Text.ElideMiddle
+        name: row.name
         font.pixelSize: 13
         color: "#333333"
     }

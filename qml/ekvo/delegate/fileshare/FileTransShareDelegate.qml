@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../../components/styles"
+import "../../components"
 
 // One direction's transfer list of the shared folders (mode 1 uploads, 2 downloads): a row of
 // 36 pixels per transfer with its progress, or the empty-list picture. listEmptied() asks the
@@ -61,14 +62,12 @@ Item {
                 height: 24
                 source: "qrc" + uitls.getPixmapIconPath(suffix)
             }
-            Text {
+            FileNameText {
                 id: name
                 objectName: "transferName"
                 anchors { left: icon.right; leftMargin: 8; verticalCenter: parent.verticalCenter }
                 width: parent.width * 0.38
-                text: uitls.shownFileName(localname || "")
-                textFormat: Text.PlainText
-                elide: Text.ElideMiddle
+                name: localname || ""
                 font.pixelSize: 13
             }
             Text {

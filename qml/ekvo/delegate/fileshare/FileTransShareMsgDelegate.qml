@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../../components/styles"
+import "../../components" as Components
 
 // The records of ended shared-folder transfers, newest first, with the clearing buttons.
 Item {
@@ -65,14 +66,12 @@ Item {
                 height: 32
                 source: "qrc" + uitls.getPixmapIconPath(suffix)
             }
-            Text {
+            Components.FileNameText {
                 id: name
                 objectName: "recordName"
                 anchors { left: icon.right; leftMargin: 10; top: parent.top; topMargin: 9 }
                 width: parent.width * 0.4
-                text: uitls.shownFileName(filename || "")
-                textFormat: Text.PlainText
-                elide: Text.ElideMiddle
+                name: filename || ""
                 font.pixelSize: 13
             }
             Text {

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "../../components"
 
 // A file or a voice clip: its name and size as plain text and the state of its transfer; a voice
 // clip plays on a click; a failed sending or receiving offers to try again.
@@ -34,11 +35,15 @@ Column {
     }
 
     objectName: voice ? "voiceBubble" : "fileBubble"
-    width: 220
+    // The width the bubble asks for (its row gives it at most 70 % of the row): the name's line
+    // asks for it whatever width the bubble has now, so that a bubble made while its row was
+    // narrow widens with the row.
+    readonly property real wantedWidth: record && record.width > 0 ? Math.min(220, record.width * 0.7 - 20) : 220
+    width: wantedWidth
     spacing: 4
 
     Row {
-        width: parent.width
+        width: bubble.wantedWidth
         spacing: 6
         Image {
             id: typeIcon
@@ -50,16 +55,14 @@ Column {
             source: bubble.voice ? "" : bubble.folder ? "qrc:/qml/ekvo/images/icon-folder.png"
                 : uitls.recordIconOf(String(bubble.file.suffix || ""), String(bubble.file.filepath || ""))
         }
-        Text {
+        FileNameText {
             objectName: "fileName"
             width: parent.width - typeIcon.width - parent.spacing
             anchors.verticalCenter: parent.verticalCenter
-            elide: Text.ElideMiddle
-            textFormat: Text.PlainText
             font.pixelSize: 13
             color: "#333333"
-            text: bubble.voice ? "[语音] " + (bubble.file.second || 0) + "秒"
-                : (bubble.folder ? "[文件夹] " : "[文件] ") + uitls.shownFileName(bubble.file.localname || "")
+            prefix: bubble.voice ? "[语音] " + (bubble.file.second || 0) + "秒" : bubble.folder ? "[文件夹] " : "[文件] "
+            name: bubble.voice ? "" : bubble.file.localname || ""
             MouseArea {
                 anchors.fill: parent
                 enabled: bubble.voice
