@@ -19,8 +19,9 @@ void setUp(App app)
     done = true;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
-    static EkTest::TestEnvironment *environment = new EkTest::TestEnvironment;
-    Q_UNUSED(environment);
+    // libFuzzer's and the sanitizers' handlers report a crash or a broken property with the input
+    // that caused it; the home folder goes at exit.
+    static const EkTest::TestEnvironment environment(EkTest::TestEnvironment::Crashes::Untraced);
     static int argc = 1;
     static char name[] = "ekvo-fuzz";
     static char *argv[] = { name, nullptr };

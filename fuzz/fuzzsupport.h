@@ -13,8 +13,10 @@ namespace EkFuzz {
 // Widgets: a QApplication, for code that reaches the program's widget-based objects (Core).
 enum class App { Core, Gui, Widgets };
 
-// Once per process: a temporary HOME with its own XDG folders, the fixed zone and locale, the
-// offscreen platform and the application object. Every input calls it first.
+// Once per process: a temporary HOME with its own XDG folders (removed at exit), the fixed zone and
+// locale, the offscreen platform and the application object. Every input calls it first. The
+// signal handlers stay libFuzzer's and the sanitizers': a crash or a broken property (fail) is
+// reported with the input that caused it, saved as crash-<hash> under -artifact_prefix.
 void setUp(App app = App::Core);
 
 QByteArray bytes(const uint8_t *data, size_t size);

@@ -120,10 +120,11 @@ QList<QByteArray> takeLines(QByteArray &buffer)
     return lines;
 }
 
-TestEnvironment::TestEnvironment()
+TestEnvironment::TestEnvironment(Crashes crashes)
     : m_dir(QDir::tempPath() + QStringLiteral("/ekvo-test-XXXXXX"))
 {
-    installCrashTrace();
+    if (crashes == Crashes::Traced)
+        installCrashTrace();
     qputenv("TZ", timeZone());
     tzset();
     qputenv("LANG", "C.UTF-8");

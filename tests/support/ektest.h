@@ -16,7 +16,12 @@ namespace EkTest {
 class TestEnvironment
 {
 public:
-    TestEnvironment();
+    // Traced: a crash writes its backtrace (crashtrace.h). Untraced: the signal handlers stay as
+    // they are, for a runner that reports a crash itself (libFuzzer and the sanitizers, which
+    // write the input that crashed).
+    enum class Crashes { Traced, Untraced };
+
+    explicit TestEnvironment(Crashes crashes = Crashes::Traced);
     ~TestEnvironment();
     TestEnvironment(const TestEnvironment &) = delete;
     TestEnvironment &operator=(const TestEnvironment &) = delete;
