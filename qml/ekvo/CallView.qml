@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
-import "delegate/message/entrypictures.js" as Pictures
+import "components"
 
 // The voice call with one colleague: his picture, name and phone, the state of the call and its
 // duration, "接听" for an incoming call and "挂断". The call itself and its records go through
@@ -138,13 +138,14 @@ Window {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 40
         spacing: 14
-        Image {
+        PersonPicture {
             objectName: "callPicture"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 60
             height: 60
             sourceSize: Qt.size(120, 120)
-            source: Pictures.personPicture(callView.ekid, callView.orgid)
+            ekid: callView.ekid
+            orgid: callView.orgid
         }
         Text {
             objectName: "callName"

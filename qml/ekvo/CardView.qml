@@ -59,7 +59,7 @@ Window {
         width: parent.width
         height: 120
         color: skin.skinColor
-        Image {
+        PersonPicture {
             id: picture
             objectName: "cardPicture"
             x: 20
@@ -67,7 +67,8 @@ Window {
             width: 64
             height: 64
             sourceSize: Qt.size(128, 128)
-            source: cardView.path
+            ekid: cardView.ekid
+            orgid: cardView.orgid
         }
         Column {
             anchors.left: picture.right

@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import "delegate/message/entrypictures.js" as Pictures
+import "components"
 
 // The search box's drop-down: the search results ("selectedcontactlistmodel"), 200 rows at first
 // and more while scrolling. Names, phones and posts come from the contact search as escaped text
@@ -67,14 +67,17 @@ Rectangle {
                     dropDown.openChat(model.contactekid, model.contactname)
             }
 
-            Image {
+            PersonPicture {
                 id: picture
                 x: 8
                 anchors.verticalCenter: parent.verticalCenter
                 width: 34
                 height: 34
                 sourceSize: Qt.size(68, 68)
-                source: Pictures.personPicture(String(model.contactekid), dropDown.orgid)
+                // A customer has no colleague's picture.
+                ekid: model.contactekid && model.contactnodetype !== "crm" ? String(model.contactekid) : ""
+                orgid: dropDown.orgid
+                otherSource: defaultPicture
             }
             Row {
                 id: title

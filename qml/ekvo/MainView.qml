@@ -116,7 +116,7 @@ Window {
         height: 80
         color: resource.skinColor
 
-        Image {
+        PersonPicture {
             id: ownPicture
             objectName: "ownPicture"
             x: 12
@@ -124,8 +124,9 @@ Window {
             width: 44
             height: 44
             sourceSize: Qt.size(88, 88)
-            source: mainView.ownPictureUrl !== "" ? mainView.ownPictureUrl
-                                                  : Pictures.personPicture(mainView.ownEkid, mainView.orgid)
+            ekid: mainView.ownPictureUrl !== "" ? "" : mainView.ownEkid
+            orgid: mainView.orgid
+            otherSource: mainView.ownPictureUrl
             opacity: mainView.ownState === 0 ? 1 : 0.4
             MouseArea {
                 anchors.fill: parent

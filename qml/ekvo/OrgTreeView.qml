@@ -247,7 +247,7 @@ Item {
             readonly property bool pageRow: model.nodetype === "page"
             readonly property bool offline: colleague && (model.userstat === 1 || onlinestatcontroller.getOnlineStat() !== 0)
 
-            Image {
+            PersonPicture {
                 id: picture
                 objectName: "rowPicture"
                 visible: row.colleague
@@ -256,7 +256,8 @@ Item {
                 width: 32
                 height: 32
                 sourceSize: Qt.size(64, 64)
-                source: row.colleague ? Pictures.personPicture(String(model.contactekid), treeView.orgid) : ""
+                ekid: row.colleague ? String(model.contactekid) : ""
+                orgid: treeView.orgid
                 opacity: row.offline ? 0.35 : 1
             }
             Column {

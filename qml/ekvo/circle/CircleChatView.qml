@@ -558,7 +558,7 @@ Window {
                 property bool online: Pictures.onLine(String(model.userekid))
                 width: ListView.view.width
                 height: 46
-                Image {
+                PersonPicture {
                     id: memberPicture
                     x: 8
                     anchors.verticalCenter: parent.verticalCenter
@@ -566,7 +566,8 @@ Window {
                     height: 30
                     sourceSize: Qt.size(60, 60)
                     opacity: parent.online ? 1 : 0.4
-                    source: Pictures.personPicture(String(model.userekid), view.orgid)
+                    ekid: String(model.userekid)
+                    orgid: view.orgid
                 }
                 Text {
                     objectName: "memberName"

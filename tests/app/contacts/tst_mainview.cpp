@@ -4,6 +4,7 @@
 #include "contactlistcontroller.h"
 #include "contact.h"
 #include "contactlistmodel.h"
+#include "datamanager.h"
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "devserverprocess.h"
@@ -31,6 +32,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QJsonArray>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QDataStream>
@@ -745,6 +747,72 @@ private slots:
         QTRY_COMPARE(shownPicture(windowItem(card, "cardPicture")), builtInPicture(9));
         screenshot(card, "mainview-colleague-card-picture.png");
         card->close();
+    }
+
+    // A colleague's stored picture that no longer loads is asked of the service again when his
+    // row is shown: 李娜's file went from the cache (her picture comes back), 刘洋's row names a
+    // file that is no picture (he has none on the service: the default shows).
+    void lostPictureIsFetchedAgain_data()
+    {
+        QTest::addColumn<QString>("ekid");
+        QTest::addColumn<QString>("deptno");
+        QTest::addColumn<bool>("fileKept");
+        QTest::addColumn<int>("builtIn");
+        QTest::newRow("file gone") << kLina << "3" << false << 9;
+        QTest::newRow("file no picture") << QStringLiteral("10004") << "2" << true << 0;
+    }
+
+    void lostPictureIsFetchedAgain()
+    {
+        QFETCH(QString, ekid);
+        QFETCH(QString, deptno);
+        QFETCH(bool, fileKept);
+        QFETCH(int, builtIn);
+        const QString where = QStringLiteral("where orgid = '1001' and ekid = '%1'").arg(ekid);
+        if (fileKept) {
+            const QString broken = DataManager::getInstance()->getImageDir() + "/" + ekid + "_1001_1.png";
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("no picture") > 0);
+            file.close();
+            QSqlQuery query(CDatabase::getInstance()->connection());
+            query.prepare("insert or replace into userpic (orgid, ekid, userpic, version) values ('1001', ?, ?, 0)");
+            query.addBindValue(ekid);
+            query.addBindValue(QUrl::fromLocalFile(broken).toString());
+            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        } else {
+            const QUrl stored(ProgramSteps::row("select userpic from userpic " + where, {}).value("userpic").toString());
+            QVERIFY2(stored.isLocalFile() && QFile::remove(stored.toLocalFile()), qPrintable(stored.toString()));
+        }
+        // The file that is no picture fails to load, as the image says: that warning is expected.
+        static QtMessageHandler passOn = nullptr;
+        static QString expected;
+        expected = fileKept ? ekid + "_1001_1.png: " : QString();
+        passOn = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (expected.isEmpty() || !text.contains("Error decoding") || !text.contains(expected))
+                passOn(type, context, text);
+        });
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(passOn); });
+        QSignalSpy fetched(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::recvEmpPic);
+        QmlDoorSteps::showOrgTop();
+        QmlDoorSteps::clickInMainView({ "treeRow_dept" + deptno });
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = windowItem(qmlMainWindow(), "treeRow_" + ekid)) && row->isVisible(), kWaitMs);
+        const auto answered = [&] {
+            for (const QList<QVariant> &answer : fetched)
+                if (answer.first().toMap().value("getekid").toString() == ekid)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(answered(), kWaitMs);
+        QQuickItem *picture = findItem(row, "rowPicture");
+        if (builtIn)
+            QTRY_COMPARE_WITH_TIMEOUT(shownPicture(picture), builtInPicture(builtIn), kWaitMs);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(
+                picture->property("source").toString().endsWith("/userpic/default-userpic-person.png"), kWaitMs);
+        const int ready = 1; // Image.Ready
+        QTRY_COMPARE(picture->property("status").toInt(), ready);
+        screenshot(qmlMainWindow(), QStringLiteral("mainview-picture-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-')));
     }
 
     // The phone-contact backup (2000 cards, every third with a second number) is stored, its

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "../../components"
 
 // One row of the recent-conversation list: picture, caption, time, one line of content and the
 // unread badge. Reads the roles of its row; the type delegates give the picture.
@@ -6,6 +7,9 @@ Rectangle {
     id: row
 
     property url picture
+    // The colleague of a one-to-one entry: his own picture shows in place of picture.
+    property string personEkid: ""
+    property string orgid: ""
     // The colleague's presence (0 and 10 on line); -1 shows none.
     property int presence: -1
     signal opened()
@@ -14,14 +18,16 @@ Rectangle {
     height: 55
     color: mouse.containsMouse ? "#eef3fa" : "transparent"
 
-    Image {
+    PersonPicture {
         id: avatar
         objectName: "picture"
         x: 10
         anchors.verticalCenter: parent.verticalCenter
         width: 40
         height: 40
-        source: row.picture
+        ekid: row.personEkid
+        orgid: row.orgid
+        otherSource: row.picture
         fillMode: Image.PreserveAspectFit
     }
 

@@ -8,6 +8,8 @@ MessageRow {
     // Grows with each presence report, so that the presence is read anew.
     property int presenceReports: 0
     picture: Pictures.pictureOf(0, model.extra, messageView.orgid)
+    personEkid: model.extra && model.extra.ekid ? String(model.extra.ekid) : ""
+    orgid: messageView.orgid
     presence: normal.presenceReports >= 0 ? Pictures.presenceOf(model.extra.ekid) : -1
 
     Connections {
