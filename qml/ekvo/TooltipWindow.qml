@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import "delegate/message/entrypictures.js" as Pictures
+import "components"
 
 // The tray pop-up of unread entries: picture, caption, circle number and unread count per row.
 // A click opens the entry; "忽略全部" marks everything read, "查看全部" opens every entry.
@@ -27,8 +28,11 @@ Window {
     height: list.height + 60
     color: "#ffffff"
 
-    // A colleague is known by his name alone; a circle by its number too.
+    // After the caption, in grey: a colleague's account number, a circle's number (also for its
+    // join requests); nothing for notifications, and no such text for the other kinds.
     function idText(type, extra) {
+        if (type === 0)
+            return "(" + extra.ekid + ")"
         if (type === 1 || type === 2)
             return "(" + extra.circleid + ")"
         return ""
@@ -129,27 +133,41 @@ Window {
             height: 32
             color: rowMouse.containsMouse ? "#eef3fa" : "transparent"
 
-            Image {
+            PersonPicture {
                 id: picture
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter
                 width: 24
                 height: 24
-                source: Pictures.pictureOf(model.type, model.extra, tooltip.orgid)
+                ekid: model.type === 0 && model.extra && model.extra.ekid ? String(model.extra.ekid) : ""
+                orgid: tooltip.orgid
+                otherSource: Pictures.pictureOf(model.type, model.extra, tooltip.orgid)
                 fillMode: Image.PreserveAspectFit
             }
             Text {
+                id: captionText
                 objectName: "caption"
                 anchors.left: picture.right
-                anchors.leftMargin: 8
-                anchors.right: unreadText.left
-                anchors.rightMargin: 6
+                anchors.leftMargin: 5
                 anchors.verticalCenter: parent.verticalCenter
-                text: idPart ? model.caption + " " + idPart : model.caption
+                width: Math.min(implicitWidth, unreadText.x - 6 - x - (idLabel.visible ? idLabel.implicitWidth + 4 : 0))
+                text: model.caption
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: "#333333"
                 elide: Text.ElideRight
+            }
+            Text {
+                id: idLabel
+                objectName: "idText"
+                visible: model.type <= 3
+                anchors.left: captionText.right
+                anchors.leftMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                text: idPart
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#666666"
             }
             Text {
                 id: unreadText
@@ -171,12 +189,13 @@ Window {
         }
     }
 
+    // The links keep below the rows, also while the window grows to the rows' height: the
+    // window system sizes it later, and links on its old bottom would lie over a row.
     Text {
         objectName: "ignoreAll"
         anchors.left: parent.left
         anchors.leftMargin: 5
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 3
+        y: list.y + list.height + 1
         height: 26
         verticalAlignment: Text.AlignVCenter
         text: "忽略全部"
@@ -188,7 +207,7 @@ Window {
         }
     }
     Row {
-        anchors.bottom: parent.bottom
+        y: list.y + list.height - 2
         anchors.right: parent.right
         anchors.rightMargin: 10
         height: 32

@@ -215,6 +215,11 @@ private:
             }(),
             qPrintable(textsOf(popup->contentItem(), "caption")),
             kWaitMs);
+        // His account number follows his name, as in the widget interface's pop-up.
+        QQuickItem *id = EkTest::findItem(row->parentItem(), "idText");
+        QVERIFY(id && id->isVisible());
+        QCOMPARE(id->property("text").toString(), QStringLiteral("(10002)"));
+        QVERIFY(QRectF(0, 0, popup->width(), popup->height()).contains(id->mapRectToScene(QRectF(0, 0, id->width(), id->height()))));
         screenshot(popup, "qmlchatpeers-tray-row.png");
         QVERIFY(EkTest::clickItem(popup, row));
     }

@@ -142,7 +142,8 @@ private:
 
     // A's tray pop-up, shown as a hover on the tray icon shows it (refreshes of the unread list hide
     // it again); its row of that caption clicked.
-    static void clickTrayRow(const QString &caption, const QString &screenshotName)
+    // The grey number after the caption, when given, must show.
+    static void clickTrayRow(const QString &caption, const QString &screenshotName, const QString &number = QString())
     {
         auto *popup = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getTooltipWindow());
         QVERIFY(popup);
@@ -154,6 +155,11 @@ private:
                 return row && popup->isExposed();
             }(),
             kWaitMs);
+        if (!number.isEmpty()) {
+            QQuickItem *id = EkTest::findItem(row->parentItem(), QStringLiteral("idText"));
+            QVERIFY(id && id->isVisible());
+            QCOMPARE(id->property("text").toString(), number);
+        }
         screenshot(popup, screenshotName);
         QVERIFY(EkTest::clickItem(popup, row));
     }
@@ -238,7 +244,7 @@ private slots:
 
         // A's unread list holds the notice; its row in the tray's pop-up opens the join requests, the
         // notice among them.
-        clickTrayRow(QStringLiteral("验证消息 (%1)").arg(m_circleId), QStringLiteral("circleleaving-a-unread.png"));
+        clickTrayRow(QStringLiteral("验证消息"), QStringLiteral("circleleaving-a-unread.png"), QStringLiteral("(%1)").arg(m_circleId));
         QQuickWindow *requests = waitForWindow(QStringLiteral("circleAuthView"));
         QVERIFY(requests);
         QTRY_VERIFY(

@@ -336,8 +336,9 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
-        // A colleague by his name alone.
+        // A colleague by his name, then his account number in grey.
         QTRY_COMPARE(texts(window->contentItem(), "caption"), (QStringList { "王五", "张三" }));
+        QCOMPARE(texts(window->contentItem(), "idText"), (QStringList { "(20004)", "(20002)" }));
         QCOMPARE(texts(window->contentItem(), "unread"), (QStringList { "(1)", "(2)" }));
         QCOMPARE(window->height(), 2 * 32 + 60);
         QVERIFY(window->grabWindow().save(EkTest::screenshotPath("tooltipwindow.png")));
