@@ -56,6 +56,7 @@
 #include "systoolwidget.h"
 #include "tooltipwindow.h"
 #include "treemodel.h"
+#include "windowmanagersession.h"
 #include "unreadbadge.h"
 #include "userlistwidget.h"
 #include "utils.h"
@@ -342,6 +343,35 @@ private slots:
         restore.dismiss();
         window->resize(before);
         window->splitter()->setSizes(split);
+    }
+
+    // Maximised by its button, the window gives the middle column the width the table needs (the
+    // organisation tree shows its header and columns, the right-hand pages keep their share);
+    // restored, the column is as it was and the tree one column again.
+    void maximisedWindowShowsTheTable()
+    {
+        // A window manager maximises it, as on a desktop.
+        EkTest::WindowManagerSession windowManager;
+        QVERIFY(windowManager.start(kWaitMs));
+        MainWindow *window = mainWindow();
+        clickTab(2);
+        const QList<int> split = window->splitter()->sizes();
+        MyTreeView *tree = middle()->userList()->treeView();
+        QTRY_VERIFY(tree->isVisible() && tree->header()->isHidden());
+        auto *maximise = window->sysTools()->findChild<QToolButton *>("sysMaxButton");
+        QVERIFY(EkTest::clickWidget(maximise));
+        QTRY_VERIFY(window->isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(window->width() >= window->screen()->availableGeometry().width() - 2, kWaitMs);
+        QTRY_VERIFY2(!tree->header()->isHidden(), qPrintable(QStringLiteral("%1 < %2").arg(tree->width()).arg(tree->tableWidth())));
+        for (int column = 1; column < tree->model()->columnCount(); ++column)
+            QVERIFY2(!tree->isColumnHidden(column), qPrintable(QString::number(column)));
+        QVERIFY(window->rightStack()->width() >= 700);
+        QVERIFY(!tree->horizontalScrollBar()->isVisible());
+        screenshot(window, "tree-table-maximised");
+        QVERIFY(EkTest::clickWidget(maximise));
+        QTRY_VERIFY(!window->isMaximized());
+        QTRY_COMPARE(window->splitter()->sizes(), split);
+        QTRY_VERIFY(tree->header()->isHidden());
     }
 
     // In the table a click on a column's header sorts the rows by it, a second click the other way

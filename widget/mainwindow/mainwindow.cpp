@@ -6,6 +6,7 @@
 #include "leftmaincontrol.h"
 #include "mainselecttab.h"
 #include "midmaincontrol.h"
+#include "mytreeview.h"
 #include "orgarchcontroller.h"
 #include "shellplatform.h"
 #include "shellstartup.h"
@@ -26,6 +27,8 @@ namespace {
 const int Border = 10;
 const int MinimumHeight = 630;
 const QString WhitePage = QStringLiteral("background-color: #ffffff;");
+// The right-hand pages' share of the splitter as the window opens.
+const int RightShareAsOpened = 700;
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -89,7 +92,7 @@ void MainWindow::buildInterface()
     m_splitter->addWidget(m_rightStack);
     m_splitter->setCollapsible(0, false);
     m_splitter->setCollapsible(1, false);
-    m_splitter->setSizes({ 200, 700 });
+    m_splitter->setSizes({ 200, RightShareAsOpened });
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(m_left);
@@ -175,9 +178,36 @@ void MainWindow::onChangeSkinView()
 void MainWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange
-        && (static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized) && !isMinimized())
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates old = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+    if ((old & Qt::WindowMinimized) && !isMinimized())
         readPaneInSight();
+    // The new size comes later: the splitter is still as the user left it.
+    if (!(old & Qt::WindowMaximized) && isMaximized() && m_splitter && !m_middleWidened)
+        m_splitBeforeMaximised = m_splitter->sizes();
+}
+
+void MainWindow::fitMiddleColumn()
+{
+    if (!m_splitter || !m_mid)
+        return;
+    if (!isMaximized()) {
+        if (m_middleWidened)
+            m_splitter->setSizes(m_splitBeforeMaximised);
+        m_middleWidened = false;
+        return;
+    }
+    const QList<int> sizes = m_splitter->sizes();
+    if (m_middleWidened || sizes.size() != 2)
+        return;
+    const int total = sizes.at(0) + sizes.at(1);
+    // The tree fills the middle column's pages.
+    const int wanted = sizes.at(0) - m_mid->pages()->width() + m_mid->userList()->treeView()->tableWidth();
+    if (sizes.at(0) >= wanted || total - wanted < RightShareAsOpened)
+        return;
+    m_splitter->setSizes({ wanted, total - wanted });
+    m_middleWidened = true;
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -233,6 +263,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     noteWidthChange(event->oldSize(), event->size());
+    fitMiddleColumn();
     m_sysTools->move(width() - 11 - m_sysTools->width(), 10);
     m_sysTools->raise();
     m_sysTools->show();

@@ -101,6 +101,9 @@ private:
     // minimum is less again (the tab closed), the window gives the width back.
     void noteWidthChange(const QSize &before, const QSize &after);
     void giveWidthBack();
+    // Maximised, the middle column takes the width the organisation tree's table needs while
+    // the right-hand pages keep their share as opened; restored, it goes back to where it was.
+    void fitMiddleColumn();
 
     LeftMainControl *m_left = nullptr;
     MidMainControl *m_mid = nullptr;
@@ -117,4 +120,7 @@ private:
     int m_widthBeforeGrowth = 0;
     // The width is being given back; the next resize is its answer.
     bool m_givingBack = false;
+    // The splitter as it was before the window was maximised; widened for the tree's table.
+    QList<int> m_splitBeforeMaximised;
+    bool m_middleWidened = false;
 };
