@@ -1,7 +1,9 @@
 #include "csystemtrayicon.h"
 
+#include "cdatabase.h"
 #include "chatcontroller.h"
 #include "chatcontrollerwidget.h"
+#include "circlemsgtablemodel.h"
 #include "circlecontroller.h"
 #include "circlecontrollerwidget.h"
 #include "ekglobal.h"
@@ -22,11 +24,36 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 namespace {
 
 // How long an ending program waits for the keyring to keep what it was given.
 const int KeyringFinishMs = 10000;
+
+// A pane shown in the main window or a chat window, minimised or not.
+bool chatOpen(const QObject *chat)
+{
+    if (const auto *widget = qobject_cast<const QWidget *>(chat))
+        return widget->isVisible();
+    const auto *window = qobject_cast<const QWindow *>(chat);
+    return window && window->isVisible();
+}
+
+// A circle whose chat is open when the session ends counts its mentions as seen, as closing the
+// chat does; the windows go only after the account has left, too late to store it for the account.
+void seeMentionsOfOpenCircles()
+{
+    auto *messages = static_cast<CircleMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circlemsg")));
+    WindowManager *circles = WindowController::getInstance()->getCircleChatWindowManager();
+    if (!messages || !LoginController::getInstance()->getLogined())
+        return;
+    for (const QString &circleId : circles->getKeys()) {
+        if (chatOpen(circles->get(circleId)))
+            messages->setAllMsgAtRead(circleId);
+    }
+}
 
 void leaveLibrarySession()
 {
@@ -96,6 +123,7 @@ void CSystemTrayIcon::_cancelTransfers()
 
 void CSystemTrayIcon::_endSession(bool isChangeModel)
 {
+    seeMentionsOfOpenCircles();
     leaveLibrarySession();
     // After an interface switch the setting already names the next interface.
     const bool runningWidget = isChangeModel != _widgetInterface();
@@ -158,6 +186,7 @@ void CSystemTrayIcon::_tellLoginWindow(const QString &notice)
 void CSystemTrayIcon::_logOut()
 {
     const bool widget = _widgetInterface();
+    seeMentionsOfOpenCircles();
     emit logout();
     OrgCrmRelatedController::getInstance()->stopUpLoadTimer();
     if (_logined()) {

@@ -407,6 +407,27 @@ private:
         QCOMPARE(records->rowOfMsgId(msgId), -1);
     }
 
+    static QModelIndex circleRowOf(const QString &circleId)
+    {
+        QListView *list = middle()->circleList()->listView();
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (list->model()->index(row, 0).data(260).toString() == circleId)
+                return list->model()->index(row, 0);
+        }
+        return QModelIndex();
+    }
+
+    // The 群组 tab, then a click on the circle's row: its pane, null when none showed.
+    static CircleChatWidget *openCircleFromTheList(const QString &circleId)
+    {
+        clickTab(3);
+        QListView *list = middle()->circleList()->listView();
+        if (!QTest::qWaitFor([&] { return circleRowOf(circleId).isValid(); }, kWaitMs))
+            return nullptr;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(circleRowOf(circleId)).center());
+        return shownPane<CircleChatWidget>();
+    }
+
     static int chatPanes()
     {
         int panes = 0;
@@ -1333,19 +1354,10 @@ private slots:
         m_weekly = createCircle(*m_b, "周会群", { int(kA), kC.toInt() });
         QVERIFY(!m_weekly.isEmpty());
         CircleControllerWidget::getInstance()->getEnCircle("1001");
-        clickTab(3);
-        QListView *list = middle()->circleList()->listView();
-        const auto circleRow = [&] {
-            for (int row = 0; row < list->model()->rowCount(); ++row) {
-                if (list->model()->index(row, 0).data(260).toString() == m_weekly)
-                    return list->model()->index(row, 0);
-            }
-            return QModelIndex();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(circleRow().isValid(), kWaitMs);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(circleRow()).center());
-        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        CircleChatWidget *pane = openCircleFromTheList(m_weekly);
         QVERIFY(pane);
+        QListView *list = middle()->circleList()->listView();
+        const auto circleRow = [&] { return circleRowOf(m_weekly); };
         QCOMPARE(pane->circleId(), m_weekly);
         // A member: leave, not dissolve.
         QVERIFY(pane->titleBar()->button("离开群组"));
@@ -2088,6 +2100,43 @@ private slots:
         QCOMPARE(m_harness.server().countLogLines(QRegularExpression("message ekid=10001 to=")), before);
         m_harness.server().control("unmute-heartbeat");
         input->clear();
+    }
+
+    // 王芳 mentions 张伟 in the circle while its pane shows; he reads it there and replies. After
+    // 注销 and the next log-in the mention is not offered again.
+    void aMentionReadInThePaneStaysRead()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ProgramSteps::sessionBeats() && OnlineStatController::getInstance()->getOnlineStat() == 0, kWaitMs);
+        CircleChatWidget *pane = openCircleFromTheList(m_weekly);
+        QVERIFY(pane);
+        EK_CALL(*m_b, "EkCircle.sendCircleMsg",
+            { QJsonObject { { "circleid", m_weekly.toInt() }, { "msgid", 950 }, { "uuid", QUuid::createUuid().toString() },
+                { "msg", QStringLiteral("@张伟 周报记得交") }, { "type", 0 }, { "extraList", QJsonArray { "10001" } } } });
+        ChatWarnWidget *strip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((strip = pane->recordsList()->mentionStrip()) && strip->isVisible()
+                && strip->findChild<QLabel *>()->text().endsWith("周报记得交"),
+            kWaitMs);
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, "好的");
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY(m_c->waitForSignal("EkCircle.sigRecvCircleMsg",
+            [](const QJsonArray &args) { return args.at(0).toObject().value("msg").toString() == "好的"; }));
+        screenshot(mainWindow(), "mention-read-and-replied");
+
+        const QString unread = "select count(*) from circlemsg where circleid = ? and send = 0 and atread = 0";
+        QPointer<MainWindow> old = mainWindow();
+        Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
+        QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), kWaitMs);
+        QCOMPARE(ProgramSteps::count(unread, { m_weekly }), 0);
+        QVERIFY(logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+        pane = openCircleFromTheList(m_weekly);
+        QVERIFY(pane);
+        QTRY_VERIFY(pane->recordsList()->isVisible());
+        QVERIFY(!pane->recordsList()->mentionStrip() || !pane->recordsList()->mentionStrip()->isVisible());
+        QCOMPARE(pane->recordsList()->pendingMentions(), 0);
+        screenshot(mainWindow(), "mention-read-after-log-in");
     }
 };
 

@@ -1827,6 +1827,40 @@ private slots:
         QCOMPARE(openFromTheList(m_circleId), m_circleId);
     }
 
+    // B mentions A while the circle's window is open; A reads it there and replies. After "注销"
+    // and the next log-in the mention is not offered again.
+    void aMentionReadInTheWindowStaysRead()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(view);
+        QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, "@张伟 周报记得交", 0, { "10001" }) });
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(view, "mentionAlert")
+                && item(view, "mentionAlertText")->property("text").toString().endsWith("周报记得交"),
+            kWaitMs);
+        QVERIFY(EkTest::retypeText(view, "circleInput", "好的", kWaitMs));
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY(m_c.waitForSignal("EkCircle.sigRecvCircleMsg", circleMessage("好的")));
+        screenshot(view, "circle-mention-read-and-replied.png");
+
+        const QString unread = "select count(*) from circlemsg where circleid = ? and send = 0 and atread = 0";
+        QVERIFY(EkTest::activateWindow(mainWindow(), kWaitMs));
+        QVERIFY(QmlDoorSteps::clickMainMenuEntry(QStringLiteral(" 注 销")));
+        QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
+        QCOMPARE(rows(unread, { m_circleId }), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loginWindow() && loginWindow()->isExposed(), kWaitMs);
+        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
+        m_server.control("server-info 10001");
+        click(mainWindow(), "circleTab");
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = item(mainWindow(), "orgCircle_" + m_circleId)) && row->isVisible(), kWaitMs);
+        QCOMPARE(openFromTheList(m_circleId), m_circleId);
+        QTRY_VERIFY(chatView()->isExposed());
+        QVERIFY(!EkTest::itemShown(chatView(), "mentionAlert"));
+        screenshot(chatView(), "circle-mention-read-after-log-in.png");
+    }
+
     // B leaves (A, the administrator, keeps a notice); A asks in the chat view, then dissolves
     // from the list's menu: C hears it and A's data of the circle is gone.
     void leavingAndDissolving()
