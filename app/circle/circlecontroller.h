@@ -163,6 +163,8 @@ public:
     Q_INVOKABLE QVariantMap getCircleUserInfoByEkid(QString circleid, QString strEkid);
     // The text to send: each "@" + name + " " of the picked members in the input box's mark-up.
     Q_INVOKABLE QString markMentions(QString text, QStringList names);
+    // "复制" of a text: the stored text as it reads, not the bubble's mark-up; false for others.
+    Q_INVOKABLE bool copyText(int id);
 
     // ---- join requests and circle notices ----
     Q_INVOKABLE void readAuthMsg();

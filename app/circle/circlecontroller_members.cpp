@@ -18,6 +18,9 @@
 #include "ekcircle.h"
 #include "filesharecontroller.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 using EKSDK_NAMESPACE::EkCircle;
 
 QVariantList CircleController::getAtMsgAlert(QString circleid)
@@ -78,6 +81,15 @@ QString CircleController::markMentions(QString text, QStringList names)
     for (const QString &name : names)
         text.replace(QLatin1Char('@') + name + QLatin1Char(' '), CircleMention::inputMarkup(name));
     return text;
+}
+
+bool CircleController::copyText(int id)
+{
+    const QVariantMap record = getCircleMsgById(id);
+    if (record.isEmpty() || record.value(QStringLiteral("msgtype")).toInt() != 0)
+        return false;
+    QGuiApplication::clipboard()->setText(CircleMention::withoutInputMarkup(record.value(QStringLiteral("content")).toString()));
+    return true;
 }
 
 // Join requests.

@@ -97,15 +97,18 @@ QString CircleMention::markup(const QString &text, const QList<Replacement> &rep
     return result + plain(whole.mid(from));
 }
 
+// A mention typed in the widget interface travels without the input box's span: its bare "@" and
+// name take the colour too.
 QString CircleMention::displayMarkup(
     const QString &text, const QString &atuserlist, const QString &own, const NameOf &nameOf, bool links)
 {
     QList<Replacement> replacements;
     for (const QString &ekid : atuserlist.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         const QString name = nameOf(ekid);
-        replacements << Replacement(inputMarkup(name),
-            openTag(ekid == own ? OwnColour : OtherColour) + QLatin1Char('@') + name.toHtmlEscaped() + QLatin1Char(' ')
-                + CloseTag);
+        const QString opening = openTag(ekid == own ? OwnColour : OtherColour) + QLatin1Char('@') + name.toHtmlEscaped();
+        replacements << Replacement(inputMarkup(name), opening + QLatin1Char(' ') + CloseTag);
+        if (!name.isEmpty())
+            replacements << Replacement(QLatin1Char('@') + name, opening + CloseTag);
     }
     return markup(text, replacements, links);
 }

@@ -23,8 +23,8 @@ public:
     static QString openTag(const QString &colour);
     // The input box's mark-up of a picked member: "@" + the escaped name + one space in its span.
     static QString inputMarkup(const QString &name);
-    // The text escaped (with links and emoticons when asked), each input-box mention of the list
-    // in the own colour for own, another for the rest.
+    // The text escaped (with links and emoticons when asked), each mention of the list (in its
+    // input-box span or a bare "@" and name) in the own colour for own, another for the rest.
     static QString displayMarkup(
         const QString &text, const QString &atuserlist, const QString &own, const NameOf &nameOf, bool links = false);
     // The text escaped, each "@" and the name of a mentioned member (bare or in its input-box

@@ -78,10 +78,8 @@ Window {
     function copyRecord(record) {
         if (!ofCircle)
             return chatcontroller.copyRecord(record.id)
-        if (record.msgtype === 0) {
-            clipboard.setText(String(record.content || ""))
-            return true
-        }
+        if (record.msgtype === 0)
+            return circlecontroller.copyText(record.id)
         return record.picture !== "" && clipboard.setImage(record.picture)
     }
     function openPicture(record) {

@@ -343,6 +343,27 @@ inline int darkPixelsShown(QQuickItem *item)
     return dark;
 }
 
+// How many pixels of an item's area the X server shows in about that colour (each channel within
+// the tolerance): a colour the item is meant to draw, or not.
+inline int pixelsShownIn(QQuickItem *item, const QColor &colour, int tolerance = 24)
+{
+    if (!item || !item->window())
+        return 0;
+    const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(item->window()->winId(), area.x(), area.y(), area.width(), area.height())
+                             .toImage();
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            count += qAbs(pixel.red() - colour.red()) <= tolerance && qAbs(pixel.green() - colour.green()) <= tolerance
+                && qAbs(pixel.blue() - colour.blue()) <= tolerance;
+        }
+    }
+    return count;
+}
+
 // The colour the X server shows at a point of an item; invalid without a window.
 inline QColor colourShown(QQuickItem *item, const QPointF &at)
 {

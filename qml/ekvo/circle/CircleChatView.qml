@@ -202,7 +202,7 @@ Window {
     }
     function copyRecord(record) {
         if (record.msgtype === 0)
-            clipboard.setText(String(record.content || ""))
+            circlecontroller.copyText(record.id)
         else if (record.picture === "" || !clipboard.setImage(record.picture))
             showNotice("该消息无法复制")
     }
@@ -834,8 +834,11 @@ Window {
             anchors.right: alertClose.left
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            elide: Text.ElideRight
-            textFormat: Text.StyledText
+            // Our own mark-up from escaped text, its mentions in coloured spans: rich text, one
+            // line cut at the bar's end.
+            wrapMode: Text.NoWrap
+            clip: true
+            textFormat: Text.RichText
             font.pixelSize: 12
             color: "#333333"
             text: view.shownAlert ? view.shownAlert.msg : ""

@@ -1,9 +1,9 @@
 import QtQuick 2.15
 import "../delegate/msgrecord/textlines.js" as TextLines
 
-// A circle text: the model's content is mark-up our own code built from escaped text (links and
-// emoticon pictures), so it is shown as styled text, its lines as the sender broke them; nothing
-// the sender typed renders.
+// A circle text: the model's content is mark-up our own code built from escaped text (links,
+// emoticon pictures and the mentions' coloured spans, which styled text would drop), so it is shown
+// as rich text, its lines as the sender broke them; nothing the sender typed renders.
 Rectangle {
     id: bubble
 
@@ -26,7 +26,7 @@ Rectangle {
         // changes with its width.
         width: Math.min(unwrapped.implicitWidth, bubble.maxWidth)
         wrapMode: Text.Wrap
-        textFormat: Text.StyledText
+        textFormat: Text.RichText
         font.pixelSize: 13
         color: "#333333"
         text: TextLines.withLineBreaks(bubble.content)

@@ -207,6 +207,12 @@ private slots:
                                              << ":10002::10001:"
                                              << span("#7ae6f5", "@Wang ") + span("#7ae6f5", "@Wang ")
                 + span("#a6e6a1", "@Zhang ");
+        QTest::newRow("bare, as the widget interface sends them") << false << false << "@Zhang and @Wang2, @Wang!"
+                                                                << "10001:10002:10004"
+                                                                << span("#a6e6a1", "@Zhang") + " and "
+                + span("#7ae6f5", "@Wang2") + ", " + span("#7ae6f5", "@Wang") + "!";
+        QTest::newRow("bare, someone not listed") << false << false << "@Wang <b>" << "10001"
+                                                  << "@Wang &lt;b&gt;";
         QTest::newRow("hostile name") << false << false << "x" + sent("Li<b>") + "<i>" << "10003"
                                       << "x" + span("#7ae6f5", "@Li&lt;b&gt; ") + "&lt;i&gt;";
         QTest::newRow("span of someone not listed") << false << false << sent("Wang") << "10001"

@@ -662,7 +662,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from circlemsg where msg = ?", { QStringLiteral("上一行\n下一行") }), 1, kWaitMs);
         QQuickItem *lines = nullptr;
         QTRY_VERIFY((lines = rowWithText("下一行")) != nullptr);
-        QTRY_COMPARE(lines->property("lineCount").toInt(), 2);
+        // Rich text counts no lines: two lines are two line heights high.
+        const int lineHeight = QFontMetrics(lines->property("font").value<QFont>()).lineSpacing();
+        QTRY_VERIFY2(lines->property("contentHeight").toReal() >= 1.8 * lineHeight,
+            qPrintable(QString("%1 px of %2 px lines").arg(lines->property("contentHeight").toReal()).arg(lineHeight)));
+        QVERIFY(lines->property("contentHeight").toReal() < 2.8 * lineHeight);
         // The sender is named from the circle's members.
         QQuickItem *row = rowOf("bubbleText", "&lt;img src");
         QVERIFY(row);
@@ -1199,11 +1203,18 @@ private slots:
             QVERIFY(got);
             QCOMPARE(first(*got).value("extraList").toArray().first().toString(), QString("10002"));
         }
-        // A's own bubble colours the mention of somebody else, over escaped text.
+        // A's own bubble colours the mention of somebody else, over escaped text, and draws it so.
         QQuickItem *own = nullptr;
         QTRY_VERIFY((own = rowWithText("请看")) != nullptr);
         QVERIFY2(own->property("text").toString().contains(CircleMention::openTag("#7ae6f5") + "@王芳"),
             qPrintable(own->property("text").toString()));
+        QTRY_VERIFY(EkTest::pixelsShownIn(own, QColor("#7ae6f5")) > 0);
+        QCOMPARE(own->property("textFormat").toInt(), int(Qt::RichText));
+        // "复制" gives the text as it reads, not its mark-up.
+        click(view, own, Qt::RightButton);
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("@王芳 请看"));
         EK_CALL(m_c, "EkCircle.sendCircleMsg", { message(m_circleId, "@王芳 收到", 0, { "10002" }) });
         EK_CALL(m_b, "EkCircle.sendCircleMsg",
             { message(m_circleId, "<img src=http://127.0.0.1:1/y.png>@张伟 在吗", 0, { "10001" }) });
@@ -1212,6 +1223,19 @@ private slots:
         QCOMPARE(item(view, "mentionAlertSender")->property("text").toString(), QString("王芳 : "));
         const QString shown = item(view, "mentionAlertText")->property("text").toString();
         QVERIFY2(shown.startsWith("&lt;img src=http://127.0.0.1:1/y.png&gt;<span"), qPrintable(shown));
+        // The alert's "@张伟" drawn in the alert colour; in B's bubble the own colour, in C's (typed as
+        // the widget interface sends it, without mark-up) that of others.
+        QTRY_VERIFY(EkTest::pixelsShownIn(item(view, "mentionAlertText"), QColor("#0f76bd")) > 0);
+        QQuickItem *toMe = nullptr;
+        QTRY_VERIFY((toMe = rowWithText("在吗")) != nullptr);
+        QVERIFY2(toMe->property("text").toString().contains(CircleMention::openTag("#a6e6a1") + "@张伟</span>")
+                && !toMe->property("text").toString().contains("<img"),
+            qPrintable(toMe->property("text").toString()));
+        QTRY_VERIFY(EkTest::pixelsShownIn(toMe, QColor("#a6e6a1")) > 0);
+        QQuickItem *toOther = nullptr;
+        QTRY_VERIFY((toOther = rowWithText("收到")) != nullptr);
+        QTRY_VERIFY(EkTest::pixelsShownIn(toOther, QColor("#7ae6f5")) > 0);
+        QCOMPARE(EkTest::pixelsShownIn(toOther, QColor("#a6e6a1")), 0);
         // C's text may come after B's.
         QTRY_COMPARE_WITH_TIMEOUT(rows("select atread from circlemsg where msg = '@王芳 收到'"), 1, kWaitMs);
         screenshot(view, "circle-mention-alert.png");
@@ -1252,19 +1276,20 @@ private slots:
         const auto loadedRowOf = [circle](const QString &text) {
             auto *model = qobject_cast<QAbstractItemModel *>(circles()->getMsgModel(circle));
             for (int row = 0; model && row < model->rowCount(); ++row) {
-                if (model->index(row, 0).data(CircleMsgBaseListModel::ContentRole).toString() == text)
+                // The shown content, its mention coloured, ends in the stored text's own words.
+                if (model->index(row, 0).data(CircleMsgBaseListModel::ContentRole).toString().endsWith(text))
                     return row;
             }
             return -1;
         };
         // The window holds the newest texts only.
         QTRY_VERIFY(loadedRowOf("后来的消息12") >= 0);
-        QCOMPARE(loadedRowOf("@张伟 旧的提醒"), -1);
+        QCOMPARE(loadedRowOf(" 旧的提醒"), -1);
         screenshot(view, "circle-old-mention-alert.png");
 
         click(view, alert);
         QTRY_VERIFY(!item(view, "mentionAlert")->isVisible());
-        QVERIFY(loadedRowOf("@张伟 旧的提醒") >= 0);
+        QVERIFY(loadedRowOf(" 旧的提醒") >= 0);
         QQuickItem *mentioned = nullptr;
         QTRY_VERIFY((mentioned = rowItem("bubbleText", "旧的提醒")) != nullptr && EkTest::centreShown(view, mentioned));
         QCOMPARE(rows("select atread from circlemsg where circleid = ? and msg = '@张伟 旧的提醒'", { circle }), 1);
