@@ -19,6 +19,7 @@
 #include "sqltransaction.h"
 #include "webapppolicy.h"
 #include "webenginememory.h"
+#include "webpageprocess.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -250,6 +251,16 @@ void FunctionController::webWindowOpened()
 void FunctionController::webWindowClosed()
 {
     m_webEngineMemory->windowClosed();
+}
+
+bool FunctionController::endWebPage(QObject *view) const
+{
+    const qint64 pid = view ? view->property("renderProcessPid").toLongLong() : 0;
+    const bool ended = WebPageProcess::end(pid);
+    EkLog_Warning(LogModule, QStringLiteral("FunctionController: a web page that does not answer, process %1 %2")
+                                 .arg(pid)
+                                 .arg(ended ? QStringLiteral("ended") : QStringLiteral("not ended")));
+    return ended;
 }
 
 bool FunctionController::isBareIconName(const QString &name)

@@ -90,6 +90,9 @@ public:
     // is given back (WebEngineMemory).
     Q_INVOKABLE void webWindowOpened();
     Q_INVOKABLE void webWindowClosed();
+    // Ends the process of a web view's page (WebPageProcess), a page that no longer answers; false
+    // when it is not the web engine's renderer of this program.
+    Q_INVOKABLE bool endWebPage(QObject *view) const;
 
     void setLoginUserNo(const QString &userNo);
     void getEnterpriseFuncIcon(const QString &jpgname);

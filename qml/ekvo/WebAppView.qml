@@ -14,7 +14,9 @@ import "components"
 // yes, so that 刷新 and 后退 go ahead), until the page asks faster than a person reads: then its
 // question is left unanswered, which holds the page and its loop, till the next page loads. A
 // site's request for a name and password is asked in the window. One press of the user's in the
-// page hands at most one address to the desktop's browser.
+// page hands at most one address to the desktop's browser. A page that no longer answers (stuck
+// in its script) is said so over the page, with "结束网页" to end it (刷新 then loads it anew) and
+// "等待" to give it more time.
 FramelessWindow {
     id: webApp
 
@@ -113,6 +115,11 @@ FramelessWindow {
         dialogKind = ""
         if (page)
             page.answerDialog(accepted, dialogInput.text)
+    }
+
+    function endPage() {
+        if (page && !page.end())
+            problem = "无法结束此网页，请关闭窗口"
     }
 
     function load(address) {
@@ -224,6 +231,42 @@ FramelessWindow {
             webApp.authenticationRealm = ""
             webApp.authenticationHost = ""
             authenticationPassword.text = ""
+        }
+    }
+    // The page stopped answering: a strip over its top.
+    Rectangle {
+        objectName: "webUnresponsive"
+        anchors { left: pageLoader.left; right: pageLoader.right; top: pageLoader.top }
+        visible: webApp.page !== null && !webApp.page.answering && webApp.problem === ""
+        height: unresponsiveRow.implicitHeight + 12
+        color: "#fff4e0"
+        border.color: "#f0c36d"
+        Row {
+            id: unresponsiveRow
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 8 }
+            spacing: 8
+            Text {
+                objectName: "webUnresponsiveText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - endButton.width - waitButton.width - 2 * parent.spacing
+                text: "此网页没有响应。可以结束它（之后点“刷新”重新打开），也可以继续等待。"
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 13
+                color: "#8a5a00"
+            }
+            Button {
+                id: endButton
+                objectName: "webEndPage"
+                text: "结束网页"
+                onClicked: webApp.endPage()
+            }
+            Button {
+                id: waitButton
+                objectName: "webWaitForPage"
+                text: "等待"
+                onClicked: webApp.page.waitForAnswer()
+            }
         }
     }
     // The site's request for a name and password, over the page, which waits for the answer.

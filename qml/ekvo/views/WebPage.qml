@@ -11,7 +11,11 @@ import QtWebEngine 1.10
 // answerDialog() without a modal loop of its own; a site's request for a name and password (HTTP
 // authentication) as authenticationRequested(realm, host), answered with answerAuthentication()
 // (the engine's own dialog needs a module the program does not ship). A load that begins drops
-// whatever the page still waited for: the engine ends it with the page.
+// whatever the page still waited for: the engine ends it with the page. Every second the view
+// calls into the page's script, which a page stuck in a loop never runs: with no answer for
+// `unansweredMs`, while no dialog of its own waits, `answering` turns false (this engine gives no
+// notice of a page that stops answering) until an answer comes or waitForAnswer() gives it more
+// time; end() ends the page's process.
 WebEngineView {
     id: view
 
@@ -23,6 +27,11 @@ WebEngineView {
     signal dialogRequested(string kind, string message, string defaultText)
     signal authenticationRequested(string realm, string host)
     signal loadStarted()
+
+    // Whether the page's script answers (see above).
+    property bool answering: true
+    readonly property int unansweredMs: 5000
+    property double lastAnswerMs: Date.now()
 
     // The dialog the page waits on; null when none.
     property var pendingDialog: null
@@ -53,6 +62,25 @@ WebEngineView {
             request.dialogReject()
     }
 
+    // Another wait for the page's answer before it counts as not answering.
+    function waitForAnswer() {
+        lastAnswerMs = Date.now()
+        answering = true
+    }
+
+    // Ends the page's process; false when it could not.
+    function end() {
+        return functioncontroller.endWebPage(view)
+    }
+
+    function askForAnswer() {
+        if (pendingDialog !== null || pendingAuthentication !== null)
+            waitForAnswer()
+        else if (Date.now() - lastAnswerMs > unansweredMs)
+            answering = false
+        view.runJavaScript("0", function() { view.waitForAnswer() })
+    }
+
     objectName: "webView"
     userScripts: [
         WebEngineScript {
@@ -64,7 +92,15 @@ WebEngineView {
         }
     ]
 
+    Timer {
+        interval: 1000
+        repeat: true
+        running: view.visible
+        onTriggered: view.askForAnswer()
+    }
+
     onLoadingChanged: {
+        view.waitForAnswer()
         if (loadRequest.status === WebEngineView.LoadStartedStatus) {
             view.pendingDialog = null
             view.pendingAuthentication = null

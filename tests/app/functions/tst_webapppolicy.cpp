@@ -1,8 +1,12 @@
 #include "ektest.h"
 #include "shellstartup.h"
 #include "webapppolicy.h"
+#include "webpageprocess.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 // The web window's rules: which addresses load (and which only over https when the program runs
 // as root, without Chromium's sandbox), where a page may go, where an account's web data lives,
@@ -157,6 +161,33 @@ private slots:
         ShellStartup::webEngineStarting(false, true);
         QCOMPARE(qgetenv(name), QByteArray("1"));
         qunsetenv(name);
+    }
+
+    // A page that no longer answers is ended by its process id, read from the page: only a
+    // renderer of the web engine that this program started is ended, never another process.
+    void onlyTheProgramsOwnRendererIsEnded()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString renderer = folder.filePath("QtWebEngineProcess");
+        QVERIFY(QFile::copy("/bin/sleep", renderer));
+        QProcess other;
+        other.start("/bin/sleep", { "60" });
+        QProcess own;
+        own.start(renderer, { "60" });
+        QVERIFY(other.waitForStarted() && own.waitForStarted());
+
+        for (const qint64 pid : { qint64(0), qint64(1), QCoreApplication::applicationPid(), other.processId() }) {
+            QVERIFY2(!WebPageProcess::isOwnRenderer(pid), qPrintable(QString::number(pid)));
+            QVERIFY(!WebPageProcess::end(pid));
+        }
+        QCOMPARE(other.state(), QProcess::Running);
+        QVERIFY(WebPageProcess::isOwnRenderer(own.processId()));
+        QVERIFY(WebPageProcess::end(own.processId()));
+        QVERIFY(own.waitForFinished());
+        QCOMPARE(own.exitStatus(), QProcess::CrashExit);
+        other.kill();
+        other.waitForFinished();
     }
 };
 

@@ -876,6 +876,42 @@ private slots:
         manager->close();
     }
 
+    // A page stuck in an endless script loop answers nothing, 刷新 included: the window says so
+    // over the page; "等待" gives it more time, "结束网页" ends its process, and 刷新 then loads
+    // it anew.
+    void aPageThatStopsAnsweringCanBeEnded()
+    {
+        PageServer site({ { "/stuck", { "卡住的网页", "setTimeout(function() { while (true) {} }, 200);", QString() } } });
+        const auto withdraw = qScopeGuard([this] { withdrawWebEntry(79); });
+        QQuickWindow *manager = nullptr;
+        QQuickWindow *web = openWebEntry(site, "/stuck", "卡住的网页", 79, &manager);
+        QVERIFY(web);
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("卡住的网页"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(web, "webUnresponsive"), kWaitMs);
+        QVERIFY(text(web, "webUnresponsiveText").startsWith("此网页没有响应"));
+        screenshot(web, "office-web-unresponsive.png");
+        click(web, "webWaitForPage");
+        QTRY_VERIFY(!shown(web, "webUnresponsive"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(web, "webUnresponsive"), kWaitMs);
+
+        const qint64 renderer = property(web, "webView", "renderProcessPid").toLongLong();
+        QVERIFY(renderer > 0);
+        click(web, "webEndPage");
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webProblem"), QString("网页显示进程已结束，请刷新"), kWaitMs);
+        QVERIFY(!shown(web, "webUnresponsive"));
+        QVERIFY(property(web, "webView", "renderProcessPid").toLongLong() != renderer);
+        screenshot(web, "office-web-unresponsive-ended.png");
+
+        const int loads = site.asked.count("/stuck");
+        click(web, "webReload");
+        QTRY_COMPARE_WITH_TIMEOUT(site.asked.count("/stuck"), loads + 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(web, "webStatus"), QString("卡住的网页"), kWaitMs);
+        QVERIFY(!shown(web, "webProblem"));
+        click(web, "btnClose");
+        QTRY_VERIFY_WITH_TIMEOUT(!window("webAppView"), kWaitMs);
+        manager->close();
+    }
+
     // A web application behind HTTP Basic authentication: the window asks for the name and
     // password itself, and the page loads with them; cancelled, the window says the site refused.
     void siteAsksForANameAndPassword()
