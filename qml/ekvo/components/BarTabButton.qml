@@ -1,10 +1,12 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 
-// A tab of the program's tab bars, drawn as the calendar marks its chosen day: the chosen tab on
-// the skin's blue with white text, the others light.
+// A tab of the program's tab bars, drawn as the calendar marks its chosen day: the chosen tab in
+// the skin colour with white text, the others light.
 TabButton {
     id: control
+
+    Resource { id: resource }
 
     contentItem: Text {
         text: control.text
@@ -17,7 +19,7 @@ TabButton {
     }
     background: Rectangle {
         implicitHeight: 36
-        color: control.checked ? "#54b3e1" : (control.hovered ? "#e8f3fa" : "#f7fbfd")
+        color: control.checked ? resource.skinColor : (control.hovered ? "#e8f3fa" : "#f7fbfd")
         border.color: "#dde6ec"
     }
 }

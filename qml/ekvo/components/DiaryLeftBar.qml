@@ -1,12 +1,15 @@
 import QtQuick 2.15
 
 // Shows its child items one at a time under a row of tab buttons titled by each child's `title`
-// property; `current` is the index of the child shown (0 at first) and follows the clicks.
+// property; `current` is the index of the child shown (0 at first) and follows the clicks. The
+// chosen tab is marked in the skin colour.
 Item {
     id: bar
 
     property int current: 0
     default property alias pages: stack.data
+
+    Resource { id: resource }
 
     Row {
         id: tabs
@@ -23,14 +26,15 @@ Item {
                     anchors.centerIn: parent
                     text: stack.children[index].title !== undefined ? stack.children[index].title : ""
                     textFormat: Text.PlainText
-                    color: index === bar.current ? "#54b3e1" : "#666666"
+                    color: index === bar.current ? resource.skinColor : "#666666"
                     font.pixelSize: 14
                 }
                 Rectangle {
+                    objectName: "leftBarTabMark"
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: 2
-                    color: index === bar.current ? "#54b3e1" : "transparent"
+                    color: index === bar.current ? resource.skinColor : "transparent"
                 }
                 MouseArea {
                     anchors.fill: parent

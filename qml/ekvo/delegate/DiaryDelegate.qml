@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "../components"
 
 // One row of a diary list: the title (the author's name in the organisation's feed), the date
 // and kind, the first line of the text and, for an own diary the server has not confirmed yet,
@@ -18,11 +19,15 @@ Rectangle {
     height: 72
     color: current ? "#dbe8f7" : (index % 2 ? "#f7f7f7" : "white")
 
+    Resource { id: resource }
+
+    // The current row's mark, in the skin colour.
     Rectangle {
+        objectName: "currentRowMark"
         visible: row.current
         width: 4
         height: parent.height
-        color: "#54b3e1"
+        color: resource.skinColor
     }
     Column {
         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }

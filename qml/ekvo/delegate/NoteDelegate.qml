@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "../components"
 
 // One row of the notepad list (80 pixels): the caption, the text on one line, the time of the
 // last change and the upload mark: the cloud when synchronised, "本地存储" while the change is
@@ -19,11 +20,15 @@ Rectangle {
     height: 80
     color: current || area.containsMouse ? "#def3fd" : "white"
 
+    Resource { id: resource }
+
+    // The current row's mark, in the skin colour.
     Rectangle {
+        objectName: "currentRowMark"
         visible: row.current
         width: 3
         height: parent.height
-        color: "#54b3e1"
+        color: resource.skinColor
     }
     Column {
         anchors { fill: parent; leftMargin: 12; rightMargin: 10; topMargin: 8 }

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "../components"
 
 // One row of the notification lists (80 pixels): caption, content, and the time line (for a
 // received row the sender's name and "发布于" before it), with the sign badge of a received row.
@@ -17,11 +18,15 @@ Rectangle {
     height: 80
     color: current || area.containsMouse ? "#def3fd" : "white"
 
+    Resource { id: resource }
+
+    // The current row's mark, in the skin colour.
     Rectangle {
+        objectName: "currentRowMark"
         visible: row.current
         width: 4
         height: parent.height
-        color: "#54b3e1"
+        color: resource.skinColor
     }
     Column {
         anchors { left: parent.left; right: badge.visible ? badge.left : parent.right; top: parent.top

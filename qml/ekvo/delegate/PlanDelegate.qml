@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "../components"
 
 // One row of a plan list (80 pixels): the caption with the state in red, the content on one
 // line, "来源：" with the sources and the last change. clicked(index) on a click.
@@ -28,11 +29,15 @@ Rectangle {
     height: 80
     color: area.containsMouse && !current ? "#def3fd" : "white"
 
+    Resource { id: resource }
+
+    // The current row's mark, in the skin colour.
     Rectangle {
+        objectName: "currentRowMark"
         visible: row.current
         width: 4
         height: parent.height
-        color: "#54b3e1"
+        color: resource.skinColor
     }
     Column {
         anchors { fill: parent; leftMargin: 12; rightMargin: 10; topMargin: 8 }

@@ -44,8 +44,9 @@ QColor frameColour(const QString &window)
 
 // The skin kept in config.ini reaches the QML windows of one interface (built once for each) from
 // the start: the frames of the windows the logged-in main window opens (设置, 应用管理, and in the
-// widget interface 换肤 and 工作看板), and in the QML interface its log-in window and main view. In
-// the widget interface a colour chosen in 换肤 reaches every open frame at once.
+// widget interface 换肤 and 工作看板), and in the QML interface its log-in window and main view; the
+// chosen tabs and current rows of the QML windows with tabs. In the widget interface a colour
+// chosen in 换肤 reaches every open frame at once.
 class TestSkin : public QObject
 {
     Q_OBJECT
@@ -60,6 +61,27 @@ private:
         if (!QTest::qWaitFor([&] { return (window = EkTest::shownWindow(name)) && window->isExposed(); }, kWaitMs))
             return nullptr;
         return window;
+    }
+
+    // Where a tab or row shows that it is chosen: a tab's background off its text, the line under
+    // a left-bar tab, the bar at a row's left edge.
+    enum Mark { Corner, TabMark, RowMark };
+
+    // The colour the window shows at that mark of a named item; invalid while it is not shown.
+    static QColor marked(QQuickWindow *window, const char *name, Mark mark)
+    {
+        QQuickItem *item = EkTest::windowItem(window, QString::fromLatin1(name));
+        if (!item || !item->isVisible())
+            return QColor();
+        switch (mark) {
+        case Corner:
+            return EkTest::colourShown(item, QPointF(6, 6));
+        case TabMark:
+            return EkTest::colourShown(item, QPointF(item->width() / 2, item->height() - 1));
+        case RowMark:
+            return EkTest::colourShown(item, QPointF(1, item->height() / 2));
+        }
+        return QColor();
     }
 
 private slots:
@@ -126,6 +148,54 @@ private slots:
             QCOMPARE(frameColour(frame), kKept);
             QVERIFY(EkTest::saveScreenshot(EkTest::shownWindow(frame), kShots + frame + ".png"));
         }
+    }
+
+    // The chosen tab of the windows with tabs, and a list's current row, are marked in the kept
+    // colour: 设置's 基本设置, 工作看板's 未处理, 日程任务's 待处理, and in 便签 its tab and a note
+    // just written, which is the current row.
+    void chosenTabsAndRowsTakeTheSkin()
+    {
+#ifdef SKIN_QML
+        QVERIFY(QmlDoorSteps::clickMainMenuEntry(QStringLiteral(" 设 置")));
+        const auto openApplication = [](const QString &caption) { QmlDoorSteps::clickAppTile(caption); };
+#else
+        MainWindowSteps::clickSettingsMenuEntry(QStringLiteral("设置"));
+        const auto openApplication = [](const QString &caption) {
+            QVERIFY(MainWindowSteps::clickAppTile(caption, kWaitMs));
+        };
+#endif
+        QQuickWindow *settings = opened(QStringLiteral("settingView"));
+        QVERIFY(settings);
+        QTRY_COMPARE(marked(settings, "basicTab", Corner), kKept);
+        QVERIFY(marked(settings, "passwordTab", Corner).isValid() && marked(settings, "passwordTab", Corner) != kKept);
+        QVERIFY(EkTest::saveScreenshot(settings, kShots + "settings-tab.png"));
+
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")));
+        QQuickWindow *board = opened(QStringLiteral("workBoardWindow"));
+        QVERIFY(board);
+        QTRY_COMPARE(marked(board, "workBoardOpenTab", Corner), kKept);
+        QVERIFY(EkTest::saveScreenshot(board, kShots + "workboard-tab.png"));
+
+        openApplication(QStringLiteral("日程任务"));
+        QQuickWindow *schedules = opened(QStringLiteral("scheduleView"));
+        QVERIFY(schedules);
+        QTRY_COMPARE(marked(schedules, "leftBarTab0", TabMark), kKept);
+        QCOMPARE(marked(schedules, "leftBarTab1", TabMark), QColor("#eef6fb"));
+        QVERIFY(EkTest::saveScreenshot(schedules, kShots + "schedule-tab.png"));
+
+        openApplication(QStringLiteral("便签"));
+        QQuickWindow *notepad = opened(QStringLiteral("noteView"));
+        QVERIFY(notepad);
+        QTRY_COMPARE(marked(notepad, "leftBarTab0", TabMark), kKept);
+        QTRY_VERIFY(EkTest::itemShown(notepad, "defaultPageButton") || EkTest::itemShown(notepad, "newNoteButton"));
+        EkTest::click(notepad, EkTest::itemShown(notepad, "defaultPageButton") ? "defaultPageButton" : "newNoteButton");
+        QQuickWindow *editor = opened(QStringLiteral("newNoteView"));
+        QVERIFY(editor);
+        QVERIFY(EkTest::typeText(editor, "noteContentBox", QStringLiteral("换肤后的便签"), kWaitMs));
+        EkTest::click(editor, "newNoteSaveButton");
+        QTRY_VERIFY(!EkTest::shownWindow(QStringLiteral("newNoteView")));
+        QTRY_COMPARE_WITH_TIMEOUT(marked(notepad, "noteRow0", RowMark), kKept, kWaitMs);
+        QVERIFY(EkTest::saveScreenshot(notepad, kShots + "note-row.png"));
     }
 
 #ifndef SKIN_QML
