@@ -255,6 +255,8 @@ private:
     // Removes the finished task that sent the signal from m_taskList and releases it.
     void finishTask();
     void moveTcpCursor(const QVariantMap &page);
+    // The page of the selection tree the user asked for, and its department.
+    void setSelectedPage(const QString &parentno, int page);
     // Ends a TCP download from the beginning once every page of it has come and is stored: its end
     // is written on the merge thread after the merges, then the load completes. False when there
     // is none to end.
@@ -293,6 +295,8 @@ private:
     int m_loadTarget = 0;
     QHash<QString, QPersistentModelIndex> m_selectedIndexMap;
     int m_selectedPage = 1;
+    // The department whose page m_selectedPage is.
+    QString m_selectedPageDept;
     QStringList m_selectDeptNos;
     bool m_bFirstLogin = true;
     // Pictures and history of the first log-in wait for the directory request.

@@ -87,16 +87,33 @@ struct StoredPage {
     QVariantList depts;
     QVariantList emps;
     PageSlice slice;
+    int page = 1;
 };
 
+// A page the department has: a page asked for past its last (the department has shrunk since the
+// user turned to it) is its last page, not an empty one.
 StoredPage storedPage(OrgArchController *controller, const QString &parentno, int pageSize, int page)
 {
     StoredPage stored;
     const QString orgId = DataManager::getInstance()->orgId();
     stored.depts = controller->getDeptFromLocal(orgId, parentno);
     stored.emps = controller->getEmpFromLocal(orgId, parentno);
-    stored.slice = pageSlice(totalsOf(parentno), stored.depts.size(), pageSize, page, stored.emps.size());
+    const DeptTotals totals = totalsOf(parentno);
+    const int pages = totals.total > 0 ? (totals.total - 1) / pageSize + 1 : 1;
+    stored.page = qBound(1, page, pages);
+    stored.slice = pageSlice(totals, stored.depts.size(), pageSize, stored.page, stored.emps.size());
     return stored;
+}
+
+// The page a department's node shows (its page row's), or 1 when it has no page row.
+int pageShown(TreeModel *tree, const QModelIndex &node)
+{
+    for (int row = tree->rowCount(node) - 1; row >= 0; --row) {
+        const QModelIndex index = tree->index(row, 0, node);
+        if (tree->data(index, TreeModel::NodeTypeRole).toString() == QLatin1String("page"))
+            return qMax(1, tree->data(index, TreeModel::CurrentPageRole).toInt());
+    }
+    return 1;
 }
 
 void appendRow(TreeModel *tree, const QModelIndex &parent, const QVariantMap &item)
@@ -177,7 +194,6 @@ void OrgArchController::buildTreeModel(QString parentno, QModelIndex parent, int
 {
     TreeModel *tree = OrgArchController::orgTree();
     OnlineStatController *presence = OnlineStatController::getInstance();
-    const int page = qMax(1, currentPage);
     QMutexLocker lock(tree->mutex);
     if (!tree->holds(parent))
         return;
@@ -187,7 +203,8 @@ void OrgArchController::buildTreeModel(QString parentno, QModelIndex parent, int
         presence->clearOneRecordIndex(parentno);
     }
     presence->recordIndex(parentno, parent);
-    const StoredPage stored = storedPage(this, parentno, m_pageSize, page);
+    const StoredPage stored = storedPage(this, parentno, m_pageSize, currentPage);
+    const int page = stored.page;
     const PageSlice &slice = stored.slice;
     const QVariantList &deptList = stored.depts;
     const QVariantList &empList = stored.emps;
@@ -336,12 +353,12 @@ void OrgArchController::buildSelecctedTreeModel(QString parentno, QModelIndex pa
 {
     TreeModel *tree = OrgArchController::selectedTree();
     GroupTransController *selection = GroupTransController::getInstance();
-    const int page = qMax(1, currentPage);
     QMutexLocker lock(tree->mutex);
     if (!tree->holds(parent))
         return;
     removeChildren(tree, parent);
-    const StoredPage stored = storedPage(this, parentno, m_pageSize, page);
+    const StoredPage stored = storedPage(this, parentno, m_pageSize, currentPage);
+    const int page = stored.page;
     const PageSlice &slice = stored.slice;
     const QVariantList &deptList = stored.depts;
     const QVariantList &empList = stored.emps;
@@ -383,7 +400,7 @@ void OrgArchController::openSelectedTreeModel(QString parentno, QModelIndex pare
     if (!OrgArchController::selectedTree()->holds(parent))
         return;
     m_loadTarget = 1;
-    m_selectedPage = 1;
+    setSelectedPage(parentno, 1);
     if (m_syncType != 0) {
         m_selectedIndexMap.insert(parentno, QPersistentModelIndex(parent));
         requestChanges(parentno);
@@ -405,7 +422,7 @@ void OrgArchController::prePageSelectedTreeModel(QString parentno, QModelIndex p
     if (!OrgArchController::selectedTree()->holds(parent))
         return;
     buildSelecctedTreeModel(parentno, parent, currentPage);
-    m_selectedPage = currentPage;
+    setSelectedPage(parentno, currentPage);
 }
 
 void OrgArchController::nextPageSelectedTreeModel(QString parentno, QModelIndex parent, int currentPage)
@@ -413,7 +430,7 @@ void OrgArchController::nextPageSelectedTreeModel(QString parentno, QModelIndex 
     if (!OrgArchController::selectedTree()->holds(parent))
         return;
     m_loadTarget = 1;
-    m_selectedPage = currentPage;
+    setSelectedPage(parentno, currentPage);
     if (m_syncType != 0) {
         m_treeIndexMap.remove(parentno);
         DeptTableModel *deptModel = OrgArchController::deptModel();
@@ -441,7 +458,7 @@ int OrgArchController::canSelectedEmp(QString parentno, int maxCount)
     EmpTableModel *empModel = OrgArchController::empModel();
     const int stored = empModel ? empModel->getEmpCount(parentno) : 0;
     m_loadTarget = 2;
-    m_selectedPage = 1;
+    setSelectedPage(parentno, 1);
     if (empModel && stored < users && m_syncType != 0) {
         m_selectDeptNos.append(parentno);
         getDeptEmpHttp({ { QStringLiteral("emplastdate"), empModel->getLastDate(parentno) }, { kDeptNo, parentno },
@@ -484,19 +501,30 @@ QStringList OrgArchController::storedEkids(QStringList ekids)
     return kept;
 }
 
+void OrgArchController::setSelectedPage(const QString &parentno, int page)
+{
+    m_selectedPage = page;
+    m_selectedPageDept = parentno;
+}
+
 void OrgArchController::slot_onLoadSelectedTreeModel()
 {
     finishTask();
     const auto pending = m_selectedIndexMap.constFind(m_curDeptNo);
+    // The page the user is on: the one asked for in the department last paged, the one shown in
+    // any other (a download the organisation tree or an edit asked for).
+    const bool paged = m_curDeptNo == m_selectedPageDept;
     if (pending == m_selectedIndexMap.constEnd()) {
         // Only the top level (the empty number) may be rebuilt without a remembered node.
         if (m_curDeptNo.isEmpty())
-            buildSelecctedTreeModel(m_curDeptNo, QModelIndex(), m_selectedPage);
+            buildSelecctedTreeModel(m_curDeptNo, QModelIndex(), paged ? m_selectedPage : 1);
         return;
     }
     // A node whose row has gone since is not rebuilt: its index would name the top level.
-    if (pending->isValid())
-        buildSelecctedTreeModel(m_curDeptNo, *pending, m_selectedPage);
+    if (pending->isValid()) {
+        const QModelIndex node = *pending;
+        buildSelecctedTreeModel(m_curDeptNo, node, paged ? m_selectedPage : pageShown(selectedTree(), node));
+    }
 }
 
 void OrgArchController::slot_onSelectEmp()

@@ -140,6 +140,19 @@ FramelessWindow {
                 model: form.departments
                 textRole: "name"
                 currentIndex: form.indexOfDept(form.adding ? form.deptno : form.text("deptno"))
+                // The names as they are stored, never read as mark-up.
+                delegate: ItemDelegate {
+                    objectName: "empDept_" + modelData.deptno
+                    width: deptBox.width
+                    highlighted: deptBox.highlightedIndex === index
+                    contentItem: Text {
+                        text: String(modelData.name)
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                        font: deptBox.font
+                    }
+                }
             }
             Label { text: "职位"; color: "#333333" }
             TextField {

@@ -237,6 +237,27 @@ private slots:
         QCOMPARE(orgTree()->data(node, TreeModel::DeptNoRole).toString(), deptno);
     }
 
+    // A page asked for past a department's last (it shrank since the user turned to it) is built
+    // as its last page, in both trees, not as an empty one without its page row.
+    void pagePastTheLastIsTheLast()
+    {
+        controller()->buildTreeModel("", orgGroup(), 1);
+        const QModelIndex node = rowOf(orgTree(), "D", orgGroup());
+        QVERIFY(node.isValid());
+        controller()->buildTreeModel("D", node, 3);
+        controller()->refreshSelectModel();
+        const QModelIndex picked = rowOf(selectionTree(), "D");
+        QVERIFY(picked.isValid());
+        controller()->prePageSelectedTreeModel("D", picked, 5);
+        for (const QList<QVariantMap> &built : { rows(orgTree(), node), rows(selectionTree(), picked) }) {
+            QCOMPARE(countOf(built, "emp"), 1);
+            QCOMPARE(built.first().value("contactname").toString(), QString("D050"));
+            QCOMPARE(built.last().value("nodetype").toString(), QString("page"));
+            QCOMPARE(built.last().value("currentpage").toInt(), 2);
+            QCOMPARE(built.last().value("totalpage").toInt(), 2);
+        }
+    }
+
     void employeeRowsAndPresenceOrder()
     {
         controller()->buildTreeModel("", orgGroup(), 1);

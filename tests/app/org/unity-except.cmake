@@ -6,4 +6,5 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_loginview
     tst_orgtreeviews
     tst_orgtreeload
+    tst_pickerpages
 )
