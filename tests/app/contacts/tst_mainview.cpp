@@ -597,8 +597,9 @@ private slots:
         QVERIFY(!query.next());
     }
 
-    // 李娜 changes her signature line while the organisation tab shows 市场部: the tab goes back to
-    // the organisation's first level, rebuilt, and 市场部 opened again lists its own rows only.
+    // 李娜 changes her signature line while the organisation tab shows 市场部: the chart is
+    // rebuilt and the tab opens 市场部 again, listing its own rows only; "<" goes back to the first
+    // level.
     void colleaguesChangeKeepsTheTreeWhole()
     {
         QQuickWindow *main = qmlMainWindow();
@@ -607,18 +608,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, "treeRow_" + kLina), kWaitMs);
         QTRY_VERIFY(treeListsItsLevel("3"));
         QSignalSpy pushed(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::recvEmpSingle);
+        QSignalSpy rebuilt(tree(), &QAbstractItemModel::rowsRemoved);
         EK_CALL(m_lina, "EkEnterprise.editEmpSigned", { QJsonObject { { "signed", "今天在客户现场" } } });
-        QTRY_VERIFY_WITH_TIMEOUT(!pushed.isEmpty(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!pushed.isEmpty() && !rebuilt.isEmpty(), kWaitMs);
 
-        QTRY_VERIFY(!EkTest::itemShown(main, "treeBack"));
-        QTRY_VERIFY(EkTest::itemShown(main, "treeRow_dept3"));
-        QTRY_VERIFY(treeListsItsLevel(QString()));
-        screenshot(main, "mainview-tree-after-push.png");
-        QmlDoorSteps::clickInMainView({ "treeRow_dept3" });
-        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, "treeRow_" + kLina), kWaitMs);
-        QTRY_VERIFY(treeListsItsLevel("3"));
+        QTRY_VERIFY(EkTest::itemShown(main, "treeRow_" + kLina) && treeListsItsLevel("3"));
+        QCOMPARE(EkTest::itemText(main, "treeBackText"), QString("< 市场部"));
         QVERIFY(!EkTest::itemShown(main, "treeRow_dept1"));
-        screenshot(main, "mainview-tree-reopened.png");
+        screenshot(main, "mainview-tree-after-push.png");
+        click(main, "treeBack");
+        QTRY_VERIFY(!EkTest::itemShown(main, "treeBack") && EkTest::itemShown(main, "treeRow_dept3"));
+        QTRY_VERIFY(treeListsItsLevel(QString()));
+        screenshot(main, "mainview-tree-back.png");
     }
 
     // A click on the own picture opens the picker; a built-in picture saved there becomes the
