@@ -29,6 +29,13 @@ Window {
         phoneField.text = phone
     }
 
+    // In the middle of the screen at every opening: shown again, the window would keep the place
+    // the window system last gave it, the screen's corner where none was given.
+    function centre() {
+        x = screen.virtualX + (screen.width - width) / 2
+        y = screen.virtualY + (screen.height - height) / 2
+    }
+
     function showAlert(text) {
         alert.text = text
     }

@@ -98,6 +98,7 @@ Item {
             })
         }
         registerWindow.fill(name, phone)
+        registerWindow.centre()
         registerWindow.show()
     }
 

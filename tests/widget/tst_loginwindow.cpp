@@ -24,6 +24,7 @@
 #include "singleapplication.h"
 #include "treemodel.h"
 #include "windowcontroller.h"
+#include "windowmanagersession.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -35,6 +36,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QProcess>
 #include <QStackedLayout>
 #include <QSystemTrayIcon>
@@ -222,6 +224,31 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QCOMPARE(window()->size(), QSize(318, 358));
         screenshot("loginwindow-start.png");
+    }
+
+    // "注册组织" opens the registration window in the middle of the screen, and again there after
+    // its "取消": a window manager placed it the first time, and kept the corner it was shown
+    // again at.
+    void registrationOpensInTheMiddleEachTime()
+    {
+        EkTest::WindowManagerSession windowManager;
+        QVERIFY(windowManager.start(kWaitMs));
+        for (const char *step : { "first", "again" }) {
+            auto *link = form()->findChild<QWidget *>(QStringLiteral("registerLink"));
+            QVERIFY(EkTest::clickWidget(link));
+            QQuickWindow *registration = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((registration = EkTest::shownWindow("registerWindow")) && registration->isExposed(), kWaitMs);
+            const QPoint middle = registration->screen()->geometry().center()
+                - QPoint(registration->width() / 2, registration->height() / 2);
+            // Where the X server shows it, once the window manager has placed it.
+            QTRY_VERIFY2_WITH_TIMEOUT((EkTest::screenPositionOf(registration->winId()) - middle).manhattanLength() <= 4,
+                qPrintable(QStringLiteral("%1: at %2,%3").arg(step).arg(EkTest::screenPositionOf(registration->winId()).x())
+                               .arg(EkTest::screenPositionOf(registration->winId()).y())),
+                kWaitMs);
+            QVERIFY(EkTest::saveScreenshot(registration, QStringLiteral("loginwindow-register-%1.png").arg(step)));
+            EkTest::click(registration, "registerCancel");
+            QTRY_VERIFY(!registration->isVisible());
+        }
     }
 
     // Without a tray host (none under this X server) a hidden window could not come back.
