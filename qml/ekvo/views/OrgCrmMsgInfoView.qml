@@ -208,19 +208,26 @@ Item {
                 color: "#888888"
             }
             Row {
+                id: actions
                 spacing: 8
+                // The buttons share the row's width: none lies past the window's edge.
+                readonly property int buttons: view.own ? 5 : 3
+                readonly property real buttonWidth: Math.min(100, (column.width - spacing * (buttons - 1)) / buttons)
                 Button {
                     objectName: "praiseButton"
+                    width: actions.buttonWidth
                     text: "赞"
                     onClicked: if (!view.listed("[赞]")) view.sendComment("[赞]")
                 }
                 Button {
                     objectName: "readButton"
+                    width: actions.buttonWidth
                     text: "阅"
                     onClicked: if (!view.listed("[阅]") && !view.listed("[已阅]")) view.sendComment("[阅]")
                 }
                 Button {
                     objectName: "commentButton"
+                    width: actions.buttonWidth
                     text: "点评"
                     onClicked: {
                         var text = input.text.trim()
@@ -232,12 +239,14 @@ Item {
                 }
                 Button {
                     objectName: "editButton"
+                    width: actions.buttonWidth
                     text: "编辑"
                     visible: view.own
                     onClicked: view.startEdit()
                 }
                 Button {
                     objectName: "deleteButton"
+                    width: actions.buttonWidth
                     text: "删除"
                     visible: view.own
                     onClicked: orgcrmrelatedcontroller.editOrgCrmMsg({ "edittype": 2, "crmuserid": view.crmuserid,

@@ -376,6 +376,48 @@ private slots:
                      { m_customer, stored }),
             1);
     }
+
+    // The author's own record in its window, 500 px wide: 赞, 阅, 点评, 编辑 and 删除 all lie inside
+    // it; 删除 deletes the record at once and the window closes.
+    void ownRecordIsDeletedInItsWindow()
+    {
+        const QString packid = ProgramSteps::row(
+            QStringLiteral("select packid from orgcrmmsg where crmuserid = ? and msgcontent = '[空记录]'"), { m_customer })
+                                   .value("packid")
+                                   .toString();
+        QVERIFY(!packid.isEmpty());
+        emit Core::getInstance()->openCrmEmpCardClicked(m_customer, QString());
+        QQuickWindow *card = waitForWindow("orgCrmUserCardView");
+        QVERIFY(card);
+        const auto rowShowing = [card](const QString &content) {
+            for (int row = 0; QQuickItem *item = EkTest::windowItem(card, QStringLiteral("crmRecordRow%1").arg(row)); ++row) {
+                QQuickItem *shown = EkTest::findItem(item, QStringLiteral("crmRecordText"));
+                if (shown && shown->property("text").toString() == content)
+                    return QStringLiteral("crmRecordRow%1").arg(row);
+            }
+            return QString();
+        };
+        QString row;
+        QTRY_VERIFY_WITH_TIMEOUT(!(row = rowShowing(QStringLiteral("[空记录]"))).isEmpty(), kWaitMs);
+        click(card, row);
+        QQuickWindow *window = waitForWindow(kRecordWindow);
+        QVERIFY(window);
+        QCOMPARE(window->width(), 500);
+        for (const char *button : { "praiseButton", "readButton", "commentButton", "editButton", "deleteButton" }) {
+            QQuickItem *item = nullptr;
+            QTRY_VERIFY2((item = EkTest::windowItem(window, QLatin1String(button))) && item->isVisible(), button);
+            const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(QRectF(0, 0, window->width(), window->height()).contains(area), button);
+        }
+        screenshot(window, "orgcrm-record-buttons.png");
+        QPointer<QQuickWindow> closing(window);
+        click(window, "deleteButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!closing, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count(QStringLiteral("select count(*) from orgcrmmsg where packid = ?"), { packid }), 0, kWaitMs);
+        QTRY_VERIFY(rowShowing(QStringLiteral("[空记录]")).isEmpty());
+        card->close();
+    }
 };
 
 EK_TEST_QML_PROGRAM_MAIN(TestOrgCrmRecordWindows)
