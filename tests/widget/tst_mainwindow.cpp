@@ -426,7 +426,8 @@ private slots:
         QTRY_COMPARE(phones(), unsorted);
     }
 
-    // 我的空间's own devices (我的手机, 我的云盘) show their pictures beside their names.
+    // 我的空间's own devices (我的手机, 我的云盘) show their pictures beside their names, and below
+    // the kind the device's own name.
     void ownDevicesShowTheirPictures()
     {
         clickTab(2);
@@ -452,6 +453,16 @@ private slots:
                     found = shown.pixelColor(x, y) == middle;
             QVERIFY2(found, qPrintable(device.data(Qt::DisplayRole).toString()));
             pictured << device.data(Qt::DisplayRole).toString();
+            // Its name shows on a line below the kind, as in the QML tree: something is drawn
+            // there, right of the picture, where a single line in the middle draws nothing.
+            const QString name = device.data(TreeModel::NameRole).toString();
+            QVERIFY(!name.isEmpty());
+            int drawn = 0;
+            const QColor background = shown.pixelColor(shown.width() - 2, shown.height() - 2);
+            for (int y = shown.height() / 2 + 10; y < shown.height() - 2; ++y)
+                for (int x = 40; x < shown.width() - 2; ++x)
+                    drawn += shown.pixelColor(x, y) != background;
+            QVERIFY2(drawn > 20, qPrintable(name));
         }
         QVERIFY(pictured.contains("我的手机"));
         QVERIFY(pictured.contains("我的云盘"));

@@ -2,6 +2,7 @@
 
 #include "treemodel.h"
 
+#include <QApplication>
 #include <QPainter>
 
 UserListItemDelegate::UserListItemDelegate(QObject *parent)
@@ -69,8 +70,41 @@ void UserListItemDelegate::paintDept(QPainter *painter, const QStyleOptionViewIt
     QStyledItemDelegate::paint(painter, option, index);
 }
 
+// A device row shows its kind ("我的手机") and, below it in smaller grey type, its name; the group
+// rows are painted as the base paints them.
 void UserListItemDelegate::paintDevice(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
+    const QString name = index.data(TreeModel::NameRole).toString();
+    if (index.column() != 0 || index.data(TreeModel::NodeTypeRole).toString() != QLatin1String("device")
+        || name.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    QStyle *style = item.widget ? item.widget->style() : QApplication::style();
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget);
+    const QString title = item.text;
+    item.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+
+    painter->save();
+    const bool selected = item.state & QStyle::State_Selected;
+    const QRect upper(text.left(), text.top(), text.width(), text.height() / 2 - 1);
+    const QRect lower(text.left(), text.top() + text.height() / 2 + 1, text.width(), text.height() / 2 - 1);
+    painter->setFont(item.font);
+    painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(upper, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
+        QFontMetrics(item.font).elidedText(title, Qt::ElideRight, upper.width()));
+    QFont small = item.font;
+    if (small.pixelSize() > 0)
+        small.setPixelSize(qMax(9, small.pixelSize() - 2));
+    else
+        small.setPointSizeF(qMax(7.0, small.pointSizeF() - 1.5));
+    painter->setFont(small);
+    painter->setPen(QColor(QStringLiteral("#999999")));
+    painter->drawText(lower, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+        QFontMetrics(small).elidedText(name, Qt::ElideRight, lower.width()));
+    painter->restore();
 }

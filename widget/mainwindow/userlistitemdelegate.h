@@ -3,7 +3,7 @@
 #include <QStyledItemDelegate>
 
 // Paints the organisation tree's rows by node type: colleagues with their presence pictures in
-// front, page rows with their arrows and page numbers.
+// front, page rows with their arrows and page numbers, devices with their names below.
 class UserListItemDelegate : public QStyledItemDelegate
 {
 public:
