@@ -53,7 +53,13 @@ FramelessWindow {
         }
         orgcrmrelatedcontroller.editOrgCrmLabelInfo({ "lableno": "", "lablename": trimmed, "ordered": 0,
                                                       "iedittype": 0 })
+        newName.text = ""
         adding = false
+    }
+
+    function save() {
+        saved(chosen)
+        destroy()
     }
 
     Component.onCompleted: {
@@ -153,12 +159,10 @@ FramelessWindow {
         Button {
             objectName: "crmLabelsSave"
             text: "保存(S)"
-            onClicked: {
-                picker.saved(picker.chosen)
-                picker.destroy()
-            }
+            onClicked: picker.save()
         }
         Button { objectName: "crmLabelsCancel"; text: "取消"; onClicked: picker.destroy() }
     }
+    Shortcut { sequence: "Alt+S"; onActivated: picker.save() }
     Alert { id: alert }
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -159,10 +160,22 @@ private slots:
         QVERIFY(EkTest::typeText(labels, "crmNewLabelName", "重点客户", kWaitMs));
         click(labels, "crmNewLabelConfirm");
         QTRY_VERIFY_WITH_TIMEOUT(shown(labels, "crmLabel_重点客户"), kWaitMs);
+        // The next new label starts empty.
+        click(labels, "crmAddLabel");
+        QTRY_VERIFY(shown(labels, "crmNewLabelName"));
+        QCOMPARE(text(labels, "crmNewLabelName"), QString());
+        click(labels, "crmNewLabelCancel");
+        QTRY_VERIFY(!shown(labels, "crmNewLabelName"));
         click(labels, "crmLabel_重点客户");
         QTRY_VERIFY(property(labels, "crmLabel_重点客户", "checked").toBool());
         screenshot(labels, "orgcrm-label-picker.png");
-        click(labels, "crmLabelsSave");
+        // "保存(S)" by its key.
+        QPointer<QQuickWindow> picker(labels);
+        QVERIFY(EkTest::activateWindow(labels, kWaitMs));
+        // The key goes up over the editor: the picker is gone by then.
+        QTest::keyPress(labels, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(!picker);
+        QTest::keyRelease(editor, Qt::Key_S, Qt::AltModifier);
         QTRY_COMPARE(text(editor, "crmLabelNames"), QString("重点客户"));
 
         click(editor, "crmChooseShares");
