@@ -113,7 +113,6 @@ struct Side
 
     int endStatus() const { return statusOf(stack, end()); }
     int endResult() const { return resultOf(stack, end()); }
-
 };
 
 QString describe(const Side &side)
@@ -134,6 +133,8 @@ private slots:
     void unansweredOfferWaitsForThePerson();
     void offerGivenUpEndsBothSidesAlike_data();
     void offerGivenUpEndsBothSidesAlike();
+    void offerTakenAsTheDirectLinkComesArrives_data();
+    void offerTakenAsTheDirectLinkComesArrives();
 
 private:
     // A row per pair of stacks and path; with ends, one per way the offer is given up.
@@ -141,10 +142,12 @@ private:
     // Both peers signed in, the stand-in's file server theirs.
     bool startSignedIn(Harness &harness);
     // The sender offers a file of that size, the receiver is told of it; both logged in to the
-    // file server (status 9) and, on the direct path, moved to their direct link.
-    void offer(Harness &harness, Side &sender, Side &receiver, qint64 size, int type);
+    // file server (status 9) and, on the direct path unless not asked to wait, moved to their
+    // direct link.
+    void offer(Harness &harness, Side &sender, Side &receiver, qint64 size, int type, bool untilDirect = true);
     // The same for a file or folder of the sender's, the receiver's copy at m_target.
-    void offer(Harness &harness, Side &sender, Side &receiver, const QString &path, const QString &remoteName, int type);
+    void offer(Harness &harness, Side &sender, Side &receiver, const QString &path, const QString &remoteName, int type,
+        bool untilDirect = true);
     bool accept(const Side &receiver);
     static bool cancel(const Side &side);
 
@@ -214,17 +217,17 @@ bool TestOnlineOffers::startSignedIn(Harness &harness)
     return true;
 }
 
-void TestOnlineOffers::offer(Harness &harness, Side &sender, Side &receiver, qint64 size, int type)
+void TestOnlineOffers::offer(Harness &harness, Side &sender, Side &receiver, qint64 size, int type, bool untilDirect)
 {
     const QJsonObject file
         = callResult(*sender.peer, QStringLiteral("peer.writeFile"), { QStringLiteral("offer.bin"), double(size), 7 })
               .toObject();
     m_md5 = file.value(QStringLiteral("md5")).toString();
-    offer(harness, sender, receiver, file.value(QStringLiteral("path")).toString(), m_md5, type);
+    offer(harness, sender, receiver, file.value(QStringLiteral("path")).toString(), m_md5, type, untilDirect);
 }
 
-void TestOnlineOffers::offer(
-    Harness &harness, Side &sender, Side &receiver, const QString &path, const QString &remoteName, int type)
+void TestOnlineOffers::offer(Harness &harness, Side &sender, Side &receiver, const QString &path,
+    const QString &remoteName, int type, bool untilDirect)
 {
     m_target = receiver.peer->home() + QLatin1Char('/') + QFileInfo(path).fileName();
     const QString uuid = QUuid::createUuid().toString();
@@ -243,7 +246,7 @@ void TestOnlineOffers::offer(
               .toInt(-1);
     QVERIFY(receiver.id >= 0);
     QVERIFY2(receiver.reaches(kStatusOnlineLoggedIn), qPrintable(describe(receiver)));
-    if (type == kOnlineDirect) {
+    if (type == kOnlineDirect && untilDirect) {
         // Both sides leave the server once their direct link is greeted.
         const QRegularExpression logout(QStringLiteral("^file logout ekid="));
         QVERIFY(EkTest::waitUntil(
@@ -353,6 +356,36 @@ void TestOnlineOffers::offerGivenUpEndsBothSidesAlike()
     QVERIFY2(told.endStatus() == kStatusFailed
             && told.endResult() == (byReceiver ? kResultReceiverCancelled : kResultSenderCancelled),
         qPrintable(describe(told)));
+}
+
+void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives_data()
+{
+    addPairs();
+}
+
+// Accepted the moment the receiver is logged in, while the direct link is being made: the
+// acceptance and the sender's announcement may cross the switch from the server to the link.
+// The file arrives whole all the same.
+void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives()
+{
+    QFETCH(int, senderStack);
+    QFETCH(int, receiverStack);
+    QFETCH(int, type);
+    Harness harness;
+    QVERIFY2(startSignedIn(harness), qPrintable(m_failure));
+    Side sender { &harness.peer(0), Stack(senderStack) };
+    Side receiver { &harness.peer(1), Stack(receiverStack) };
+    const qint64 size = 3 * 32000 + 5;
+    offer(harness, sender, receiver, size, type, false);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(accept(receiver));
+    receiver.awaitEnd();
+    sender.awaitEnd();
+    QVERIFY2(receiver.endStatus() == kStatusFinished, qPrintable(describe(receiver)));
+    QVERIFY2(sender.endStatus() == kStatusFinished, qPrintable(describe(sender)));
+    const QJsonObject copy = callResult(*receiver.peer, QStringLiteral("peer.fileInfo"), { m_target }).toObject();
+    QCOMPARE(copy.value(QStringLiteral("md5")).toString(), m_md5);
 }
 
 EK_TEST_GUILESS_MAIN(TestOnlineOffers)

@@ -141,6 +141,7 @@ private:
     void _onOnlineLogoutAction(FileEvent &event);
     void _onP2pConnectAction(FileEvent &event);
     void announceItem(FileEvent &event);
+    void sendOnlineConnect(bool wait);
     void announceNextEntry(FileEvent &event);
     void receiveAnnouncement(FileEvent &event);
 
@@ -168,6 +169,7 @@ private:
     qint64 m_lastCountedTime = 0;
     int m_packetCounter = 0;
     QString m_idText;
+    bool m_onlineStarted = false; // receiver: the user took the online transfer
     qint64 m_writePos = 0;
     qint64 m_size = 0;
     qint64 m_sendPos = 0;

@@ -32,10 +32,7 @@ void EkFileParsesThread::slot_onStartOnLine(QString filepath, bool iswait)
     if (isFinal() || !m_driver)
         return;
     m_item.localPath = filepath;
-    QJsonObject json = baseReply();
-    json.insert(QStringLiteral("action"), ActionOnlineConnect);
-    json.insert(QStringLiteral("error"), 0);
-    json.insert(QStringLiteral("wait"), iswait);
+    m_onlineStarted = !iswait;
     if (!iswait) {
         startTimer(m_onlineTimer);
         setStatusAndReport(StatusConnecting);
@@ -43,6 +40,15 @@ void EkFileParsesThread::slot_onStartOnLine(QString filepath, bool iswait)
         QMutexLocker locker(&m_snapshotLock);
         m_snapshot = m_item;
     }
+    sendOnlineConnect(iswait);
+}
+
+void EkFileParsesThread::sendOnlineConnect(bool wait)
+{
+    QJsonObject json = baseReply();
+    json.insert(QStringLiteral("action"), ActionOnlineConnect);
+    json.insert(QStringLiteral("error"), 0);
+    json.insert(QStringLiteral("wait"), wait);
     FileEvent event { json, QByteArray(), nullptr };
     m_driver->SendLogin(event);
 }
@@ -260,6 +266,12 @@ void EkFileParsesThread::slot_p2pConnected()
         QByteArray(), nullptr };
     m_driver->sendMessageInstant(logout);
     m_driver->closeMainSocket();
+    // Taken just before the switch, the sender's announcement may have gone to the server after
+    // this side left it: the acceptance goes again, over the direct link.
+    if (m_item.mode == ModeDownload && m_onlineStarted && m_idText.isEmpty()) {
+        sendOnlineConnect(false);
+        return;
+    }
     // Chunks still on their way through the server may be lost: ask again from where the file
     // stands, over the direct link.
     if (m_item.mode == ModeDownload && m_awaitingData && m_size > 0) {

@@ -78,6 +78,9 @@ bool FileTcpNetwork::isDirectConnected() const
 
 void FileTcpNetwork::sendData(const QByteArray &data)
 {
+    const int action = EkFileMessage::peekAction(data);
+    if (action != ActionLogin && action != ActionLogout)
+        m_pP2pNetwork->endPeerWait(); // the peer is to answer it, on whichever link
     if (m_bDirect) {
         m_pP2pNetwork->sendData(data);
         return;

@@ -104,6 +104,7 @@ void FileTransferThread::onRunFileTransfer(EKFileTransferItem item, int nThreadI
     m_nInterimCountdown = 0;
     m_bEntryAnnounced = false;
     m_bEntriesChecked = false;
+    m_bAnnounced = false;
     m_strOpenedTarget.clear();
     _initProtocol();
     if (m_transferItem.eMode == ModeUpload && !_prepareUpload())

@@ -132,6 +132,7 @@ private:
     QMutex m_mutex;
     bool m_bEntryAnnounced = false; // sending a folder: the current entry was announced
     bool m_bEntriesChecked = false; // sending a folder: the changed entries were left out
+    bool m_bAnnounced = false; // receiving online: the sender's announcement came
     QString m_strOpenedTarget; // receiving: the target already prepared in this job
 };
 

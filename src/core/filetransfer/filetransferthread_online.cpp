@@ -95,6 +95,7 @@ void FileTransferThread::_onOnlineTransferAction(const QJsonObject &json)
     const EkFileMessage message(json);
     if (message.text(QStringLiteral("cid")) != m_transferItem.strUuid)
         return;
+    m_bAnnounced = true;
     if (message.number(QStringLiteral("itemtype")) == m_transferItem.eFileType)
         _receiveFileAnnouncement(json);
     else
@@ -233,9 +234,17 @@ void FileTransferThread::_onP2pConnected()
     if (m_bIdle.load() || item.eTransferType != TransferOnline)
         return;
     m_pProtocol->onP2pConnected(item);
+    if (item.eMode != ModeDownload)
+        return;
+    // Taken just before the switch, the sender's announcement may have gone to the server after
+    // this side left it: the acceptance goes again, over the direct link.
+    if (item.bOnlineStart && !m_bAnnounced) {
+        m_pProtocol->sendData(ActionOnlineConnect, item);
+        return;
+    }
     // Chunks relayed by the server at the moment of the switch may be lost: the receiver asks
     // again, over the direct link, from where it stands.
-    if (item.eMode != ModeDownload || item.eStatus != StatusTransferring)
+    if (item.eStatus != StatusTransferring)
         return;
     if (item.eFileType == SingleFile) {
         m_pProtocol->transferFolderFileData(item, item.nTransferredSize);

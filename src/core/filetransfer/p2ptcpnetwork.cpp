@@ -171,16 +171,21 @@ void P2pTcpNetwork::watchReceiving()
         m_receiveTimer->start();
 }
 
+// The peer is to answer what this side sends: its silence counts again.
+void P2pTcpNetwork::endPeerWait()
+{
+    if (!m_peerWait)
+        return;
+    m_peerWait = false;
+    if (m_socket)
+        m_receiveTimer->start();
+}
+
 void P2pTcpNetwork::sendData(const QByteArray &data)
 {
     if (data.isEmpty())
         return;
-    if (m_peerWait) {
-        // The peer is to answer this: its silence counts again.
-        m_peerWait = false;
-        if (m_socket)
-            m_receiveTimer->start();
-    }
+    endPeerWait();
     m_queue.append(data);
     if (m_ready)
         writeNext();

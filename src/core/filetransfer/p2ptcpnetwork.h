@@ -44,8 +44,10 @@ public:
     // The link is greeted and connected.
     bool isConnected() const;
     // The transfer waits for a person (the receiver to accept): silence is no loss until this side
-    // sends again. A link the peer closes is still reported at once.
+    // sends again (here, or to the server before the switch). A link the peer closes is still
+    // reported at once.
     void waitForPeer();
+    void endPeerWait();
 
 signals:
     void sigP2pConnected();
