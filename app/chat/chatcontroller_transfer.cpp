@@ -4,6 +4,7 @@
 #include "chatcontroller.h"
 
 #include "chatmsgtype.h"
+#include "chatrecordrules.h"
 #include "datamanager.h"
 #include "ekfiletrans.h"
 #include "ekutils.h"
@@ -345,11 +346,17 @@ void ChatController::_onFileTransSuccess(const EkFileTransItem &item)
     const int recordId = index.data(L::MsgIdRole).toInt();
     const int imagetype = index.data(L::ImageTypeRole).toInt();
     const bool download = item.mode == EKSDK_NAMESPACE::ModeDownload;
-    if (!download && item.leftOut > 0)
-        emit sysWarnDisplay(peer, L::changedEntriesText(index.data(L::LocalNameRole).toString(), item.leftOut));
+    // A folder without the entries its sender left out: the chat keeps what came, and says so.
+    const QString leftOut = item.leftOut > 0 && owner.kind == ChatMsgType::File
+        ? L::changedEntriesText(index.data(L::LocalNameRole).toString(), item.leftOut, !download)
+        : QString();
+    if (!leftOut.isEmpty())
+        emit sysWarnDisplay(peer, leftOut);
     m_pFileTrans->removeFileFromList(item.transId);
     QMap<int, QVariant> values;
     QMap<int, QVariant> filter = attachmentOf(recordId);
+    if (!leftOut.isEmpty())
+        values.insert(F::TotalSizeRole, EkUtils::getFileSize(item.totalBytes));
     if (owner.kind == ChatMsgType::Picture)
         values.insert(F::ProgressRole, 100);
     QString redraw;
@@ -396,6 +403,10 @@ void ChatController::_onFileTransSuccess(const EkFileTransItem &item)
     startFileTranFromQueue(peer, item.transType, owner.kind, false);
     _chatModel(peer)->refresh();
     emit _chatModel(peer)->sigUpdateItem(redraw);
+    if (!leftOut.isEmpty()) {
+        EkMessageArgs notice = ChatRecordRules::localNotice(peer, leftOut);
+        addRecvedMsgRecord(notice);
+    }
 }
 
 void ChatController::_onFileTransFailed(const EkFileTransItem &item)

@@ -231,6 +231,9 @@ private:
     // A direct send the user switched to the file server tells the receiver how it ended, once:
     // stored there (the offline offer follows), or not (the receiver's offer ends as cancelled).
     void _tellSwitchedEnd(FileListModel *list, const QModelIndex &index, bool stored);
+    // A folder done without the entries its sender left out: its row and attachment take the size
+    // that went, the pane's strip tells it; the notice to keep in the chat.
+    QString _noteLeftOut(const EKSDK_NAMESPACE::EKFileTransferItem &item, FileListModel *list, const QModelIndex &index);
     // A received file's row ends with that file state: its record failed, its row gone.
     void _endReceivedFile(FileListModel *list, const QModelIndex &index, int filestate);
     // The attachment rows of a record (category 0) of that image type.

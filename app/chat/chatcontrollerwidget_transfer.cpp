@@ -2,6 +2,7 @@
 #include "chatcontrollerwidget.h"
 
 #include "chatmsgtype.h"
+#include "chatrecordrules.h"
 #include "datamanager.h"
 #include "ekfiletransfermanager.h"
 #include "eklog.h"
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 using EKSDK_NAMESPACE::EKFileTransferItem;
+using EKSDK_NAMESPACE::EkMessageArgs;
 using EKSDK_NAMESPACE::EkUtils;
 using F = FileMsgTableModel;
 using L = FileListModel;
@@ -73,12 +75,16 @@ void ChatControllerWidget::onFileTransferDataChanged(EKFileTransferItem item)
     case EKSDK_NAMESPACE::StatusTransferring:
         _onFileTransfering(item, list, row);
         break;
-    case EKSDK_NAMESPACE::StatusFinished:
-        if (item.nLeftOut > 0 && index.data(L::SendRole).toBool())
-            emit sysWarnDisplay(list->id(), L::changedEntriesText(index.data(L::LocalNameRole).toString(), int(item.nLeftOut)));
+    case EKSDK_NAMESPACE::StatusFinished: {
+        const QString leftOut = item.nLeftOut > 0 && file ? _noteLeftOut(item, list, index) : QString();
         _sendOfflineFileMsg(item, list, row);
         _onFileTransferTermination(item, list, row, 1);
+        if (!leftOut.isEmpty()) {
+            EkMessageArgs notice = ChatRecordRules::localNotice(list->id(), leftOut);
+            addRecvedMsgRecord(notice);
+        }
         break;
+    }
     case EKSDK_NAMESPACE::StatusCancelled: {
         const int msgid = index.data(L::MsgIdRole).toInt();
         _tellSwitchedEnd(list, index, false);
@@ -221,6 +227,17 @@ void ChatControllerWidget::_tellSwitchedEnd(FileListModel *list, const QModelInd
     sendMsg(list->id(), index.data(L::RemoteNameRole).toString(), ChatMsgType::FileControl,
         stored ? MediaMsgContent::switchedExtra(offered) : MediaMsgContent::senderCancelledExtra(offered),
         DataManager::getInstance()->createNewMsgId(), QString(), 0);
+}
+
+QString ChatControllerWidget::_noteLeftOut(const EKFileTransferItem &item, FileListModel *list, const QModelIndex &index)
+{
+    const QString size = EkUtils::getFileSize(qint64(item.nTotalSize));
+    list->setData(index, size, L::TotalSizeRole);
+    _updateAttachment(index.data(L::MsgIdRole).toInt(), index.data(L::ImageTypeRole).toInt(), { { F::TotalSizeRole, size } });
+    const QString notice = L::changedEntriesText(
+        index.data(L::LocalNameRole).toString(), int(item.nLeftOut), index.data(L::SendRole).toBool());
+    emit sysWarnDisplay(list->id(), notice);
+    return notice;
 }
 
 void ChatControllerWidget::_onTransferOnlineConnecting(const EKFileTransferItem &item, FileListModel *list, int row)

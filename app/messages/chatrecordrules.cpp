@@ -168,6 +168,17 @@ bool ChatRecordRules::isOwnEcho(const EKSDK_NAMESPACE::EkMessageArgs &args)
     return !device.isNull() && device == QUuid(Utils::getInstance()->getLocalUuid());
 }
 
+EKSDK_NAMESPACE::EkMessageArgs ChatRecordRules::localNotice(const QString &peer, const QString &text)
+{
+    EKSDK_NAMESPACE::EkMessageArgs notice;
+    notice.contact = EKSDK_NAMESPACE::EkContact(peer.toUInt());
+    notice.uuid = QUuid::createUuid();
+    notice.type = ChatMsgType::DownloadedNotice;
+    notice.msg = text;
+    notice.sendDate = QDateTime::currentDateTime();
+    return notice;
+}
+
 EKSDK_NAMESPACE::EkCard ChatRecordRules::receivedCard(const QString &text, const QString &peer)
 {
     EKSDK_NAMESPACE::EkCard card;

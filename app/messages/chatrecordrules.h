@@ -88,4 +88,7 @@ public:
     // note to one of the user's other devices reaches every session of the account): its sent
     // record is all the user sees of it.
     static bool isOwnEcho(const EKSDK_NAMESPACE::EkMessageArgs &args);
+    // A line the program writes into the chat with the peer itself (a notice, message type 8), to
+    // be stored as received now.
+    static EKSDK_NAMESPACE::EkMessageArgs localNotice(const QString &peer, const QString &text);
 };

@@ -260,8 +260,10 @@ QString FileListModel::leftOutText(int count)
     return count > 0 ? QStringLiteral("未发送其中的 %1 个隐藏文件、链接或特殊文件").arg(count) : QString();
 }
 
-QString FileListModel::changedEntriesText(const QString &folder, int count)
+QString FileListModel::changedEntriesText(const QString &folder, int count, bool sent)
 {
+    if (!sent)
+        return QStringLiteral("文件夹“%1”未收全：其中 %2 个文件在发送前已改变，对方未发送").arg(folder).arg(count);
     return QStringLiteral("文件夹“%1”中有 %2 个文件在发送前已改变，未发送").arg(folder).arg(count);
 }
 

@@ -84,8 +84,9 @@ public:
     // Under a folder's row in the send lists, kept in its extra map: what the folder leaves out.
     static const QString LeftOutKey;
     static QString leftOutText(int count);
-    // The sender's notice of a folder sent without the entries that changed after it was listed.
-    static QString changedEntriesText(const QString &folder, int count);
+    // The sender's notice of a folder sent without the entries that changed after it was listed;
+    // with sent false the receiver's notice of such a folder.
+    static QString changedEntriesText(const QString &folder, int count, bool sent = true);
     static QString connectingText();
     // A negative placeholder message id that no item was ever added with.
     int createInitailMsgId();

@@ -1,6 +1,7 @@
 #include "ektest.h"
 #include "testscene.h"
 #include "harness.h"
+#include "listedfoldersteps.h"
 #include "orgsteps.h"
 
 #include <QElapsedTimer>
@@ -113,6 +114,11 @@ struct Side
 
     int endStatus() const { return statusOf(stack, end()); }
     int endResult() const { return resultOf(stack, end()); }
+    int endLeftOut() const { return end().value(stack == Pooled ? QStringLiteral("nLeftOut") : QStringLiteral("leftOut")).toInt(-1); }
+    qint64 endTotal() const
+    {
+        return qint64(end().value(stack == Pooled ? QStringLiteral("nTotalSize") : QStringLiteral("totalBytes")).toDouble(-1));
+    }
 };
 
 QString describe(const Side &side)
@@ -133,6 +139,8 @@ private slots:
     void unansweredOfferWaitsForThePerson();
     void offerGivenUpEndsBothSidesAlike_data();
     void offerGivenUpEndsBothSidesAlike();
+    void entriesLeftOutAreToldToTheReceiver_data();
+    void entriesLeftOutAreToldToTheReceiver();
     void offerTakenAsTheDirectLinkComesArrives_data();
     void offerTakenAsTheDirectLinkComesArrives();
 
@@ -356,6 +364,45 @@ void TestOnlineOffers::offerGivenUpEndsBothSidesAlike()
     QVERIFY2(told.endStatus() == kStatusFailed
             && told.endResult() == (byReceiver ? kResultReceiverCancelled : kResultSenderCancelled),
         qPrintable(describe(told)));
+}
+
+void TestOnlineOffers::entriesLeftOutAreToldToTheReceiver_data()
+{
+    addPairs();
+}
+
+// The sender offers tree/ (a.txt, keep.txt, sub/b.txt, sub/c.txt, sub/d.txt, 5000 bytes each);
+// before the receiver takes it a.txt and sub/b.txt become links to files outside, sub/c.txt
+// another file. Both sides end done, and both records say that 3 entries were left out and that
+// the folder came with 10000 bytes.
+void TestOnlineOffers::entriesLeftOutAreToldToTheReceiver()
+{
+    QFETCH(int, senderStack);
+    QFETCH(int, receiverStack);
+    QFETCH(int, type);
+    Harness harness;
+    QVERIFY2(startSignedIn(harness), qPrintable(m_failure));
+    Side sender { &harness.peer(0), Stack(senderStack) };
+    Side receiver { &harness.peer(1), Stack(receiverStack) };
+    QString failure;
+    const QJsonArray expected = ListedFolderSteps::writeFolder(*sender.peer, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    offer(harness, sender, receiver, sender.peer->home() + QStringLiteral("/tree"), QStringLiteral("tree"), type);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(ListedFolderSteps::changeFolder(sender.peer->home()));
+
+    QVERIFY(accept(receiver));
+    receiver.awaitEnd();
+    sender.awaitEnd();
+    QVERIFY2(receiver.endStatus() == kStatusFinished, qPrintable(describe(receiver)));
+    QVERIFY2(sender.endStatus() == kStatusFinished, qPrintable(describe(sender)));
+    for (const Side *side : { &sender, &receiver }) {
+        QVERIFY2(side->endLeftOut() == 3, qPrintable(describe(*side)));
+        QVERIFY2(side->endTotal() == 10000, qPrintable(describe(*side)));
+    }
+    const QJsonArray copy = callResult(*receiver.peer, QStringLiteral("peer.tree"), { m_target }).toArray();
+    QVERIFY2(copy == expected, QJsonDocument(copy).toJson().constData());
 }
 
 void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives_data()

@@ -22,6 +22,7 @@
 #include "hyperlinklabel.h"
 #include "textinputedwidget.h"
 #include "historyrecordslist.h"
+#include "listedfoldersteps.h"
 #include "imagenumbutton.h"
 #include "logincontroller.h"
 #include "mainwindowsteps.h"
@@ -390,6 +391,92 @@ private:
 
     // 通讯录 → 市场部 → right-click 李娜 → "编辑成员".
     void openLinasMemberForm(QQuickWindow *&form) { openMemberForm("3", TreeModel::ContactEkidRole, "10003", form); }
+
+    // 张伟 sends tree/ from the pane; 王芳 takes it once three entries changed. The offer's uuid.
+    QString sendChangedFolder(ChatWidget *pane)
+    {
+        const QString base = m_files.filePath("changed");
+        int seed = 0;
+        for (const char *name : { "tree/a.txt", "tree/keep.txt", "tree/sub/b.txt", "tree/sub/c.txt", "tree/sub/d.txt",
+                 "outside/secret-a.txt", "outside/secret-b.txt", "outside/other-c.txt" }) {
+            const QString path = base + QLatin1Char('/') + QLatin1String(name);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(5000, char('a' + seed++))) != 5000)
+                return QString();
+        }
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(base, { "tree" }, kWaitMs); });
+        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件夹")), Qt::LeftButton);
+        if (!QTest::qWaitFor([&answered] { return answered; }, kWaitMs)) {
+            qWarning("the folder dialog did not take tree");
+            return QString();
+        }
+        const QJsonObject offer = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage",
+            [](const QJsonArray &a) {
+                const QJsonObject got = a.first().toObject();
+                return got.value("type").toInt() == 3 && got.value("extraList").toArray().at(0).toString() == "tree";
+            },
+            kWaitMs));
+        if (offer.isEmpty() || !ListedFolderSteps::changeFolder(base)) {
+            qWarning("王芳 got no offer of tree, or it did not change");
+            return QString();
+        }
+        const QString uuid = offer.value("uuid").toString();
+        const QString target = m_wang->home() + "/in/tree";
+        QDir().mkpath(m_wang->home() + "/in");
+        const PeerReply registered = m_wang->invoke("EKFileTransferManager.downloadFile",
+            { target, uuid, true, offer.value("msg").toString(), offer.value("extraList").toArray().at(5).toString().toInt() });
+        const uint receiving = registered.ok() ? uint(registered.result.toDouble()) : 0;
+        const auto reported = [this, uuid](int status) {
+            return bool(m_wang->waitForSignal("EKFileTransferManager.sigTranferDataChanged", [uuid, status](const QJsonArray &a) {
+                const QJsonObject item = a.first().toObject();
+                return item.value("strUuid").toString() == uuid && item.value("eStatus").toInt() == status;
+            }, kWaitMs));
+        };
+        if (receiving == 0 || !reported(9)
+            || !m_wang->invoke("EKFileTransferManager.startOnlineTransfer", { double(receiving), target }).result.toBool()
+            || !reported(4)) {
+            qWarning("王芳 did not receive tree");
+            return QString();
+        }
+        return uuid;
+    }
+
+    // 王芳 offers tree/ directly; 张伟 takes it from the transfer list once three entries changed.
+    // The offer's uuid.
+    QString receiveChangedFolder(ChatWidget *pane)
+    {
+        QString failure;
+        ListedFolderSteps::writeFolder(*m_wang, &failure);
+        if (!failure.isEmpty())
+            return QString();
+        const QString uuid = QUuid::createUuid().toString();
+        const PeerReply upload = m_wang->invoke("EKFileTransferManager.uploadFile", { m_wang->home() + "/tree", uuid, 0 });
+        const auto loggedIn = !upload.ok() ? std::nullopt
+                                           : m_wang->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
+                                               [uuid](const QJsonArray &a) {
+                                                   const QJsonObject item = a.at(0).toObject();
+                                                   return item.value("strUuid").toString() == uuid
+                                                       && item.value("eStatus").toInt() == 9;
+                                               },
+                                               kWaitMs);
+        if (!loggedIn)
+            return QString();
+        QJsonObject offer = message(3, loggedIn->at(0).toObject().value("strRemoteName").toString(),
+            { QStringLiteral("tree"), QStringLiteral("24.4KB"), QStringLiteral("2026-12-14"), QString(),
+                QStringLiteral("0"), QStringLiteral("0") });
+        offer.insert("uuid", uuid);
+        if (!OrgSteps::callFails(*m_wang, "EkMessage.sendMessage", { offer }).isEmpty())
+            return QString();
+        FileListModel *offers = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        if (!QTest::qWaitFor([&] { return offers->isContainsMessage(uuid) && transferList(pane); }, kWaitMs)
+            || !ListedFolderSteps::changeFolder(m_wang->home())
+            || !clickTransferButton(pane, offers->modelIndexByUuid(uuid).data(FileListModel::MsgIdRole).toInt(),
+                QStringLiteral("接收")))
+            return QString();
+        return uuid;
+    }
 
 private slots:
     void cleanup()
@@ -2003,6 +2090,60 @@ private slots:
         QCOMPARE(failed->findChild<HyperLinkLabel *>("repeatLink")->text(), QString("重新发送"));
         pane->recordsList()->scrollToBottom();
         screenshot(mainWindow(), "switched-send-refused");
+    }
+
+    // A folder offered directly (tree/: a.txt, keep.txt, sub/b.txt, sub/c.txt, sub/d.txt, 5000
+    // bytes each) whose a.txt and sub/b.txt become links to files outside and sub/c.txt another
+    // file before it is taken: sent by 张伟 from the pane's "发送文件夹" or received by him from
+    // the transfer list. The pane keeps a line saying what was left out, and the bubble the size
+    // that came (9.8KB, not the 24.4KB offered), after the strip has gone.
+    void folderWithChangedEntriesIsToldInTheChat_data()
+    {
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("sent by 张伟") << true;
+        QTest::newRow("received by 张伟") << false;
+    }
+
+    void folderWithChangedEntriesIsToldInTheChat()
+    {
+        QFETCH(bool, sent);
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("文件夹发我"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        const QString uuid = sent ? sendChangedFolder(pane) : receiveChangedFolder(pane);
+        QVERIFY(!uuid.isEmpty());
+        const QString notice = sent ? QStringLiteral("文件夹“tree”中有 3 个文件在发送前已改变，未发送")
+                                    : QStringLiteral("文件夹“tree”未收全：其中 3 个文件在发送前已改变，对方未发送");
+        RecordContentFile *bubble = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((bubble = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), uuid))
+                && bubble->getFileStateDescribe() == (sent ? "在线发送文件成功" : "在线接收文件成功"),
+            kWaitMs);
+        const auto sizeShown = [&bubble, &pane, &uuid](const QString &size) {
+            bubble = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), uuid);
+            if (!bubble)
+                return false;
+            for (const QLabel *label : bubble->findChildren<QLabel *>()) {
+                if (label->text() == size && label->isVisible())
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sizeShown("(9.8KB)"), kWaitMs);
+        RecordSystemNotice *line = nullptr;
+        const auto lineShown = [&] {
+            RecordsList *records = pane->recordsList();
+            line = nullptr;
+            for (int row = records->count() - 1; row >= 0 && !line; --row) {
+                auto *shown = qobject_cast<RecordSystemNotice *>(records->itemWidget(records->item(row)));
+                if (shown && shown->label()->text().endsWith(notice))
+                    line = shown;
+            }
+            return line && line->isVisible();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lineShown(), kWaitMs);
+        QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where msgtype = 8 and content = ?", { notice }), 1);
+        pane->recordsList()->scrollToBottom();
+        screenshot(mainWindow(), sent ? "folder-changed-sent" : "folder-changed-received");
     }
 
     // 张伟 sends 王芳 a file through the file server ("离线发送"); when she has taken it, his pane

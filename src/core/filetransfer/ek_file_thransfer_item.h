@@ -35,7 +35,9 @@ struct EKSDK_EXPORT EK_FILE_THRANSFER_ITEM
     bool bResume = true; // write into interim files and resume
     bool bHasNextItem = false; // receiving a folder: more entries follow
     bool bOnlineStart = false; // the receiving side started the online transfer
-    quint32 nLeftOut = 0; // sending a folder: entries left out, changed since they were listed
+    // a folder: entries the sender left out, changed since they were listed (the receiver hears
+    // the count with the folder's announcement)
+    quint32 nLeftOut = 0;
     QDateTime dtTime; // "servertime" of the log-out answer
 };
 

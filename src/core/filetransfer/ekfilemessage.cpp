@@ -200,6 +200,13 @@ bool EkFileMessage::flag(const QString &key) const
     return m_json.value(key).toBool();
 }
 
+const QString EkFileMessage::LeftOutKey = QStringLiteral("leftout");
+
+int EkFileMessage::leftOut() const
+{
+    return qMax(0, integer(LeftOutKey));
+}
+
 QByteArray EkFileMessage::jsonText(const QJsonObject &json)
 {
     return QJsonDocument(json).toJson(QJsonDocument::Indented);

@@ -59,6 +59,12 @@ public:
     QString text(const QString &key) const;
     bool flag(const QString &key) const;
 
+    // The announcement of a folder (action 10, item type 2) counts the entries its sender left out,
+    // changed since they were listed, under "leftout" when there are any. Read: 0 when missing or
+    // below 0.
+    static const QString LeftOutKey;
+    int leftOut() const;
+
     // The payload bytes; null when the JSON text or the data part is longer than 65535 bytes.
     QByteArray encode() const;
 

@@ -82,6 +82,8 @@ void EkFileParsesThread::folderTrans(QJsonObject json, QJsonObject &reply)
     m_awaitingData = false;
     if (kind == WholeFolder) {
         m_folderTotal = item.decimal(QStringLiteral("totalSize"));
+        m_item.totalBytes = qMax<qint64>(0, m_folderTotal);
+        m_item.leftOut = item.leftOut();
         m_item.status = StatusConnecting;
         createDirConfigFile();
         m_identicalCopy = false;

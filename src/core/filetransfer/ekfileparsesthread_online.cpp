@@ -95,6 +95,8 @@ void EkFileParsesThread::announceItem(FileEvent &event)
         m_folderTotal = size;
         // An empty folder announces no entries, so the receiver ends at once.
         json.insert(QStringLiteral("hasnextitem"), !m_item.folderEntries.isEmpty());
+        if (m_item.leftOut > 0)
+            json.insert(EkFileMessage::LeftOutKey, m_item.leftOut);
         m_folderSent = 0;
         m_folderDone = 0;
         m_folderBase = 0;
@@ -104,6 +106,7 @@ void EkFileParsesThread::announceItem(FileEvent &event)
     }
     m_sendPos = 0;
     m_entryCounted = 0;
+    m_item.totalBytes = size;
     json.insert(QStringLiteral("totalSize"), QString::number(size));
     FileEvent announcement { json, QByteArray(), event.socket };
     m_driver->SendUpLoad(announcement);

@@ -60,7 +60,9 @@ public:
     QString currentEntryPath; // folder entry being sent (absolute) or received (relative)
     QDateTime serverTimeDate; // local time at which serverTime was stored
     int directLink = 0; // 1 while the data flows over the direct link
-    int leftOut = 0; // sending a folder: entries left out, changed since they were listed
+    // a folder: entries the sender left out, changed since they were listed (the receiver hears
+    // the count with the folder's announcement)
+    int leftOut = 0;
 };
 
 EKSDK_END_NAMESPACE

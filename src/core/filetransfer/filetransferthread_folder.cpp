@@ -118,6 +118,7 @@ void FileTransferThread::_receiveFolderFile(const QJsonObject &json)
         item.bHasNextItem = entry.bHasNext;
         item.nTotalSize = entry.nTotalSize;
         item.nTransferredSize = 0;
+        item.nLeftOut = quint32(message.leftOut());
         item.eFileType = WholeFolder;
         _setStatus(StatusConnecting);
         _createFolder(WholeFolder, item.strLocalPath);

@@ -232,6 +232,8 @@ void Protocol_File_Intreface::_onOnlineTransfer(const EK_FILE_THRANSFER_ITEM &it
         json.insert(QStringLiteral("filename"), fileNameOf(item.strLocalPath));
         // A folder announces whether it has entries at all: an empty one ends at once.
         json.insert(QStringLiteral("hasnextitem"), item.eFileType != SingleFile && item.bHasNextItem);
+        if (item.eFileType != SingleFile && item.nLeftOut > 0)
+            json.insert(EkFileMessage::LeftOutKey, int(item.nLeftOut));
     } else {
         json.insert(QStringLiteral("startPos"), QStringLiteral("0"));
         json.insert(QStringLiteral("error"), LogoutComplete);

@@ -421,9 +421,24 @@ private slots:
         bobCalls("Quick.click", { kBobsChat, "receiveLink" });
         const QString changed = m_bob.invoke("Quick.defaultDir").result.toString() + "/变了";
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(changed + "/戊.txt").size(), qint64(4000), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(alicesChat(), "warningText"), QString("文件夹“变了”中有 1 个文件在发送前已改变，未发送"), kWaitMs);
+        const QString sentNotice = QStringLiteral("文件夹“变了”中有 1 个文件在发送前已改变，未发送");
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(alicesChat(), "warningText"), sentNotice, kWaitMs);
         QVERIFY(!QFileInfo::exists(changed + "/丁.txt"));
+        // The strip goes after a while; both chats keep a line of what was left out, and both
+        // bubbles say how much came.
+        QTRY_VERIFY_WITH_TIMEOUT(aliceTexts("noticeLine").contains(sentNotice), kWaitMs);
+        QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where msgtype = 8 and content = ?", { sentNotice }), 1);
+        QQuickItem *sentFolder = EkTest::windowItem(alicesChat(), QStringLiteral("record_%1").arg(recordOfFile("变了")));
+        QVERIFY(sentFolder);
+        QTRY_COMPARE(EkTest::findItem(sentFolder, "fileSize")->property("text").toString(), QString("3.9KB"));
+        const QString receivedNotice = QStringLiteral("文件夹“变了”未收全：其中 1 个文件在发送前已改变，对方未发送");
+        QVERIFY2(QTest::qWaitFor([&] { return bobTexts("noticeLine").contains(receivedNotice); }, kWaitMs),
+            qPrintable(bobTexts("noticeLine").join(", ")));
+        QVERIFY2(QTest::qWaitFor([&] { return bobTexts("fileSize").contains("3.9KB"); }, kWaitMs),
+            qPrintable(bobTexts("fileSize").join(", ")));
+        QVERIFY(!bobTexts("fileSize").contains("7.8KB"));
         screenshot(alicesChat(), "chatfilepeers-a-folder-changed.png");
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-changed.png") });
     }
 
     // Log-out and quit from the main view's menu ask first while a file waits for B; any answer but

@@ -1,7 +1,7 @@
 import QtQuick 2.15
 
 // One record of the chat view: time, then the bubble on the sender's side with the record's
-// delivery state beneath a sent one. The bubble by message type; peer text shows as plain text
+// delivery state beneath a sent one; a notice record is a system line in the middle. The bubble by message type; peer text shows as plain text
 // or as the escaped mark-up the model gives.
 Item {
     id: row
@@ -30,6 +30,8 @@ Item {
     readonly property bool pictureAtHand: msgtype === 2 && !!content && content.filepath !== undefined
                                           && [0, 1].indexOf(Number(content.filestate)) >= 0
 
+    readonly property bool notice: msgtype === 8
+
     objectName: "record_" + recordId
     height: column.height + 12
 
@@ -39,6 +41,7 @@ Item {
         case 2: return "ImageMsgRecord.qml"
         case 5: return "MapMsgRecord.qml"
         case 7: return "ShakeMsgRecord.qml"
+        case 8: return "NoticeMsgRecord.qml"
         case 10: case 255: case -1: return "CardMsgRecord.qml"
         default: return "TextMsgRecord.qml"
         }
@@ -86,7 +89,7 @@ Item {
             text: row.datetime
         }
         Text {
-            visible: !row.send
+            visible: !row.send && !row.notice
             x: 12
             textFormat: Text.PlainText
             font.pixelSize: 12
@@ -96,12 +99,12 @@ Item {
         Rectangle {
             id: bubble
             objectName: "bubble"
-            x: row.send ? parent.width - width - 12 : 12
+            x: row.notice ? (parent.width - width) / 2 : row.send ? parent.width - width - 12 : 12
             width: Math.min(row.width * 0.7, loader.implicitWidth + 20)
             height: loader.implicitHeight + 16
             radius: 6
-            color: row.send ? "#cfe9f7" : "#ffffff"
-            border.color: "#d6dde3"
+            color: row.notice ? "#ececec" : row.send ? "#cfe9f7" : "#ffffff"
+            border.color: row.notice ? "#cecece" : "#d6dde3"
 
             Loader {
                 id: loader
