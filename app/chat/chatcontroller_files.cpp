@@ -421,15 +421,18 @@ void ChatController::cancelFiles(QString peerEkid)
         cancelFile(peerEkid, row);
 }
 
+// Bytes move, or are to: a file going out, or one the user took. An offer not taken moves nothing.
 bool ChatController::isTransferingFile() const
 {
-    return FileListModel::anyListed(m_fileListModels);
+    return FileListModel::anyTaken(m_fileListModels);
 }
 
+// The session ends: an offer the file server keeps waits there for the next one.
 void ChatController::cancelAllFiles()
 {
     const QList<FileListModel *> lists = m_fileListModels;
     for (FileListModel *list : lists) {
+        list->dropOffersNotTaken(true);
         if (list->rowCount() > 0)
             cancelFiles(list->id());
     }

@@ -310,17 +310,17 @@ void ChatControllerWidget::cancelFiles(QString peerEkid)
     }
 }
 
+// Bytes move, or are to: a file going out, or one the user took. An offer not taken moves nothing.
 bool ChatControllerWidget::isTransferingFile()
 {
-    for (FileListModel *list : qAsConst(fileLists)) {
-        if (list->rowCount() > 0)
-            return true;
-    }
-    return false;
+    return FileListModel::anyTaken(fileLists);
 }
 
+// The session ends: an offer the file server keeps waits there for the next one.
 void ChatControllerWidget::cancelAllFiles()
 {
+    for (FileListModel *list : qAsConst(fileLists))
+        list->dropOffersNotTaken(true);
     _cancelAllOf(true);
 }
 

@@ -381,6 +381,7 @@ void CircleController::cancelAllFiles()
 {
     const QList<FileListModel *> lists = m_listFileModel;
     for (FileListModel *list : lists) {
+        list->dropOffersNotTaken(false);
         if (list->rowCount() > 0)
             cancelFiles(list->id());
     }

@@ -86,13 +86,10 @@ int CircleControllerWidget::getFileCount(QString strCircleId)
     return 0;
 }
 
+// A circle's files all pass through the file server: an offer nobody took yet waits there.
 bool CircleControllerWidget::isTransferingFile()
 {
-    for (FileListModel *list : qAsConst(m_listFileModel)) {
-        if (list->rowCount() > 0)
-            return true;
-    }
-    return false;
+    return FileListModel::anyTaken(m_listFileModel);
 }
 
 // ---- sending ----
@@ -237,8 +234,10 @@ void CircleControllerWidget::cancelAllFiles()
     if (QWidget *main = WindowController::getInstance()->getWidgetMainWindow())
         main->hide();
     const QList<FileListModel *> lists = m_listFileModel;
-    for (FileListModel *list : lists)
+    for (FileListModel *list : lists) {
+        list->dropOffersNotTaken(false);
         cancelFiles(list->id());
+    }
     m_listFileModel.clear();
 }
 

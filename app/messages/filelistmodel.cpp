@@ -203,6 +203,25 @@ bool FileListModel::anyTaken(const QList<FileListModel *> &lists)
     });
 }
 
+bool FileListModel::isOfferNotTaken(int row, bool throughServer) const
+{
+    if (row < 0 || row >= m_files.size())
+        return false;
+    const File *file = m_files.at(row);
+    return !file->m_send && !file->m_clickbtn && (!throughServer || file->m_filetrantype == 2);
+}
+
+void FileListModel::dropOffersNotTaken(bool throughServer)
+{
+    for (int row = rowCount() - 1; row >= 0; --row) {
+        if (!isOfferNotTaken(row, throughServer))
+            continue;
+        const int msgid = m_files.at(row)->m_msgid;
+        removeFile(index(row, 0));
+        emit sigRemoveFile(msgid);
+    }
+}
+
 FileListModel *FileListModel::holdingTransfer(
     std::initializer_list<const QList<FileListModel *> *> lists, unsigned id)
 {

@@ -76,6 +76,12 @@ public:
     // Whether any of the lists holds a file going out or one the user took: a received offer not
     // taken yet moves nothing.
     static bool anyTaken(const QList<FileListModel *> &lists);
+    // A received offer the user has not taken; with throughServer, only one the file server keeps
+    // (it waits there whatever this client does).
+    bool isOfferNotTaken(int row, bool throughServer) const;
+    // Lets go of the rows of such offers as the session ends: their records stay as they are, and
+    // the chat lists them again when it opens.
+    void dropOffersNotTaken(bool throughServer);
     static bool offersOfflineSwitch(const QModelIndex &row);
     // Transferred over total bytes with three decimals; a transfer of nothing is complete.
     static QString progressText(quint64 transferred, quint64 total);

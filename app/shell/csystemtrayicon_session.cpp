@@ -85,13 +85,14 @@ void CSystemTrayIcon::_hidePopup(bool widgetInterface)
 
 namespace {
 
-// Both interfaces ask before files in transfer are given up, and cancel them on consent.
+// Both interfaces ask before files in transfer are given up, and cancel them on consent. An offer
+// not taken is no transfer: one made directly to this client is declined, one the file server
+// keeps waits for the next session.
 template<typename Chat, typename Circles>
 bool askAndCancelTransfers(Chat *chat, Circles *circles, bool ask)
 {
-    if (!chat->isTransferingFile() && !circles->isTransferingFile())
-        return true;
-    if (ask
+    const bool moving = chat->isTransferingFile() || circles->isTransferingFile();
+    if (moving && ask
         && MyMessageBox::question(nullptr, QStringLiteral("提示"),
                QStringLiteral("您有文件正在传输，关闭窗口将取消传输，离线文件可续传，是否关闭？"),
                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)

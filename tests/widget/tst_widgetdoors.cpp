@@ -2275,14 +2275,31 @@ private slots:
         screenshot(mainWindow(), circle ? "circle-file-sent-again" : "file-sent-again");
     }
 
-    // Log-out and quit ask first while a file waits in a transfer list; any answer but OK keeps the
-    // session and the file, OK cancels it and logs out.
+    // Log-out and quit ask first while a file is on its way (one 张伟 sends 王芳, waiting for her);
+    // any answer but OK keeps the session and the file, OK cancels it and logs out. A circle's
+    // offer he has seen and not taken moves nothing: it is asked about by nobody, stays as it was,
+    // and is his to take at the next log-in, where 注销 with only that offer listed asks nothing.
     void logOutAndQuitAskWhileFilesTransfer()
     {
         const QString remote = upload("待收.txt", QByteArray(20000, 'w'));
-        EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { circleMessage(m_shared, 3, remote, attachment("待收.txt", "txt")) });
+        const QJsonObject circleOffer = circleMessage(m_shared, 3, remote, attachment("待收.txt", "txt"));
+        EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { circleOffer });
         FileListModel *offers = CircleControllerWidget::getInstance()->fileListModel(m_shared, 3);
         QTRY_COMPARE_WITH_TIMEOUT(offers->rowCount(), 1, kWaitMs);
+        QVERIFY(MainWindowSteps::openCirclePane(m_shared, kWaitMs));
+        const int offerRecord = offers->index(0, 0).data(FileListModel::MsgIdRole).toInt();
+        const auto offerState = [offerRecord] {
+            return ProgramSteps::count(
+                "select filestate from filemsg where msgid = ? and category = 1 and imagetype = 0", { offerRecord });
+        };
+        QCOMPARE(offerState(), -1);
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("发我吧，我等着"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        QVERIFY(sendFileFromThePane(pane->titleBar(), QStringLiteral("等她收.txt"), QByteArray(30000, 's')));
+        QVERIFY2(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage("等她收.txt", "0"), kWaitMs), "王芳 got no offer");
+        FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
         const QString question = QStringLiteral("您有文件正在传输，关闭窗口将取消传输，离线文件可续传，是否关闭？");
         {
             MessageBoxCloser declines;
@@ -2293,17 +2310,41 @@ private slots:
             QTRY_COMPARE(declines.seen.size(), 2);
         }
         QVERIFY(LoginController::getInstance()->getLogined());
+        QCOMPARE(sending->rowCount(), 1);
         QCOMPARE(offers->rowCount(), 1);
         QVERIFY(mainWindow());
 
-        MessageBoxCloser agrees(true);
-        QVERIFY(clickTrayEntry(QStringLiteral("注销")));
-        QTRY_COMPARE(agrees.seen.size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
+        {
+            MessageBoxCloser agrees(true);
+            QVERIFY(clickTrayEntry(QStringLiteral("注销")));
+            QTRY_COMPARE(agrees.seen.size(), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
+        }
         QVERIFY(!CircleControllerWidget::getInstance()->isTransferingFile());
+        QVERIFY(!ChatControllerWidget::getInstance()->isTransferingFile());
+        QCOMPARE(offerState(), -1);
         QTRY_VERIFY_WITH_TIMEOUT(WindowController::getInstance()->getWidgetLoginWindow()
                 && WindowController::getInstance()->getWidgetLoginWindow()->isVisible(),
             kWaitMs);
+
+        // The next session offers it again in the circle's pane.
+        QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+        CircleChatWidget *circle = MainWindowSteps::openCirclePane(m_shared, kWaitMs);
+        QVERIFY(circle);
+        offers = CircleControllerWidget::getInstance()->fileListModel(m_shared, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(offers->findFile(offerRecord) && transferList(circle), kWaitMs);
+        FileTransWidget *list = transferList(circle);
+        list->viewport()->repaint();
+        QCOMPARE(qobject_cast<FileTransItemDelegate *>(list->itemDelegate())->placedButtons(offerRecord),
+            QStringList({ "取消", "另存为", "接收" }));
+        screenshot(mainWindow(), "offer-kept-over-log-out");
+        {
+            MessageBoxCloser asksNothing;
+            QVERIFY(clickTrayEntry(QStringLiteral("注销")));
+            QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
+            QVERIFY2(asksNothing.seen.isEmpty(), qPrintable(asksNothing.seen.value(0).text));
+        }
+        QCOMPARE(offerState(), -1);
     }
 };
 

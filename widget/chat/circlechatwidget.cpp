@@ -46,6 +46,8 @@ CircleChatWidget::CircleChatWidget(QString const &circleId, QString const &name,
     m_memberTimer->setInterval(MemberLoadMs);
     m_memberTimer->setSingleShot(true);
     connect(m_memberTimer, &QTimer::timeout, this, &CircleChatWidget::_onLoadGroupMember);
+    // An offer not taken in an earlier session is offered again.
+    m_controller->refreshRecvFailedFile(circleId);
 }
 
 CircleChatWidget::~CircleChatWidget()

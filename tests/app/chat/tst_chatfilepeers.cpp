@@ -474,6 +474,38 @@ private slots:
         // B hears the file is given up.
         QVERIFY(bobSees(kBobsChat, "fileTransList", 0, "count"));
     }
+
+    // B offers A a file directly and A does not take it: nothing moves, so "注销" asks nothing; the
+    // offer cannot outlive A's session and is declined, which B's chat says.
+    void logOutAsksNothingForAnOfferNotTaken()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
+        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
+        QFile file(m_files.filePath("给张伟.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(15000, 'z'));
+        file.close();
+        bobCalls("Quick.click", { kBobsChat, "fileButton" });
+        bobCalls("Quick.answerFileDialog", { m_files.path(), QJsonArray { "给张伟.txt" } });
+        const auto offered = [] {
+            auto *offers = qobject_cast<FileListModel *>(ChatController::getInstance()->getFileModel("10002", 3));
+            return offers && offers->rowCount() == 1
+                && offers->index(0).data(FileListModel::LocalNameRole).toString() == QStringLiteral("给张伟.txt");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(offered(), kWaitMs);
+        QQuickWindow *main = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(main && main->isExposed(), kWaitMs);
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        {
+            MessageBoxCloser asksNothing;
+            QVERIFY(QmlDoorSteps::clickMainMenuEntry(QStringLiteral(" 注 销")));
+            QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
+            QVERIFY2(asksNothing.seen.isEmpty(), qPrintable(asksNothing.seen.value(0).text));
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return bobTexts("fileState").contains("对方取消接收文件"); }, kWaitMs),
+            qPrintable(bobTexts("fileState").join(", ")));
+        bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-offer-declined.png") });
+    }
 };
 
 EK_TEST_QML_PROGRAM_MAIN(TestChatFilePeers)
