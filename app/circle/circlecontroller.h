@@ -127,6 +127,9 @@ public:
     Q_INVOKABLE int getFileCount(QString strCircleId);
     Q_INVOKABLE void cancelFile(QString strCircleId, int index);
     Q_INVOKABLE void cancelFiles(QString strCircleId);
+    // The circle's window goes: its files going out and those the user took end; an offer not
+    // taken waits on the file server and is listed again when the window opens.
+    Q_INVOKABLE void cancelTakenFiles(QString strCircleId);
     // Any file waiting or moving in a circle's transfer list; log-out and quit ask first then.
     bool isTransferingFile() const;
     void cancelAllFiles();

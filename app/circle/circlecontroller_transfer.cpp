@@ -370,6 +370,15 @@ void CircleController::cancelFiles(QString strCircleId)
         cancelFile(strCircleId, index);
 }
 
+void CircleController::cancelTakenFiles(QString strCircleId)
+{
+    FileListModel *list = _existingFileList(strCircleId);
+    for (int index = list ? list->rowCount() - 1 : -1; index >= 0; --index) {
+        if (!list->isOfferNotTaken(index, false))
+            cancelFile(strCircleId, index);
+    }
+}
+
 // A circle's files all pass through the file server: an offer nobody took yet waits there, and
 // ending the session ends nothing of it.
 bool CircleController::isTransferingFile() const

@@ -272,6 +272,29 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
             error = QStringLiteral("%1 is hidden").arg(args.at(1).toString());
         return QJsonValue(error.isEmpty());
     });
+    // [window]: minimised, as its title bar's button does.
+    dispatcher.registerFunction("Quick.minimize", [](const QJsonArray &args, QString &error) {
+        QQuickWindow *window = EkTest::shownWindow(args.at(0).toString());
+        if (!window)
+            error = QStringLiteral("no window %1").arg(args.at(0).toString());
+        else
+            window->showMinimized();
+        return QJsonValue(error.isEmpty());
+    });
+    // [caption]: the tray menu's entry of that caption, as a click on it; it may end the program.
+    dispatcher.registerFunction("Tray.trigger", [](const QJsonArray &args, QString &error) {
+        CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon();
+        QAction *entry = nullptr;
+        for (QAction *action : tray ? tray->findChildren<QAction *>() : QList<QAction *>()) {
+            if (action->text() == args.at(0).toString() && action->isVisible() && action->isEnabled())
+                entry = action;
+        }
+        if (!entry)
+            error = QStringLiteral("the tray has no entry %1").arg(args.at(0).toString());
+        else
+            QMetaObject::invokeMethod(entry, &QAction::trigger, Qt::QueuedConnection);
+        return QJsonValue(error.isEmpty());
+    });
     // [group]: the work (0) or customer (2) alert view asked for, as by a tray pop-up row.
     dispatcher.registerFunction("Quick.openAlertView", [](const QJsonArray &args, QString &) {
         if (args.at(0).toInt() == 2)

@@ -1339,10 +1339,11 @@ Window {
     }
 
     // Destroyed without closing (log-out, exit): the transfers end all the same.
+    // Also at log-out and at the program's end: an offer not taken stays for the next time.
     Component.onDestruction: {
         if (historyView)
             historyView.destroy()
         if (circlecontroller && circlecontroller.getFileCount(circleid) !== 0)
-            circlecontroller.cancelFiles(circleid)
+            circlecontroller.cancelTakenFiles(circleid)
     }
 }
