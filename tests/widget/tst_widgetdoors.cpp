@@ -1484,6 +1484,55 @@ private slots:
         screenshot(mainWindow(), "cards-in-the-open-pane");
     }
 
+    // On 消息记录 her card shows whole, its "打开名片" inside the card's frame as in the pane.
+    void cardOnTheHistoryPageKeepsItsLinkInside()
+    {
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        // Opened anew, the page reads the newest records.
+        auto *records = pane->findChild<QPushButton *>("msgRecordBtn");
+        if (pane->findChild<MsgRecordWidget *>()) {
+            QTest::mouseClick(records, Qt::LeftButton);
+            QTRY_VERIFY(!pane->findChild<MsgRecordWidget *>());
+        }
+        QTest::mouseClick(records, Qt::LeftButton);
+        MsgRecordWidget *history = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((history = pane->findChild<MsgRecordWidget *>()) && history->isVisible(), kWaitMs);
+        HistoryRecordsList *rows = history->list();
+        RecordContentCard *card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (int row = rows->count() - 1; row >= 0 && !card; --row) {
+                auto *widget = qobject_cast<MemberHistoryRecordWidget *>(rows->itemWidget(rows->item(row)));
+                card = widget ? qobject_cast<RecordContentCard *>(widget->bubble()) : nullptr;
+            }
+            return card != nullptr;
+        }(), kWaitMs);
+        rows->scrollToBottom();
+        QTRY_VERIFY(card->isVisible());
+        auto *link = card->findChild<QLabel *>("openCardLink");
+        QVERIFY(link && link->isVisible());
+        // Under the link the card's frame shows as its picture draws it: the link paints no box
+        // of its own over the bottom edge.
+        const QImage frame = QImage(":/widget/components/images/bg-fileinfo.png").convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(frame.size(), card->size());
+        const QImage shown = card->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(shown.save(EkTest::screenshotPath("widgetdoors-history-card-bubble.png")));
+        const int x = link->mapTo(card, link->rect().center()).x();
+        int edge = frame.height() - 1;
+        while (edge > 0 && QColor(frame.pixel(x, edge)).lightness() > 235)
+            --edge;
+        QVERIFY(edge > frame.height() - 6 && link->mapTo(card, QPoint(0, link->height() - 1)).y() >= edge);
+        QVERIFY2(qAbs(QColor(shown.pixel(x, edge)).lightness() - QColor(frame.pixel(x, edge)).lightness()) <= 12,
+            qPrintable(QString("at %1,%2 %3 shown, %4 drawn").arg(x).arg(edge).arg(QColor(shown.pixel(x, edge)).name(),
+                QColor(frame.pixel(x, edge)).name())));
+        const QRect inList(card->mapTo(rows->viewport(), QPoint(0, 0)), card->size());
+        QVERIFY2(rows->viewport()->rect().contains(inList),
+            qPrintable(QString("card at %1,%2 in a list %3 wide").arg(inList.x()).arg(inList.y()).arg(rows->viewport()->width())));
+        screenshot(mainWindow(), "history-card");
+        QTest::mouseClick(records, Qt::LeftButton);
+        QTRY_VERIFY(!pane->findChild<MsgRecordWidget *>());
+    }
+
     // The history's date picker names the month and the weekdays in Chinese whatever the locale,
     // draws its title, and is as large as its content asks, inside the page.
     void historyCalendarIsChineseAndWhole()

@@ -19,6 +19,9 @@ HistoryRecordsList::HistoryRecordsList(QString id, int kind, QWidget *parent)
     , m_id(id)
     , m_kind(kind)
 {
+    // The rows carry their own looks, as in the conversation view: the chat pane's white page
+    // would paint a box behind every label of a bubble, over its frame.
+    setStyleSheet(QStringLiteral("background-color:transparent"));
     setContextMenuPolicy(Qt::CustomContextMenu);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::NoSelection);

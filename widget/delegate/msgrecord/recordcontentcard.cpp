@@ -66,6 +66,7 @@ bool RecordContentCard::initCardInfoUI()
         return true;
     }
     auto *link = new HyperLinkLabel(this);
+    link->setObjectName(QStringLiteral("openCardLink"));
     link->setHyperLinkText(QStringLiteral("打开名片"));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
