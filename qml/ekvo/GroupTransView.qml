@@ -261,6 +261,7 @@ FramelessWindow {
 
     Rectangle {
         id: left
+        objectName: "groupChoicePane"
         width: 250
         height: parent.height
         color: "#ffffff"
@@ -311,7 +312,9 @@ FramelessWindow {
             objectName: "groupPicker"
             anchors.top: all.bottom
             anchors.topMargin: 2
-            width: parent.width
+            // Inside the pane's border, which separates it from the records.
+            x: left.border.width
+            width: parent.width - 2 * left.border.width
             height: 330
             chosen: groupView.chosen
             wholeDepts: groupView.chosenDepts
@@ -333,7 +336,8 @@ FramelessWindow {
             anchors.topMargin: 4
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 4
-            width: parent.width
+            x: left.border.width
+            width: parent.width - 2 * left.border.width
             clip: true
             model: groupView.picked
             ScrollBar.vertical: ScrollBar {

@@ -744,6 +744,11 @@ private slots:
         QQuickWindow *main = qmlMainWindow();
         QVERIFY(EkTest::activateWindow(main, kWaitMs));
         click(main, "orgTab");
+        // The tab keeps the department the tree opened earlier: back up to the top, where the
+        // devices are.
+        for (int up = 0; up < 5 && itemShown(main, "treeBack"); ++up)
+            click(main, "treeBack");
+        QVERIFY(!itemShown(main, "treeBack"));
         QQuickItem *row = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((row = deviceRow(main)) != nullptr, kWaitMs);
         QVERIFY(EkTest::clickItem(main, row, Qt::LeftButton, true));
@@ -2154,6 +2159,14 @@ private slots:
         ticked.sort();
         QCOMPARE(ticked.join(","), QString("10002,10003,10004"));
         QCOMPARE(windowItem(group, "groupSelectedCount")->property("text").toString(), QString("已选择 3 人"));
+        // The pane of choices keeps its edge beside the tree and the chosen names.
+        QQuickItem *choices = windowItem(group, "groupChoicePane");
+        for (QQuickItem *beside : { windowItem(group, "groupPicker"), windowItem(group, "groupChosen_" + kBobText) }) {
+            QVERIFY(beside);
+            const qreal y = choices->mapFromItem(beside, QPointF(0, beside->height() / 2)).y();
+            QCOMPARE(EkTest::colourShown(choices, QPointF(choices->width() - 1, y)).name(), QString("#d6dde3"));
+        }
+        screenshot(group, "chatview-group-chosen.png");
         windowItem(group, "groupInput")->setProperty("text", QStringLiteral("大家好，<b>群发</b>"));
         click(group, "groupSendButton");
         QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "大家好，<b>群发</b>" } })));
