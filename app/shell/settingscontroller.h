@@ -31,9 +31,9 @@ public:
     // Asks the settings worker for the log upload and returns at once: with uploadall the logs
     // are sent in any case, without only when they hold a crash dump.
     Q_INVOKABLE void uploadLogFiles(bool uploadall = true);
-    // Where the file choosers of the widget chat open: the folder of the last upload
+    // Where the file choosers of both interfaces open: the folder of the last upload
     // ("filetranspath/uploadpath"), the home folder while none is stored.
-    QUrl uploadFolder();
+    Q_INVOKABLE QUrl uploadFolder();
 
     static const char *const AutoStartKey;
 

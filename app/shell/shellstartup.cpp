@@ -1,6 +1,7 @@
 #include "shellstartup.h"
 
 #include "clipboard.h"
+#include "filechooser.h"
 #include "ekpaths.h"
 #include "exiteventprocesser.h"
 #include "profileoption.h"
@@ -92,6 +93,7 @@ void ShellStartup::prepare(SingleApplication &application)
     application.setStyleSheet(styleSheetText(styleSheet.readAll()));
     styleSheet.close();
     qmlRegisterType<Clipboard>("CustomControls", 1, 0, "Clipboard");
+    qmlRegisterType<FileChooser>("CustomControls", 1, 0, "FileChooser");
     QTimer::singleShot(1, &application, SLOT(GlobalInitPlace()));
     static ExitEventProcesser exitEventProcesser;
     application.installNativeEventFilter(&exitEventProcesser);

@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Dialogs 1.3
+import CustomControls 1.0
 import "components"
 
 // The files of one chat beside its records ("文件传送"): each file's name, size, progress and
@@ -22,10 +22,11 @@ Rectangle {
 
     function refresh() { receiving = chatcontroller.hasRecvFile(ekid) }
 
-    // A save dialog starts in the folder of the last download; it takes a folder only once open.
+    // A save dialog starts in the folder of the last download (the home folder while none is
+    // stored).
     function openInDownloadFolder(dialog) {
+        dialog.folder = String(settings.getValue("downloadpath", "filetranspath", ""))
         dialog.open()
-        dialog.folder = settings.getValue("downloadpath", "filetranspath", dialog.shortcuts.home)
     }
 
     // The list is given up once it is empty (the controller drops it) and fetched again when a
@@ -206,7 +207,7 @@ Rectangle {
 
     // The dialog does not block: rows may come and go while it is open, so the file is found again
     // by its record when a name is chosen; a file gone meanwhile is left alone.
-    FileDialog {
+    FileChooser {
         id: saveAs
         property int msgid: -1
         objectName: "saveAsChooser"
@@ -218,7 +219,7 @@ Rectangle {
                 chatcontroller.downloadFile(view.ekid, row, fileUrl)
         }
     }
-    FileDialog {
+    FileChooser {
         id: saveAll
         objectName: "saveAllChooser"
         title: "全另存为"

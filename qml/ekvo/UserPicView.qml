@@ -142,11 +142,7 @@ FramelessWindow {
             id: chooseFile
             objectName: "chooseUserPicFile"
             text: "选择图片"
-            onClicked: {
-                // The dialog takes a folder only once it is open.
-                fileChooser.open()
-                fileChooser.folder = fileChooser.shortcuts.pictures
-            }
+            onClicked: fileChooser.open()
         }
         Rectangle {
             id: cropArea
@@ -260,6 +256,7 @@ FramelessWindow {
         selectExisting: true
         selectMultiple: false
         nameFilters: ["图片 (*.png *.jpg *.jpeg *.bmp)"]
+        folder: shortcuts.pictures
         onAccepted: original.source = fileUrl
     }
 

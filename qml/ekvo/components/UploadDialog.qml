@@ -1,8 +1,9 @@
 import QtQuick 2.15
-import QtQuick.Dialogs 1.3
+import CustomControls 1.0
 
-// Chooses files, pictures or one folder to send, starting in the folder of the last upload.
-FileDialog {
+// Chooses files, pictures or one folder to send, starting in the folder of the last upload (the
+// home folder while none is stored).
+FileChooser {
     property bool pictures: false
     property bool folders: false
 
@@ -12,9 +13,8 @@ FileDialog {
     selectExisting: true
     nameFilters: pictures ? ["图片 (*.png *.jpg *.jpeg *.bmp *.gif)"] : ["所有文件 (*)"]
 
-    // The dialog takes a folder only once it is open: one set before its first opening is lost.
     function choose() {
+        folder = settings.uploadFolder()
         open()
-        folder = settings.getValue("uploadpath", "filetranspath", shortcuts.home)
     }
 }

@@ -172,7 +172,8 @@ private slots:
         }
     }
 
-    // With a folder remembered from the last file sent ("file:///" and its path), 添加附件 opens there.
+    // With a folder remembered from the last file sent ("file:///" and its path), 添加附件 opens
+    // there, and at its next opening in the folder remembered then.
     void attachmentChooserStartsInTheLastUploadFolder()
     {
         QVERIFY(!makeFile("上次发送.txt").isEmpty());
@@ -186,6 +187,13 @@ private slots:
         QVERIFY(EkTest::inspectFileDialog(m_files.path(), { "上次发送.txt" }, kWaitMs, &opened, &listed));
         QCOMPARE(opened, m_files.path());
         QCOMPARE(listed, QStringList { "上次发送.txt" });
+        // A file sent from elsewhere meanwhile: the next opening starts there.
+        QTemporaryDir elsewhere;
+        SettingsController::getInstance()->setValue(
+            QUrl::fromLocalFile(elsewhere.path()).toString(), "uploadpath", "filetranspath");
+        click(writer, "diaryAddAttachment");
+        QVERIFY(EkTest::inspectFileDialog(elsewhere.path(), {}, kWaitMs, &opened, &listed));
+        QCOMPARE(opened, elsewhere.path());
         click(writer, "diaryCancel");
     }
 
