@@ -16,7 +16,8 @@ const QString kChatView = QStringLiteral("circleChatView");
 const QString kOffer = QStringLiteral("会议纪要.txt");
 } // namespace
 
-// A circle's offer 王芳 has not taken outlives the end of her program: she runs the QML interface
+// A circle's offer 王芳 has not taken outlives the end of her program, and a mention she saw stays
+// seen: she runs the QML interface
 // in an ekvo-qmlpeer, 张伟 offers the file from a test peer, all against the stand-in on a real X
 // server. Her copy of the peer lies in a folder of its own, with no launcher beside it, so that the
 // interface switch ends it without starting the other interface; her next start finds the offer
@@ -143,6 +144,37 @@ private slots:
         const QString received = m_bob.invoke(QStringLiteral("Quick.defaultDir")).result.toString() + QLatin1Char('/') + kOffer;
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(received).size(), qint64(30000), kWaitMs);
         QVERIFY(QTest::qWaitFor([&] { return offerState(m_bob) == 1; }, kWaitMs));
+    }
+
+    // 张伟 mentions 王芳 while her circle window is open: she reads it there and quits from the
+    // tray. Started again, the mention counts as seen: her window offers it no more.
+    void aMentionSeenBeforeQuittingStaysSeen()
+    {
+        if (!m_bob.invoke(QStringLiteral("Quick.shown"), { kChatView }).result.toBool())
+            bobOpensTheCircle();
+        const QJsonObject mention { { "circleid", m_circleId.toInt() }, { "msgid", 602 },
+            { "uuid", QUuid::createUuid().toString() }, { "msg", QStringLiteral("@王芳 下午三点开会") }, { "type", 0 },
+            { "extraList", QJsonArray { "10002" } } };
+        EK_CALL(m_alice, "EkCircle.sendCircleMsg", { mention });
+        QVERIFY(bobSees(kChatView, QStringLiteral("mentionAlert"), true, QStringLiteral("visible")));
+        const auto unseen = [this] {
+            return m_bob
+                .invoke(QStringLiteral("Database.count"),
+                    { QStringLiteral("select count(*) from circlemsg where circleid = ? and send = 0 and atread = 0"),
+                        QJsonArray { m_circleId } })
+                .result.toInt(-1);
+        };
+        QCOMPARE(unseen(), 1);
+        bobCalls(QStringLiteral("Quick.screenshot"), { kChatView, EkTest::screenshotPath("circleofferatexit-mention.png") });
+
+        bobCalls(QStringLiteral("Tray.trigger"), { QStringLiteral("退出") });
+        QVERIFY2(m_bob.waitForFinished(kWaitMs), "退出 did not end the program");
+        m_bob.process().waitForFinished(0);
+        startBob();
+        QCOMPARE(unseen(), 0);
+        bobOpensTheCircle();
+        QVERIFY(bobSees(kChatView, QStringLiteral("mentionAlert"), false, QStringLiteral("visible")));
+        bobCalls(QStringLiteral("Quick.screenshot"), { kChatView, EkTest::screenshotPath("circleofferatexit-mention-seen.png") });
     }
 };
 
