@@ -81,6 +81,8 @@ public:
     Q_INVOKABLE void reSendCircleMsg(int id);
     Q_INVOKABLE void delCircleMsg(QString strCircleId = QString());
     Q_INVOKABLE void readCircleMsg(QString strCircleId = QString());
+    // A word for the circle's pane (the outcome of a window that closed as it came).
+    Q_INVOKABLE void showPrompt(QString strCircleId, QString strText);
     Q_INVOKABLE void cleanCircleMsg(QString strCircleId);
     Q_INVOKABLE void updateMsgState(QString strCircleId, int id, int msgstate);
     Q_INVOKABLE void delCircleMsgById(QString strCircleId, int id);
@@ -178,6 +180,7 @@ signals:
     void signal_msgmodelchanged();
     void recvCancelResult(QString circleId);
     void sigWarning(QString strWarning);
+    void sigCirclePrompt(QString strCircleId, QString strText);
 
 public slots:
     void slot_onRecvCircle(QVariant variant);

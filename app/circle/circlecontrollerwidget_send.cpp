@@ -199,6 +199,11 @@ void CircleControllerWidget::cleanCircleMsg(QString strCircleId)
 }
 
 // No circle id: every circle's messages, and the recent lists read again whole.
+void CircleControllerWidget::showPrompt(QString strCircleId, QString strText)
+{
+    emit sigCirclePrompt(strCircleId, strText);
+}
+
 void CircleControllerWidget::readCircleMsg(QString strCircleId)
 {
     if (m_pCircleMsgTable)

@@ -170,9 +170,9 @@ Item {
                 circleWindows.openCloudDisk.connect(cloudDisk.openCircle)
         }
         if (!circleWindows)
-            return
+            return null
         circleWindows.orgid = String(loginAnswer.orgid)
-        circleWindows.open(circleid, name)
+        return circleWindows.open(circleid, name)
     }
 
     // "验证信息", made on demand; an open one is brought up and read again.
@@ -191,11 +191,15 @@ Item {
             circleCreateView = create("circle/CircleCreateView.qml")
             if (!circleCreateView)
                 return
-            circleCreateView.created.connect(function(circleid, name) {
-                if (orgarchcontroller.getIsWidgetType())
+            circleCreateView.created.connect(function(circleid, name, outcome) {
+                if (orgarchcontroller.getIsWidgetType()) {
                     core.openCircleChatView(circleid, name, 5, true)
-                else
-                    root.openCircleChatView(circleid, name)
+                    circlecontroller.showPrompt(circleid, outcome)
+                    return
+                }
+                var chat = root.openCircleChatView(circleid, name)
+                if (chat)
+                    chat.showNotice(outcome)
             })
         }
         circleCreateView.orgid = String(loginAnswer.orgid)

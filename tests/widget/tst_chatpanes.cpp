@@ -26,6 +26,7 @@
 #include "ekglobal.h"
 #include "ekimagebutton.h"
 #include "ekqmlprogrammain.h"
+#include "ekquickitems.h"
 #include "entrypointsteps.h"
 #include "facewidget.h"
 #include "filedialogsteps.h"
@@ -425,7 +426,8 @@ private:
         if (!QTest::qWaitFor([&] { return circleRowOf(circleId).isValid(); }, kWaitMs))
             return nullptr;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(circleRowOf(circleId)).center());
-        return shownPane<CircleChatWidget>();
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        return pane && pane->circleId() == circleId ? pane : nullptr;
     }
 
     static int chatPanes()
@@ -2066,6 +2068,68 @@ private slots:
         screenshot(mainWindow(), "notice-pushed");
     }
 
+    // ⊕群组 makes a circle with nobody chosen: the window closes as the service answers and the new
+    // circle's pane opens telling the outcome the window could no longer show.
+    void aNewCircleOpensItsPaneWithTheOutcome()
+    {
+        clickTab(3);
+        QTest::mouseClick(middle()->circleList()->createButton(), Qt::LeftButton);
+        QQuickWindow *create = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((create = EkTest::shownWindow("circleCreateView")) && create->isExposed(), kWaitMs);
+        EkTest::windowItem(create, "circleNameField")->setProperty("text", QStringLiteral("新建的群"));
+        QSignalSpy saved(CircleControllerWidget::getInstance(), &CircleControllerWidget::saveCircleResult);
+        EkTest::click(create, "createOk");
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), kWaitMs);
+        const QString circleId = QString::number(saved.first().first().toMap().value("circleid").toInt());
+        QTRY_VERIFY_WITH_TIMEOUT(!EkTest::shownWindow("circleCreateView"), kWaitMs);
+        CircleChatWidget *pane = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((pane = shownPane<CircleChatWidget>()) && pane->circleId() == circleId, kWaitMs);
+        ChatWarnWidget *prompt = nullptr;
+        QTRY_VERIFY((prompt = pane->recordsList()->promptStrip()) && prompt->isVisible());
+        QCOMPARE(prompt->findChild<QLabel *>("chatWarnText")->text(), QString("创建群组成功!"));
+        screenshot(mainWindow(), "circle-created");
+        // The circle's list and members come after: then it is listed and the pane takes input.
+        QTRY_VERIFY_WITH_TIMEOUT(circleRowOf(circleId).isValid() && pane->toolBar()->isEnabled(), kWaitMs);
+        screenshot(mainWindow(), "circle-created-listed");
+    }
+
+    // 王芳 mentions 张伟 in his 项目群 while its pane shows; he reads it there and replies. After
+    // 注销 and the next log-in the mention is not offered again.
+    void aMentionReadInThePaneStaysRead()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ProgramSteps::sessionBeats() && OnlineStatController::getInstance()->getOnlineStat() == 0, kWaitMs);
+        CircleChatWidget *pane = openCircleFromTheList(m_project);
+        QVERIFY(pane);
+        EK_CALL(*m_b, "EkCircle.sendCircleMsg",
+            { QJsonObject { { "circleid", m_project.toInt() }, { "msgid", 950 }, { "uuid", QUuid::createUuid().toString() },
+                { "msg", QStringLiteral("@张伟 周报记得交") }, { "type", 0 }, { "extraList", QJsonArray { "10001" } } } });
+        ChatWarnWidget *strip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((strip = pane->recordsList()->mentionStrip()) && strip->isVisible()
+                && strip->findChild<QLabel *>()->text().endsWith("周报记得交"),
+            kWaitMs);
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, "好的");
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY(m_c->waitForSignal("EkCircle.sigRecvCircleMsg",
+            [](const QJsonArray &args) { return args.at(0).toObject().value("msg").toString() == "好的"; }));
+        screenshot(mainWindow(), "mention-read-and-replied");
+
+        const QString unread = "select count(*) from circlemsg where circleid = ? and send = 0 and atread = 0";
+        QPointer<MainWindow> old = mainWindow();
+        Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
+        QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), kWaitMs);
+        QCOMPARE(ProgramSteps::count(unread, { m_project }), 0);
+        QVERIFY(logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+        pane = openCircleFromTheList(m_project);
+        QVERIFY(pane);
+        QTRY_VERIFY(pane->recordsList()->isVisible());
+        QVERIFY(!pane->recordsList()->mentionStrip() || !pane->recordsList()->mentionStrip()->isVisible());
+        QCOMPARE(pane->recordsList()->pendingMentions(), 0);
+        screenshot(mainWindow(), "mention-read-after-log-in");
+    }
+
     void offlineSendsNothing()
     {
         emit Core::getInstance()->openChatView(kB, "王芳", false, false, QString());
@@ -2100,43 +2164,6 @@ private slots:
         QCOMPARE(m_harness.server().countLogLines(QRegularExpression("message ekid=10001 to=")), before);
         m_harness.server().control("unmute-heartbeat");
         input->clear();
-    }
-
-    // 王芳 mentions 张伟 in the circle while its pane shows; he reads it there and replies. After
-    // 注销 and the next log-in the mention is not offered again.
-    void aMentionReadInThePaneStaysRead()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            ProgramSteps::sessionBeats() && OnlineStatController::getInstance()->getOnlineStat() == 0, kWaitMs);
-        CircleChatWidget *pane = openCircleFromTheList(m_weekly);
-        QVERIFY(pane);
-        EK_CALL(*m_b, "EkCircle.sendCircleMsg",
-            { QJsonObject { { "circleid", m_weekly.toInt() }, { "msgid", 950 }, { "uuid", QUuid::createUuid().toString() },
-                { "msg", QStringLiteral("@张伟 周报记得交") }, { "type", 0 }, { "extraList", QJsonArray { "10001" } } } });
-        ChatWarnWidget *strip = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((strip = pane->recordsList()->mentionStrip()) && strip->isVisible()
-                && strip->findChild<QLabel *>()->text().endsWith("周报记得交"),
-            kWaitMs);
-        TextInputedWidget *input = pane->toolBar()->inputBox();
-        input->setFocus();
-        typeText(input, "好的");
-        QTest::keyClick(input, Qt::Key_Return);
-        QVERIFY(m_c->waitForSignal("EkCircle.sigRecvCircleMsg",
-            [](const QJsonArray &args) { return args.at(0).toObject().value("msg").toString() == "好的"; }));
-        screenshot(mainWindow(), "mention-read-and-replied");
-
-        const QString unread = "select count(*) from circlemsg where circleid = ? and send = 0 and atread = 0";
-        QPointer<MainWindow> old = mainWindow();
-        Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
-        QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), kWaitMs);
-        QCOMPARE(ProgramSteps::count(unread, { m_weekly }), 0);
-        QVERIFY(logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
-        pane = openCircleFromTheList(m_weekly);
-        QVERIFY(pane);
-        QTRY_VERIFY(pane->recordsList()->isVisible());
-        QVERIFY(!pane->recordsList()->mentionStrip() || !pane->recordsList()->mentionStrip()->isVisible());
-        QCOMPARE(pane->recordsList()->pendingMentions(), 0);
-        screenshot(mainWindow(), "mention-read-after-log-in");
     }
 };
 

@@ -75,6 +75,10 @@ bool CircleChatWidget::Init()
     m_recordsList = new RecordsList(USERDATA { WIDGET_CIRCLE, m_circleId });
     connect(m_controller, &CircleControllerWidget::sigWarning, m_recordsList, &RecordsList::showPromptText);
     connect(m_controller, &CircleControllerWidget::atCircleUser, m_recordsList, &RecordsList::slot_onAtCircleUser);
+    connect(m_controller, &CircleControllerWidget::sigCirclePrompt, m_recordsList, [this](QString circleId, QString text) {
+        if (circleId == m_circleId)
+            m_recordsList->showPromptText(text);
+    });
     m_tabWidget = new TabWidget(m_circleId, 1, this);
     m_tabWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_titleBar = new TopToolBar(m_name, QStringLiteral("circle"), m_admin);

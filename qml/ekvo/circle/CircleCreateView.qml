@@ -34,7 +34,8 @@ Window {
     property var members: ({})
     readonly property int mostMembers: 200
 
-    signal created(string circleid, string name)
+    // The circle's chat opens with the outcome: this window closes as it comes.
+    signal created(string circleid, string name, string outcome)
 
     width: 420
     height: 520
@@ -116,9 +117,8 @@ Window {
 
     function finish(text) {
         stopWaiting()
-        showNotice(text)
         circlecontroller.getEnCircle(orgid)
-        view.created(newCircleId, nameField.text.trim())
+        view.created(newCircleId, nameField.text.trim(), text)
         view.close()
     }
 

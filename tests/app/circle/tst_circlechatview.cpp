@@ -414,6 +414,10 @@ private slots:
         // A's organisation list shows it and its chat opens; B and C find it in their lists.
         QTRY_VERIFY_WITH_TIMEOUT(item(mainWindow(), "orgCircle_" + m_circleId), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(chatView() && chatView()->isExposed(), kWaitMs);
+        // It tells what the creation window, gone as the answer came, could not.
+        QTRY_VERIFY(EkTest::itemShown(chatView(), "circleChatNotice"));
+        QCOMPARE(EkTest::itemText(chatView(), "circleChatNotice"), QString("提交成员列表,成功创建群组!"));
+        screenshot(chatView(), "circle-created-notice.png");
         // The window made by the main view asks for the circle's history.
         QVERIFY(m_server.waitForLog(QRegularExpression("circle history ekid=10001 room=" + m_circleId + " "), 1, kWaitMs));
         // Each member with his post, the creator too.
