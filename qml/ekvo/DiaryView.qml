@@ -37,8 +37,8 @@ FramelessWindow {
     onBtnMinClicked: diaryView.showMinimized()
     onBtnMaxClicked: diaryView.visibility === Window.Maximized ? diaryView.showNormal() : diaryView.showMaximized()
     onBtnCloseClicked: {
-        // The attachments listed are the new diary's while it is being written.
-        if (!newDiaryWindow)
+        // The attachments listed are those of a diary being written or changed from here.
+        if (!newDiaryWindow && !detail.editor)
             diarycontroller.clearFileListModel()
         diarycontroller.clearDiaryController()
         diaryView.destroy()
