@@ -325,16 +325,24 @@ inline bool saveScreenshot(QQuickWindow *window, const QString &name)
     return true;
 }
 
-// The dark pixels (text, lines) of an item's area as the X server shows its window: what a person
-// sees there, whichever way the window draws.
-inline int darkPixelsShown(QQuickItem *item)
+// A part of an item (in its own coordinates) as the X server shows its window: what a person sees
+// there, whichever way the window draws. Null without a window.
+inline QImage imageShown(QQuickItem *item, const QRectF &part)
 {
     if (!item || !item->window())
+        return QImage();
+    const QRect area = item->mapRectToScene(part).toAlignedRect();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(item->window()->winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage();
+}
+
+// The dark pixels (text, lines) of an item's area as the X server shows it.
+inline int darkPixelsShown(QQuickItem *item)
+{
+    if (!item)
         return 0;
-    const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
-    const QImage shown = QGuiApplication::primaryScreen()
-                             ->grabWindow(item->window()->winId(), area.x(), area.y(), area.width(), area.height())
-                             .toImage();
+    const QImage shown = imageShown(item, QRectF(0, 0, item->width(), item->height()));
     int dark = 0;
     for (int y = 0; y < shown.height(); ++y) {
         for (int x = 0; x < shown.width(); ++x)
@@ -367,13 +375,8 @@ inline int pixelsShownIn(QQuickItem *item, const QColor &colour, int tolerance =
 // The colour the X server shows at a point of an item; invalid without a window.
 inline QColor colourShown(QQuickItem *item, const QPointF &at)
 {
-    if (!item || !item->window())
-        return QColor();
-    const QPoint point = item->mapToScene(at).toPoint();
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(item->window()->winId(), point.x(), point.y(), 1, 1)
-        .toImage()
-        .pixelColor(0, 0);
+    const QImage shown = imageShown(item, QRectF(at, QSizeF(1, 1)));
+    return shown.isNull() ? QColor() : shown.pixelColor(0, 0);
 }
 
 // Clicks the middle of a named item as a test step: a failure when it is missing or hidden.
