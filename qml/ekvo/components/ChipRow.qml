@@ -49,9 +49,11 @@ Item {
         contentHeight: chips.height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        // Only while there is more than shows.
         ScrollBar.vertical: ScrollBar {
             objectName: chipRow.objectName + "ScrollBar"
-            policy: chipList.contentHeight > chipList.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            visible: chipList.contentHeight > chipList.height
+            policy: ScrollBar.AlwaysOn
         }
         Flow {
             id: chips
