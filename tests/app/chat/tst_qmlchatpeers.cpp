@@ -187,7 +187,9 @@ private:
     {
         QQuickWindow *main = mainWindow();
         QVERIFY(main && EkTest::activateWindow(main, kWaitMs));
-        click(main, "orgTab");
+        // From the first level: the tab keeps a department opened before, and opening it again is
+        // what asks for its colleagues' presence.
+        QmlDoorSteps::showOrgTop();
         for (const QString &row : { QStringLiteral("treeRow_dept2"), QStringLiteral("treeRow_dept4") }) {
             QTRY_VERIFY_WITH_TIMEOUT(shown(main, row) || shown(main, "treeRow_10002"), kWaitMs);
             if (!shown(main, "treeRow_10002"))
