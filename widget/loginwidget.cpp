@@ -391,10 +391,19 @@ void LoginWidget::_onOpenNetWorkSetting()
     OrgArchController::getInstance()->openWebSettingView();
 }
 
+// The registration window closes on its success: the form says it, with the founder's account
+// filled in and the password left to be typed (never the previous account's remembered one).
 void LoginWidget::_onRegisterSuccess(QString strOrgid, QString strOrgname, QString strPhone)
 {
-    Q_UNUSED(strOrgname)
+    m_fillingId = -1;
     m_accountBox->lineEdit()->setText(strPhone + QLatin1Char('@') + strOrgid);
+    m_password->clear();
+    m_rememberPassword->setChecked(false);
+    m_autoLogin->setChecked(false);
+    Q_UNUSED(strOrgname)
+    // The window's own word, with the number the founder logs in with: the strip holds one short line.
+    showNotice(tr("创建成功，组织号%1").arg(strOrgid));
+    m_password->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Remembered accounts --------------------------------------------------------------------

@@ -251,6 +251,44 @@ private slots:
         }
     }
 
+    // An organisation registered from the log-in window: the window closes on its success and the
+    // form says so, the founder's account filled in, the password left to be typed.
+    void registrationIsToldOnTheForm()
+    {
+        type(passwordEdit(), kPassword);
+        QVERIFY(EkTest::clickWidget(form()->findChild<QWidget *>(QStringLiteral("registerLink"))));
+        QQuickWindow *registration = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((registration = EkTest::shownWindow("registerWindow")) && registration->isExposed(), kWaitMs);
+        const QList<std::pair<const char *, QString>> fields { { "orgNameField", QStringLiteral("窗口注册组织有限公司") },
+            { "founderNameField", QStringLiteral("孙七") }, { "founderPhoneField", QStringLiteral("13711114444") },
+            { "founderPasswordField", QStringLiteral("found3r-pass") } };
+        for (const auto &[name, text] : fields) {
+            QQuickItem *field = EkTest::windowItem(registration, QLatin1String(name));
+            QVERIFY2(field && field->isVisible(), name);
+            field->setProperty("text", text);
+        }
+        const int line = m_server.logLines().size();
+        EkTest::click(registration, "codeButton");
+        const QRegularExpression sent("auth code phone=13711114444 code=(\\d+)");
+        QVERIFY(m_server.waitForLog(sent, 1, kWaitMs));
+        QString code;
+        for (const QString &logged : m_server.logLines().mid(line))
+            if (const auto match = sent.match(logged); match.hasMatch())
+                code = match.captured(1);
+        EkTest::windowItem(registration, "codeField")->setProperty("text", code);
+        EkTest::click(registration, "registerOk");
+        QTRY_VERIFY_WITH_TIMEOUT(!registration->isVisible(), kWaitMs);
+        QTRY_VERIFY(prompt()->isVisible());
+        QVERIFY(accountEdit()->text().startsWith(QStringLiteral("13711114444@")));
+        QCOMPARE(promptText(), QStringLiteral("创建成功，组织号") + accountEdit()->text().section('@', 1));
+        // One line, whole, inside the strip.
+        auto *shown = form()->findChild<QLabel *>("loginPromptText");
+        QVERIFY(shown->geometry().right() < prompt()->width());
+        QVERIFY(shown->width() >= shown->fontMetrics().horizontalAdvance(promptText()));
+        QCOMPARE(passwordEdit()->text(), QString());
+        screenshot("loginwindow-registered.png");
+    }
+
     // Without a tray host (none under this X server) a hidden window could not come back.
     void minimiseWithoutATray()
     {
