@@ -3,6 +3,7 @@
 #include "ekqmlprogrammain.h"
 #include "orgarchcontroller.h"
 #include "programsteps.h"
+#include "cdatabase.h"
 #include "qmldoorsteps.h"
 #include "testscene.h"
 #include "treemodel.h"
@@ -10,6 +11,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QSet>
+#include <QSqlQuery>
 
 namespace {
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -69,6 +72,60 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(controller()->getDeptNameById(kMarket), QString("市场部"), kWaitMs);
     }
 
+    // The main view's search box asks the service while the directory comes page by page: its
+    // answer opens the drop-down with 李娜's row.
+    void searchAsksTheService()
+    {
+        QQuickWindow *main = qmlMainWindow();
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        QVERIFY(EkTest::retypeText(main, "searchField", QStringLiteral("李娜"), kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, "searchDropDown"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::visibleTexts(main, "searchRowName").join('\n').contains(QStringLiteral("娜")), kWaitMs);
+        screenshot(main, "pickerpages-search.png");
+        // Emptied by its keys, the box closes the drop-down.
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClick(main, Qt::Key_Backspace);
+        QTRY_VERIFY(!EkTest::itemShown(main, "searchDropDown"));
+    }
+
+    // 群发's tick on a whole department whose colleagues are not stored (项目2组 under 市场部, its
+    // rows taken out of the table as before the download): the tick asks the service for them,
+    // and they are chosen as they come.
+    void wholeDepartmentIsChosenAsItComes()
+    {
+        const QString project = kBigDept;
+        const QString countSql = QStringLiteral("select count(*) from emp where deptno = ?");
+        QSqlQuery unstore(CDatabase::getInstance()->connection());
+        unstore.prepare(QStringLiteral("delete from emp where deptno = ?"));
+        unstore.addBindValue(project);
+        QVERIFY(unstore.exec());
+        const int stored = ProgramSteps::count(countSql, { project });
+        QCOMPARE(stored, 0);
+        QmlDoorSteps::showOrgTop();
+        QmlDoorSteps::clickInMainView({ "groupSendButton" });
+        QQuickWindow *group = QmlDoorSteps::waitForShownWindow("groupTransView");
+        QVERIFY(group);
+        QVERIFY(QmlDoorSteps::showSelectionLevel(group, { kMarket }));
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(group, "selectDeptTick_" + project), kWaitMs);
+        click(group, "selectDeptTick_" + project);
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::count(countSql, { project }) > stored, kWaitMs);
+        // Every colleague of the department, as stored now, is chosen.
+        const auto chosenAll = [&] {
+            QSet<QString> chosen;
+            for (const QVariant &entry : group->property("picked").toList())
+                chosen << entry.toMap().value("ekid").toString();
+            const QVariantList colleagues = controller()->getEmpFromLocal("1001", project);
+            for (const QVariant &colleague : colleagues) {
+                if (!chosen.contains(colleague.toMap().value("ekid").toString()))
+                    return false;
+            }
+            return !colleagues.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(chosenAll(), kWaitMs);
+        screenshot(group, "pickerpages-whole-department.png");
+        group->close();
+        QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
+    }
     // 群发's picker on 项目2组's second page, minimised; the administrator moves a colleague of
     // 项目2组 to 市场部 (通讯录, 编辑成员). 市场部 is stored again and rebuilt: the picker, restored,
     // shows rows of its level, and goes on from there.
@@ -130,6 +187,7 @@ private slots:
         group->close();
         QTRY_VERIFY(!EkTest::shownWindow("groupTransView"));
     }
+
 };
 
 EK_TEST_QML_PROGRAM_MAIN(TestPickerPages)
