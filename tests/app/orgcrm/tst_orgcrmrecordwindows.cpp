@@ -2,6 +2,7 @@
 #include "core.h"
 #include "ekqmlprogrammain.h"
 #include "ektest.h"
+#include "entrypointsteps.h"
 #include "filedialogsteps.h"
 #include "orgcrmrelatedcontroller.h"
 #include "programsteps.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlComponent>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -417,6 +419,26 @@ private slots:
             ProgramSteps::count(QStringLiteral("select count(*) from orgcrmmsg where packid = ?"), { packid }), 0, kWaitMs);
         QTRY_VERIFY(rowShowing(QStringLiteral("[空记录]")).isEmpty());
         card->close();
+    }
+
+    // The customer's card, a record's window and a new record's window go with the session that
+    // "注销" of the tray ends: nothing typed there goes out on the next one.
+    void customerWindowsCloseAtLogOut()
+    {
+        emit Core::getInstance()->openCrmEmpCardClicked(m_customer, QString());
+        QQuickWindow *card = waitForWindow("orgCrmUserCardView");
+        QVERIFY(card);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(card, "crmRecordRow0"), kWaitMs);
+        click(card, "crmRecordRow0");
+        QVERIFY(waitForWindow(kRecordWindow));
+        click(card, "crmRecordNew");
+        QVERIFY(waitForWindow("newVisitingClientsRecordView"));
+        const QList<QPointer<QQuickWindow>> open { card, EkTest::shownWindow(kRecordWindow),
+            EkTest::shownWindow("newVisitingClientsRecordView") };
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("注销")));
+        QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
+        for (const QPointer<QQuickWindow> &window : open)
+            QTRY_VERIFY(!window || !window->isVisible());
     }
 };
 
