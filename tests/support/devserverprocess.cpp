@@ -135,6 +135,22 @@ bool DevServerProcess::waitForLog(const QRegularExpression &pattern, int count, 
         timeoutMs);
 }
 
+QString DevServerProcess::waitForCapture(const QRegularExpression &pattern, int fromLine, int timeoutMs)
+{
+    QString captured;
+    int read = fromLine;
+    EkTest::waitUntil(
+        [&] {
+            for (; read < m_logLines.size() && captured.isEmpty(); ++read) {
+                if (const QRegularExpressionMatch match = pattern.match(m_logLines.at(read)); match.hasMatch())
+                    captured = match.captured(1);
+            }
+            return !captured.isEmpty();
+        },
+        timeoutMs);
+    return captured;
+}
+
 QList<DevReceived> DevServerProcess::received(int fromLine) const
 {
     static const QRegularExpression pattern(QStringLiteral("^recv (\\S+ \\S+) cmd=(\\d+) len=\\d+$"));

@@ -51,6 +51,9 @@ public:
     int countLogLines(const QRegularExpression &pattern) const;
     // Waits until at least count log lines match.
     bool waitForLog(const QRegularExpression &pattern, int count = 1, int timeoutMs = kWaitMs);
+    // Waits for a log line from that line on that matches; its first capture (a code sent, a
+    // number given), empty when none came in time.
+    QString waitForCapture(const QRegularExpression &pattern, int fromLine, int timeoutMs = kWaitMs);
     // The packets received, in the order logged, from that log line on.
     QList<DevReceived> received(int fromLine = 0) const;
     int countReceived(const QString &origin, int command, int fromLine = 0) const;

@@ -269,12 +269,8 @@ private slots:
         }
         const int line = m_server.logLines().size();
         EkTest::click(registration, "codeButton");
-        const QRegularExpression sent("auth code phone=13711114444 code=(\\d+)");
-        QVERIFY(m_server.waitForLog(sent, 1, kWaitMs));
-        QString code;
-        for (const QString &logged : m_server.logLines().mid(line))
-            if (const auto match = sent.match(logged); match.hasMatch())
-                code = match.captured(1);
+        const QString code = m_server.waitForCapture(QRegularExpression("auth code phone=13711114444 code=(\\d+)"), line);
+        QVERIFY(!code.isEmpty());
         EkTest::windowItem(registration, "codeField")->setProperty("text", code);
         EkTest::click(registration, "registerOk");
         QTRY_VERIFY_WITH_TIMEOUT(!registration->isVisible(), kWaitMs);

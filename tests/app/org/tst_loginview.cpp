@@ -649,12 +649,8 @@ private slots:
         type(registration, "founderPasswordField", "found3r-pass");
         const int line = m_server.logLines().size();
         click(registration, "codeButton");
-        const QRegularExpression sent("auth code phone=13711112222 code=(\\d+)");
-        QVERIFY(m_server.waitForLog(sent, 1, kWaitMs));
-        QString code;
-        for (const QString &logged : m_server.logLines().mid(line))
-            if (const auto match = sent.match(logged); match.hasMatch())
-                code = match.captured(1);
+        const QString code = m_server.waitForCapture(QRegularExpression("auth code phone=13711112222 code=(\\d+)"), line);
+        QVERIFY(!code.isEmpty());
         type(registration, "codeField", code);
         click(registration, "registerOk");
         QTRY_VERIFY_WITH_TIMEOUT(!registration->isVisible(), kWaitMs);
