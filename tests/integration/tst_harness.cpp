@@ -309,6 +309,15 @@ void TestHarness::burstCallAnswersBeforeItsWorkEnds()
         qPrintable(QStringLiteral("answered at line %1, burst sent at %2").arg(answer - lines.cbegin()).arg(peer.lastSignalLine())));
     QVERIFY(peer.signalCount(QStringLiteral("PeerMessages.burstProgress")) >= count / 100);
     QCOMPARE(peer.invoke(QStringLiteral("PeerMessages.tally"), { 6 }).result.toObject().value(QStringLiteral("sent")).toInt(), count);
+    // Two asked for at once go one after the other.
+    for (const int each : { count, 10 })
+        QVERIFY(peer.invoke(QStringLiteral("PeerMessages.sendBurst"), { 10002.0, each, QStringLiteral("y"), 0 }).ok());
+    for (const int each : { count, 10 }) {
+        const auto ended = peer.waitForSignalWhileMoving(QStringLiteral("PeerMessages.burstSent"), QStringLiteral("PeerMessages.burstProgress"));
+        QVERIFY2(ended && ended->at(0).toInt() == each, qPrintable(peer.log()));
+    }
+    QCOMPARE(peer.invoke(QStringLiteral("PeerMessages.tally"), { 6 }).result.toObject().value(QStringLiteral("sent")).toInt(),
+        2 * count + 10);
 }
 
 EK_TEST_GUILESS_MAIN(TestHarness)

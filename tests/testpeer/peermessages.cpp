@@ -28,33 +28,43 @@ void PeerMessages::registerWith(PeerDispatcher &dispatcher)
 
 bool PeerMessages::sendBurst(double toEkid, int count, const QString &prefix, int intervalMs)
 {
-    if (m_next < m_count || toEkid <= 0 || count <= 0 || intervalMs < 0)
+    if (toEkid <= 0 || count <= 0 || intervalMs < 0)
         return false;
-    m_to = quint32(toEkid);
-    m_count = count;
-    m_next = 0;
-    m_prefix = prefix;
+    m_bursts.append({ quint32(toEkid), count, prefix, intervalMs, 0 });
+    if (m_bursts.size() > 1)
+        return true;
+    // The start of the bursts that follow one another from here.
     m_burstStartedMs = QDateTime::currentMSecsSinceEpoch();
-    m_slice = intervalMs == 0 ? kSlice : 1;
-    m_timer.start(intervalMs);
+    startBurst();
     return true;
+}
+
+void PeerMessages::startBurst()
+{
+    m_timer.start(m_bursts.first().intervalMs);
 }
 
 void PeerMessages::sendSlice()
 {
-    for (int sent = 0; sent < m_slice && m_next < m_count; ++sent)
-        sendNext();
-    emit burstProgress(m_next);
-    if (m_next < m_count)
+    Burst &burst = m_bursts.first();
+    const int slice = burst.intervalMs == 0 ? kSlice : 1;
+    for (int sent = 0; sent < slice && burst.next < burst.count; ++sent)
+        sendNext(burst);
+    emit burstProgress(burst.next);
+    if (burst.next < burst.count)
         return;
     m_timer.stop();
-    emit burstSent(m_count);
+    const int count = burst.count;
+    m_bursts.removeFirst();
+    emit burstSent(count);
+    if (!m_bursts.isEmpty())
+        startBurst();
 }
 
-void PeerMessages::sendNext()
+void PeerMessages::sendNext(Burst &burst)
 {
-    const EkMessageArgs message(nullptr, EkContact(m_to), QUuid::createUuid(), QString(), 0,
-        QStringLiteral("%1 %2").arg(m_prefix).arg(++m_next), QDateTime::currentDateTime());
+    const EkMessageArgs message(nullptr, EkContact(burst.to), QUuid::createUuid(), QString(), 0,
+        QStringLiteral("%1 %2").arg(burst.prefix).arg(++burst.next), QDateTime::currentDateTime());
     m_statuses.insert(message.uuid.toString(), {});
     EkMessage::getInstance()->sendMessage(message);
 }

@@ -25,7 +25,8 @@ public:
 
     // Texts "<prefix> <n>" for n from 1, sent after the answer: with intervalMs 0 as fast as the
     // library takes them (kSlice at a time, the peer answering calls between slices), else one
-    // per interval. burstProgress(sent) follows each slice, burstSent(count) the last one.
+    // per interval. burstProgress(sent) follows each slice, burstSent(count) the last one. A burst
+    // asked for while one goes on follows it.
     Q_INVOKABLE bool sendBurst(double toEkid, int count, const QString &prefix, int intervalMs);
     Q_INVOKABLE void setAutoReceipt(bool on);
     // {"sent": {uuid: [statuses in order]}, "received": {uuid: times handed on}, "texts": [...]
@@ -45,16 +46,22 @@ signals:
 
 private:
     void sendSlice();
-    void sendNext();
     void onStatus(const EKSDK_NAMESPACE::EkMessageStatusArgs &status);
     void onMessage(const EKSDK_NAMESPACE::EkMessageArgs &message);
 
+    struct Burst
+    {
+        quint32 to = 0;
+        int count = 0;
+        QString prefix;
+        int intervalMs = 0;
+        int next = 0;
+    };
+    void startBurst();
+    void sendNext(Burst &burst);
+
     QTimer m_timer;
-    quint32 m_to = 0;
-    int m_count = 0;
-    int m_next = 0;
-    int m_slice = 1;
-    QString m_prefix;
+    QList<Burst> m_bursts; // the first one goes on
     bool m_autoReceipt = false;
     QHash<QString, QList<int>> m_statuses; // of the messages sent here
     QHash<QString, int> m_received;
