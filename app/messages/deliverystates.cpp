@@ -2,12 +2,18 @@
 
 #include "chatmsgtype.h"
 #include "chatrecordrules.h"
+#include "ekglobal.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
 #include "sqltransaction.h"
 
 using EKSDK_NAMESPACE::EkMessageStatusArgs;
 using R = MsgRecordTableModel;
+
+namespace {
+const int kNotSent = 6;
+const int kTimedOut = 7;
+} // namespace
 
 DeliveryStates::DeliveryStates(
     std::function<void(const Applied &)> copied, std::function<void(const Applied &)> announced, QObject *parent)
@@ -30,7 +36,12 @@ void DeliveryStates::add(const EkMessageStatusArgs &report)
     const QString peer = ChatRecordRules::ekidText(report.contact.ekid);
     if (peer.isEmpty() || !MessageStore::recordModel())
         return;
-    m_pending.append({ report, sentRecordMatch(peer, report.uuid.toString()) });
+    Report pending { report, sentRecordMatch(peer, report.uuid.toString()) };
+    // "Not sent" while the session is up is the library giving up after its last resend: the
+    // service took the message and never answered it.
+    if (report.status == kNotSent && EKSDK_NAMESPACE::EkGlobal::getInstance()->getLoginStatus() == 1)
+        pending.args.status = kTimedOut;
+    m_pending.append(pending);
     if (m_scheduled)
         return;
     m_scheduled = true;

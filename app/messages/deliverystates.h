@@ -36,7 +36,8 @@ public:
     DeliveryStates(std::function<void(const Applied &)> copied, std::function<void(const Applied &)> announced,
         QObject *parent = nullptr);
 
-    // Stored at the end of the pass.
+    // Stored at the end of the pass. "Not sent" (6) reported while the session is up, when the
+    // library gave a message up after its last resend, is stored as timed out (7).
     void add(const EKSDK_NAMESPACE::EkMessageStatusArgs &report);
     // Writes the reports that wait now; for whatever is about to change a sent record otherwise.
     void flush();

@@ -519,6 +519,70 @@ private slots:
         QCOMPARE(sendTyped(pane, "不用回执").value("sign").toInt(), 0);
     }
 
+    void unansweredTextEnds_data()
+    {
+        QTest::addColumn<bool>("answeredLate");
+        QTest::newRow("answered after a wait") << true;
+        QTest::newRow("never answered") << false;
+    }
+
+    // A text the service takes and leaves unanswered while the link stays up (its heartbeats
+    // answered) does not keep spinning: it ends as sent once the service answers a copy sent again,
+    // or as failed with "重发" after the last one, and a click on "重发" sends it.
+    void unansweredTextEnds()
+    {
+        QFETCH(bool, answeredLate);
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        RecordsList *records = pane->recordsList();
+        DevServerProcess &server = m_harness.server();
+        const QString text = answeredLate ? QStringLiteral("服务稍后才回的消息") : QStringLiteral("服务一直不回的消息");
+        const QRegularExpression unanswered(QStringLiteral("^organisation message ekid=%1 unanswered \\(silence\\)$").arg(kA));
+        const int before = server.countLogLines(unanswered);
+        QSignalSpy heart(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
+        server.control("message-silence on");
+        auto answerAgain = qScopeGuard([&server] { server.control("message-silence off"); });
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, text);
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY(server.waitForLog(unanswered, before + 1, kWaitMs));
+        const QString uuid = ProgramSteps::row("select msgid from msgrecord where content = ?", { text }).value("msgid").toString();
+        const auto bubble = [records, &uuid] { return ProgramSteps::bubbleOf<RecordContentText>(records, uuid); };
+        const auto sent = [&bubble] {
+            RecordContentText *shown = bubble();
+            return shown && (!shown->spinner() || shown->spinner()->isHidden())
+                && (!shown->resendLink() || shown->resendLink()->isHidden());
+        };
+        const QString stateOf = QStringLiteral("select msgstate from msgrecord where msgid = ?");
+        if (answeredLate) {
+            QVERIFY(bubble() && bubble()->spinner() && !bubble()->spinner()->isHidden());
+            server.control("message-silence off");
+            QCOMPARE(bReceives(0).value("msg").toString(), text);
+            QTRY_VERIFY_WITH_TIMEOUT(sent(), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(QList<int>({ 1, 2, 4 }).contains(ProgramSteps::count(stateOf, { uuid })), kWaitMs);
+            QVERIFY(!heart.contains(QVariantList { 1 }));
+            records->scrollToBottom();
+            screenshot(mainWindow(), "one-to-one-answered-late");
+            return;
+        }
+        RecordContentText *failed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failed = bubble()) && failed->resendLink() && failed->resendLink()->isVisible()
+                && (!failed->spinner() || failed->spinner()->isHidden()),
+            kWaitMs);
+        QVERIFY(!heart.contains(QVariantList { 1 }));
+        QCOMPARE(OnlineStatController::getInstance()->getOnlineStat(), 0);
+        records->scrollToBottom();
+        screenshot(mainWindow(), "one-to-one-unanswered-text");
+
+        server.control("message-silence off");
+        QLabel *link = failed->resendLink();
+        QTRY_VERIFY(records->viewport()->rect().contains(link->mapTo(records->viewport(), link->rect().center())));
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
+        QCOMPARE(bReceives(0).value("msg").toString(), text);
+        QTRY_VERIFY_WITH_TIMEOUT(sent(), kWaitMs);
+    }
+
     // Scrolling back through a thousand records stored with 刘洋, after a line written to him in his
     // pane: each click on "查看更多消息" at the top moves as few row
     // widgets whether ten rows are shown or a thousand, and the record at the top stays where it

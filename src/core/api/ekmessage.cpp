@@ -94,13 +94,18 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
     Protocol_Enterprise *handler = enterprise();
     if (!handler)
         return;
-    // Counted before it is queued: what the link does from then on.
-    LastCopy copy { 0, -1, CTcpSocket::subConnectionsMade(), CTcpSocket::subPacketsRead() };
+    const quint64 connections = CTcpSocket::subConnectionsMade();
     const bool queued = handler->sendMsg(
         args.contact.ekid, args.uuid, args.msg, quint8(args.type), args.extraList, args.uuidList, args.sign);
-    copy.ticket = CTcpSocket::lastQueuedTicket();
+    const quint64 ticket = CTcpSocket::lastQueuedTicket();
     if (!first) {
-        lastCopies[keyOf(args.uuid)] = copy;
+        LastCopy &copy = lastCopies[keyOf(args.uuid)];
+        // On the connection of the copy before, the service answers that one first.
+        if (copy.connections != connections)
+            copy.answeredFirst = ticket;
+        copy.ticket = ticket;
+        copy.connections = connections;
+        copy.waitFromMs = -1;
         return;
     }
     // Sent anew (the user's resend keeps the uuid): its earlier end no longer counts.
@@ -115,11 +120,9 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
     if (!autoResend)
         return;
     pendingMessages.insert(keyOf(args.uuid), args);
-    lastCopies.insert(keyOf(args.uuid), copy);
-    if (!resendTimer.isActive()) {
-        m_readSeenAtMs = -1;
+    lastCopies.insert(keyOf(args.uuid), LastCopy { ticket, ticket, connections, -1 });
+    if (!resendTimer.isActive())
         resendTimer.start();
-    }
 }
 
 void EkMessagePrivate::sendCCReply(uint toEkid, uchar type, QUuid uuid, QString msgid)
@@ -155,21 +158,6 @@ void EkMessagePrivate::setIsAutoResend(bool on)
     resendTimer.stop();
 }
 
-void EkMessagePrivate::_noteReads(qint64 nowMs)
-{
-    const quint64 read = CTcpSocket::subPacketsRead();
-    if (read == m_readSeen && m_readSeenAtMs >= 0)
-        return;
-    m_readSeen = read;
-    m_readSeenAtMs = nowMs;
-    m_probed = false;
-}
-
-bool EkMessagePrivate::_mayBeLost(const LastCopy &copy)
-{
-    return CTcpSocket::subConnectionsMade() != copy.connections || CTcpSocket::subPacketsRead() == copy.packetsRead;
-}
-
 void EkMessagePrivate::_forget(const QString &key)
 {
     pendingMessages.remove(key);
@@ -198,28 +186,22 @@ void EkMessagePrivate::slot_onTimer()
     }
     const qint64 nowMs = m_clock.elapsed();
     const int wait = EkTimings::ms(EkTimings::MessageResend);
-    _noteReads(nowMs);
-    // A link silent for less than two waits may be a busy service: one copy tries it.
-    const bool longSilence = nowMs - m_readSeenAtMs >= 2 * wait;
     QList<EkMessageArgs> spent;
     for (auto entry = pendingMessages.begin(); entry != pendingMessages.end(); ++entry) {
         LastCopy &copy = lastCopies[entry.key()];
         // A copy still in the send queue: its wait has not begun.
         if (!CTcpSocket::hasLeft(copy.ticket))
             continue;
-        if (copy.leftAtMs < 0)
-            copy.leftAtMs = nowMs;
-        // The connection that took it is up and answering: its receipt is on the way.
-        if (nowMs - copy.leftAtMs < wait || !_mayBeLost(copy))
+        if (copy.waitFromMs < 0)
+            copy.waitFromMs = nowMs;
+        // The service still answers what was queued before it: its turn has not come.
+        if (m_lastAnswer.ticket < copy.ticket && m_lastAnswer.atMs > copy.waitFromMs)
+            copy.waitFromMs = m_lastAnswer.atMs;
+        if (nowMs - copy.waitFromMs < wait)
             continue;
         if (entry->getTag() >= kMaxResends) {
             spent << *entry;
             continue;
-        }
-        if (CTcpSocket::subConnectionsMade() == copy.connections && !longSilence) {
-            if (m_probed)
-                continue;
-            m_probed = true;
         }
         entry->setTag(entry->getTag() + 1);
         sendMessage(*entry, false);
@@ -230,6 +212,14 @@ void EkMessagePrivate::slot_onTimer()
     }
 }
 
+void EkMessagePrivate::_noteAnswer(const QString &key)
+{
+    const auto copy = lastCopies.constFind(key);
+    if (copy != lastCopies.constEnd())
+        m_lastAnswer = { copy->answeredFirst, m_clock.elapsed() };
+    _forget(key);
+}
+
 void EkMessagePrivate::slot_onGetReply(QVariant variant)
 {
     const QVariantMap map = variant.toMap();
@@ -237,7 +227,7 @@ void EkMessagePrivate::slot_onGetReply(QVariant variant)
         return;
     const int status = map.value(QStringLiteral("subtype")).toInt() == 0 ? 4 : 2;
     const QUuid uuid = map.value(QStringLiteral("msgid")).toUuid();
-    _forget(keyOf(uuid));
+    _noteAnswer(keyOf(uuid));
     _reportStatus(status, EkContact(map.value(QStringLiteral("toekid")).toUInt()), uuid,
         map.value(QStringLiteral("senddate")).toDouble());
 }
@@ -250,7 +240,7 @@ void EkMessagePrivate::slot_onGetCCReply(QVariant variant)
     if (!statusOfType.contains(type))
         return;
     const QUuid uuid = map.value(QStringLiteral("msgid")).toUuid();
-    _forget(keyOf(uuid));
+    _noteAnswer(keyOf(uuid));
     _reportStatus(statusOfType.value(type), EkContact(map.value(QStringLiteral("toekid")).toUInt()), uuid,
         map.value(QStringLiteral("senddate")).toDouble());
 }

@@ -109,19 +109,20 @@ private:
 };
 
 // The private half of EkMessage: the messages sent and not yet acknowledged, keyed by the braced
-// text of their uuid. Once a message's last copy has left the client and the resend interval has
-// passed since, it is resent (while its tag, the resend count, is below 3) or dropped with status
-// 6, but only when that copy may be lost: the sub connection it left on was replaced, or nothing
-// was read on the link since. While the link that took the copy is up and answering, the message
-// waits for its receipt. A link that is up and has been silent for less than two resend intervals
-// may be a service busy with a burst, which writes nothing while it works through what it read:
-// one copy goes again to try it, the others wait until it answers or stays silent that long.
-// One message ends once: after status 6 nothing more is reported for it, and a second service
-// receipt is not reported. A message that arrives again (same sender and
-// uuid) is handed on again unless the program acknowledged it. The messages received and the own
-// ones that ended are remembered for RememberedMs (a day) after they were last seen, however many:
-// the service passes on again every message whose receipt it did not take, oldest first, so a
-// memory of the last N would forget each message of a longer backlog just before its repeat.
+// text of their uuid. A message's wait begins once its last copy has left the client; when the
+// resend interval has passed without a receipt it is sent once again (while its tag, the resend
+// count, is below 3) or given up with status 6: a service that takes messages and answers none
+// (its heartbeats answered or not) ends each as sent or failed within four intervals of its
+// last copy leaving. A service that answers a long burst slowly works through it in order: while
+// it still answers messages queued before a copy, that copy's turn has not come and its wait
+// begins anew, so a burst answered slowly costs no copies; a copy the service passed without an
+// answer waits one interval from its last answer before it. One message ends once: after status 6
+// nothing more is reported for it, and a second service receipt is not reported. A message that
+// arrives again (same sender and uuid) is handed on again unless the program acknowledged it. The
+// messages received and the own ones that ended are remembered for RememberedMs (a day) after
+// they were last seen, however many: the service passes on again every message whose receipt it
+// did not take, oldest first, so a memory of the last N would forget each message of a longer
+// backlog just before its repeat.
 class EKSDK_PRIVATE_EXPORT EkMessagePrivate : public QObject
 {
     Q_OBJECT
@@ -144,15 +145,15 @@ public:
     // Pairs of the list; a last key without its value maps to the empty text.
     static void ListToMap(const QStringList &list, QMap<QString, QString> &map);
 
-    // Where the last copy of a pending message is: its ticket in the TCP send queue, and when it
-    // was first seen to have left (-1: not yet).
+    // Where the last copy of a pending message is: its ticket in the TCP send queue; the ticket of
+    // the copy the service answers first (the first one queued on the sub connection in use); the
+    // sub connections made when it was queued; and since when its wait runs (-1: not yet left).
     struct LastCopy
     {
         quint64 ticket = 0;
-        qint64 leftAtMs = -1;
-        // When it was queued: the sub connections made and the packets read so far.
+        quint64 answeredFirst = 0;
         quint64 connections = 0;
-        quint64 packetsRead = 0;
+        qint64 waitFromMs = -1;
     };
 
     bool autoResend = true;
@@ -175,16 +176,16 @@ private:
     // Reports a state of an own message unless the message already ended (see the class).
     void _reportStatus(int status, const EkContact &contact, const QUuid &uuid, double time);
     void _forget(const QString &key);
-    // Whether the copy may be lost: a new sub connection since it was queued, or nothing read.
-    static bool _mayBeLost(const LastCopy &copy);
-    // Notes when the link last read something (or the checks began).
-    void _noteReads(qint64 nowMs);
+    // A receipt of a pending message: the service got that far in the queue, now.
+    void _noteAnswer(const QString &key);
     QElapsedTimer m_clock;
-    // Packets read on the link when the checks last saw a change, and when (-1: not yet looked);
-    // whether a copy went again to try the link since.
-    quint64 m_readSeen = 0;
-    qint64 m_readSeenAtMs = -1;
-    bool m_probed = false;
+    // The last receipt of a pending message: the ticket of the copy it answers, and when.
+    struct Answer
+    {
+        quint64 ticket = 0;
+        qint64 atMs = -1;
+    };
+    Answer m_lastAnswer;
     // A received message: the count of sub connections made when it was last handed on, and
     // whether the program acknowledged it. A repeat of an acknowledged one is acknowledged again
     // and not handed on, since the service repeats a message whose acknowledgement it did not get;

@@ -222,11 +222,14 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("expectedState");
         QTest::addColumn<int>("expectedSign");
-        QTest::newRow("timed out, library gives up") << 7 << 0 << 6 << 7 << 0;
-        QTest::newRow("timed out, server receipt") << 7 << 0 << 2 << 2 << 0;
-        QTest::newRow("acknowledged, late server receipt") << 1 << 0 << 2 << 1 << 0;
-        QTest::newRow("read, late peer receipt") << 1 << 2 << 1 << 1 << 2;
-        QTest::newRow("sending, not logged in") << 0 << 0 << 6 << 6 << 0;
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("timed out, library gives up") << 7 << 0 << 6 << 7 << 0 << true;
+        QTest::newRow("timed out, server receipt") << 7 << 0 << 2 << 2 << 0 << true;
+        QTest::newRow("acknowledged, late server receipt") << 1 << 0 << 2 << 1 << 0 << true;
+        QTest::newRow("read, late peer receipt") << 1 << 2 << 1 << 1 << 2 << true;
+        // Given up after the last resend while the session is up: the service never answered.
+        QTest::newRow("sending, library gives up") << 0 << 0 << 6 << 7 << 0 << true;
+        QTest::newRow("sending, not logged in") << 0 << 0 << 6 << 6 << 0 << false;
     }
 
     void lateReportsKeepTheState()
@@ -236,6 +239,12 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, expectedState);
         QFETCH(int, expectedSign);
+        QFETCH(bool, loggedIn);
+        auto *session = EKSDK_NAMESPACE::DataManager::getInstance();
+        const int loginState = session->loginState;
+        const auto restore = qScopeGuard([session, loginState] { session->loginState = loginState; });
+        if (!loggedIn)
+            session->loginState = 2;
         const QString uuid = QUuid::createUuid().toString();
         QVERIFY(chat()->addSendMsgRecord("迟到的状态", QString::number(kBob), QUuid(uuid), 0, state, true, sign) > 0);
         count("update msgrecord set sign = ? where msgid = ?", { sign, uuid });

@@ -688,6 +688,64 @@ private slots:
         screenshot(chatWindow(), "chatview-resent.png");
     }
 
+    void unansweredTextEnds_data()
+    {
+        QTest::addColumn<bool>("answeredLate");
+        QTest::newRow("answered after a wait") << true;
+        QTest::newRow("never answered") << false;
+    }
+
+    // A text the service takes and leaves unanswered while the link stays up (its heartbeats
+    // answered) does not keep spinning: it ends as sent once the service answers a copy sent again,
+    // or as timed out with the resend link after the last one, which sends it.
+    void unansweredTextEnds()
+    {
+        QFETCH(bool, answeredLate);
+        DevServerProcess &server = m_harness.server();
+        const auto fastResends = ProgramSteps::timingsScaledTo(0.1);
+        const QRegularExpression unanswered(QStringLiteral("^organisation message ekid=%1 unanswered \\(silence\\)$").arg(kAlice));
+        const int before = server.countLogLines(unanswered);
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::sessionBeats(), kWaitMs);
+        QSignalSpy heart(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
+        server.control("message-silence on");
+        const auto answerAgain = qScopeGuard([&server] { server.control("message-silence off"); });
+        const QString text = answeredLate ? QStringLiteral("服务稍后才回") : QStringLiteral("服务一直不回");
+        QSignalSpy statuses(EKSDK_NAMESPACE::EkMessage::getInstance(), &EKSDK_NAMESPACE::EkMessage::onGetMessageStatus);
+        typeAndSend(text);
+        const QVariantMap record = newest(true);
+        const int id = record.value("id").toInt();
+        const QUuid uuid(record.value("msgid").toString());
+        QVERIFY(server.waitForLog(unanswered, before + 1, kWaitMs));
+        if (answeredLate) {
+            QCOMPARE(shownState(id), QString("发送中"));
+            server.control("message-silence off");
+            QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", text } })));
+            QTRY_COMPARE_WITH_TIMEOUT(shownState(id), QString("已发送"), kWaitMs);
+            QVERIFY(!rowPartShown(id, "resendLink"));
+            QVERIFY(!heart.contains(QVariantList { 1 }));
+            screenshot(chatWindow(), "chatview-answered-late.png");
+            return;
+        }
+        // The library gives it up (not by the view's own timer of a row left sending).
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(statuses.cbegin(), statuses.cend(),
+                                     [&uuid](const QList<QVariant> &signal) {
+                                         const auto status = signal.at(0).value<EKSDK_NAMESPACE::EkMessageStatusArgs>();
+                                         return status.uuid == uuid && status.status == 6;
+                                     }),
+            kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shownState(id), QString("发送超时"), kWaitMs);
+        QTRY_VERIFY(rowPartShown(id, "resendLink"));
+        QVERIFY(!heart.contains(QVariantList { 1 }));
+        QCOMPARE(OnlineStatController::getInstance()->getOnlineStat(), 0);
+        screenshot(chatWindow(), "chatview-unanswered.png");
+
+        server.control("message-silence off");
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(id, "resendLink")));
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", text } })));
+        QTRY_COMPARE_WITH_TIMEOUT(count("select msgstate from msgrecord where content = ? and send = 1", { text }), 2, kWaitMs);
+        QCOMPARE(count("select count(*) from msgrecord where content = ? and send = 1", { text }), 1);
+    }
+
     // B's text handed over twice (a lost receipt): one record, two receipts; its mark-up shows as typed.
     void redeliveredMessageIsStoredOnce()
     {
@@ -861,7 +919,8 @@ private slots:
         const int kept = count("select count(*) from msgrecord where ekid = '10002' and nodesplay = 1 and msgstate != -1 "
                                "and category = 0");
         QVERIFY(kept > 0);
-        QTRY_COMPARE(windowItem(historyView, "historyList")->property("count").toInt(), kept % 10 == 0 ? 10 : kept % 10);
+        // Ten to a page, the oldest page the short one: the window opens on the newest, a full one.
+        QTRY_COMPARE(windowItem(historyView, "historyList")->property("count").toInt(), qMin(kept, 10));
         QVERIFY(!windowItem(historyView, QStringLiteral("record_%1").arg(id)));
         screenshot(historyView, "chatview-history-after-clear.png");
         historyView->close();

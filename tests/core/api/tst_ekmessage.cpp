@@ -138,8 +138,8 @@ private slots:
     void sameUuidTwiceKeepsTheSecond();
     void extraMapWinsOverTheList();
     void requestThatCannotBeBuiltIsNotSent();
-    void aSlowLinkThatAnswersKeepsTheMessage();
-    void aBusyServiceGetsOneCopyAgain();
+    void unansweredWhileTheLinkAnswersEndsAsNotSent();
+    void aBurstAnsweredSlowlyInOrderCostsNoCopies();
     void aMessageEndsOnce_data();
     void aMessageEndsOnce();
     void receivedMessage();
@@ -420,74 +420,63 @@ void TestEkMessage::requestThatCannotBeBuiltIsNotSent()
     QCOMPARE(requests(20).size(), 0);
 }
 
-// Under load the service answers late: while the link that took the message is up and answering,
-// the message is neither resent nor given up, and its receipt ends it once.
-void TestEkMessage::aSlowLinkThatAnswersKeepsTheMessage()
+// The service takes a message and never answers it while it answers everything else (its
+// heartbeats): the message goes once again after each wait, three times, then ends as not sent.
+void TestEkMessage::unansweredWhileTheLinkAnswersEndsAsNotSent()
 {
     QTimer alive;
-    int beats = 0;
-    const int answerAfterBeats = 4 * 8; // four resend intervals
-    SentMessage *sent = nullptr;
-    connect(&alive, &QTimer::timeout, this, [&] {
-        if (!m_connection)
-            return;
-        m_sub->writeFrame(m_connection, heartbeatAnswer());
-        if (++beats == answerAfterBeats && sent)
-            m_sub->writeFrame(m_connection, serviceReceipt(*sent, 0, 1));
+    connect(&alive, &QTimer::timeout, this, [this] {
+        if (m_connection)
+            m_sub->writeFrame(m_connection, heartbeatAnswer());
     });
-    std::unique_ptr<SentMessage> first;
-    m_sub->setAnswerer([&](LoopbackServer &, const QByteArray &packet, QTcpSocket *connection) {
-        if (connection)
-            m_connection = connection;
-        if (subCommandOf(packet) == 20 && !first) {
-            first.reset(new SentMessage(packet));
-            sent = first.get();
-            alive.start(resendInterval() / 8);
-        }
-    });
-    // The session's connection is up, as after a log-in.
+    alive.start(resendInterval() / 8);
     QVERIFY(flush());
     QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
-    facade()->sendMessage(message());
+    const EkMessageArgs args = message();
+    facade()->sendMessage(args);
     QTRY_COMPARE_WITH_TIMEOUT(statuses.count(), 2, 20 * resendInterval());
-    QCOMPARE(statuses.at(1).at(0).value<EkMessageStatusArgs>().status, 2);
-    QVERIFY(beats >= answerAfterBeats);
+    QCOMPARE(statuses.at(1).at(0).value<EkMessageStatusArgs>().status, 6);
     QVERIFY(flush());
-    QCOMPARE(requests(20).size(), 1);
-    QCOMPARE(statuses.count(), 2);
+    QCOMPARE(requests(20).size(), 4);
+    QVERIFY(d()->pendingMessages.isEmpty());
 }
 
-// A burst meets a service that writes nothing while it works through it (one resend interval and
-// a bit): one copy goes again to try the link, not every copy that left; the receipts that then
-// come end every message.
-void TestEkMessage::aBusyServiceGetsOneCopyAgain()
+// A burst the service works through slowly, in order, answering a message every quarter of a
+// wait (the whole burst takes twelve waits): no copy goes twice, but the one it passed without an
+// answer goes once again, a wait after the answer before it, and is answered then.
+void TestEkMessage::aBurstAnsweredSlowlyInOrderCostsNoCopies()
 {
     const int burst = 50;
+    const int skipped = 20;
     QVERIFY(flush());
-    // Five seconds a wait, so that the receipts come well within the second one.
-    EkTimings::setScale(1.0);
     QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
     for (int i = 0; i < burst; ++i)
         facade()->sendMessage(message());
-    QTRY_VERIFY_WITH_TIMEOUT(requests(20).size() > burst, 3 * resendInterval());
-    QSet<QUuid> answered;
-    for (const QByteArray &packet : requests(20)) {
-        const SentMessage sent(packet);
-        if (!answered.contains(sent.uuid)) {
-            answered.insert(sent.uuid);
-            m_sub->writeFrame(m_connection, serviceReceipt(sent, 0, 1));
-        }
-    }
+    QTRY_COMPARE_WITH_TIMEOUT(requests(20).size(), burst, 3 * resendInterval());
+    // Each copy in the order taken; the first copy of one message gets no answer.
+    int next = 0;
+    QTimer service;
+    connect(&service, &QTimer::timeout, this, [&] {
+        const QList<QByteArray> taken = requests(20);
+        if (next >= taken.size())
+            return;
+        if (next != skipped)
+            m_sub->writeFrame(m_connection, serviceReceipt(SentMessage(taken.at(next)), 0, 1));
+        ++next;
+    });
+    service.start(resendInterval() / 4);
     const auto ended = [&statuses] {
         int count = 0;
         for (const QList<QVariant> &emitted : qAsConst(statuses))
             count += emitted.at(0).value<EkMessageStatusArgs>().status == 2 ? 1 : 0;
         return count;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(ended(), burst, resendInterval());
+    QTRY_COMPARE_WITH_TIMEOUT(ended(), burst, 30 * resendInterval());
     QVERIFY(d()->pendingMessages.isEmpty());
     QVERIFY(flush());
-    QCOMPARE(requests(20).size(), burst + 1);
+    const QList<QByteArray> taken = requests(20);
+    QCOMPARE(taken.size(), burst + 1);
+    QCOMPARE(SentMessage(taken.last()).uuid, SentMessage(taken.at(skipped)).uuid);
 }
 
 void TestEkMessage::aMessageEndsOnce_data()
