@@ -43,7 +43,7 @@ private slots:
     void historyIsStoredOnce()
     {
         Harness harness;
-        QVERIFY2(harness.start(2, { QStringLiteral("--seed-password"), kPassword }), qPrintable(harness.errorText()));
+        QVERIFY2(harness.start(2, { QStringLiteral("--seed-password"), kPassword }, Harness::realTimings()), qPrintable(harness.errorText()));
         PeerProcess &alice = harness.peer(0);
         PeerProcess &bob = harness.peer(1);
         QCOMPARE(OrgSteps::logIn(alice, QStringLiteral("zhangwei"), kPassword).value("result").toInt(-1), 0);

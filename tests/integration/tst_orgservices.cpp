@@ -79,7 +79,7 @@ private slots:
 void TestOrgServices::messagesCarryReceiptsAndEndInTheHistory()
 {
     Harness harness;
-    QVERIFY2(harness.start(3, serverArguments()), qPrintable(harness.errorText()));
+    QVERIFY2(harness.start(3, serverArguments(), Harness::realTimings()), qPrintable(harness.errorText()));
     PeerProcess &alice = harness.peer(0);
     PeerProcess &aliceElsewhere = harness.peer(1);
     PeerProcess &bob = harness.peer(2);
@@ -180,7 +180,7 @@ void TestOrgServices::messagesCarryReceiptsAndEndInTheHistory()
 void TestOrgServices::cardIsSavedFetchedAndExchanged()
 {
     Harness harness;
-    QVERIFY2(harness.start(2, serverArguments()), qPrintable(harness.errorText()));
+    QVERIFY2(harness.start(2, serverArguments(), Harness::realTimings()), qPrintable(harness.errorText()));
     PeerProcess &alice = harness.peer(0);
     PeerProcess &bob = harness.peer(1);
     QCOMPARE(OrgSteps::logInAll({ &alice, &bob }, { kAliceUserNo, kBobUserNo }, kPassword), QString());
@@ -251,7 +251,7 @@ void TestOrgServices::cardIsSavedFetchedAndExchanged()
 void TestOrgServices::contactBackupStatusAndPhoneLookUp()
 {
     Harness harness;
-    QVERIFY2(harness.start(2, serverArguments()), qPrintable(harness.errorText()));
+    QVERIFY2(harness.start(2, serverArguments(), Harness::realTimings()), qPrintable(harness.errorText()));
     DevServerProcess &server = harness.server();
     PeerProcess &alice = harness.peer(0);
     PeerProcess &bob = harness.peer(1);
