@@ -364,10 +364,10 @@ void DevServer::handle(const DevRequest &request)
         DevLog::write(QStringLiteral("no handler for cmd=%1, dropped").arg(request.command()));
 }
 
-QList<QByteArray> DevServer::takePayloads(EkPackager &packager)
+QList<QByteArray> DevServer::takePayloads(EkPackager &packager, int max)
 {
     QList<QByteArray> payloads;
-    while (packager.recvLength() > 0) {
+    while (packager.recvLength() > 0 && payloads.size() < max) {
         const int before = packager.recvLength();
         const QByteArray payload = packager.unpack();
         if (!payload.isEmpty()) {

@@ -17,6 +17,8 @@
 #include <QTcpServer>
 #include <QUdpSocket>
 
+#include <climits>
+
 class DevRequest;
 
 // The stand-in service on 127.0.0.1: the log-in server port and the sub-server port (TCP and UDP
@@ -94,8 +96,9 @@ public:
     // Logs the packet and runs its handler; a byte without one is logged and dropped.
     void handle(const DevRequest &request);
 
-    // Every whole payload in the packager's buffer; partial frames stay for the next bytes.
-    static QList<QByteArray> takePayloads(EKSDK_NAMESPACE::EkPackager &packager);
+    // Every whole payload in the packager's buffer (at most max of them); partial frames and the
+    // payloads past max stay for the next call.
+    static QList<QByteArray> takePayloads(EKSDK_NAMESPACE::EkPackager &packager, int max = INT_MAX);
 
 private:
     void registerCommands();

@@ -168,10 +168,20 @@ void DevSession::readAvailable()
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return;
     m_packager.appendData(m_socket->readAll());
-    for (const QByteArray &payload : DevServer::takePayloads(m_packager)) {
+    const QList<QByteArray> payloads = DevServer::takePayloads(m_packager, kRequestsPerPass);
+    for (const QByteArray &payload : payloads) {
         m_server.handle(
             DevRequest(m_server, DevRequest::Tcp, payload, this, m_socket->peerAddress(), m_socket->peerPort()));
         if (m_silent || m_socket->state() != QAbstractSocket::ConnectedState)
-            break;
+            return;
+    }
+    // The rest after a pass of the event loop: the answers go out, and the other connections are
+    // read, as a server answers while it reads.
+    if (payloads.size() == kRequestsPerPass && !m_readScheduled) {
+        m_readScheduled = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_readScheduled = false;
+            readAvailable();
+        }, Qt::QueuedConnection);
     }
 }

@@ -52,6 +52,9 @@ public:
     DevEndpoint udpEndpoint() const { return m_udpEndpoint; }
     void setUdpEndpoint(const DevEndpoint &endpoint) { m_udpEndpoint = endpoint; }
 
+    // Requests read and handled in one pass of the event loop at most.
+    static constexpr int kRequestsPerPass = 1000;
+
     // Frames the payload and queues it on the connection.
     void send(const QByteArray &payload);
     // The same, for a packet the service must not lose (a receipt, what was kept for the
@@ -101,6 +104,7 @@ private:
     DevDevice m_device;
     DevEndpoint m_udpEndpoint;
     bool m_silent = false;
+    bool m_readScheduled = false;
     // Bytes queued on the socket, and those it handed to the system so far.
     qint64 m_queuedBytes = 0;
     qint64 m_writtenBytes = 0;
