@@ -121,8 +121,12 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
         return;
     pendingMessages.insert(keyOf(args.uuid), args);
     lastCopies.insert(keyOf(args.uuid), LastCopy { ticket, ticket, connections, -1 });
-    if (!resendTimer.isActive())
+    if (!resendTimer.isActive()) {
+        // A new stretch of waiting: what the service did before it says nothing of now.
+        m_waitingSinceMs = m_clock.elapsed();
+        m_probeAtMs = -1;
         resendTimer.start();
+    }
 }
 
 void EkMessagePrivate::sendCCReply(uint toEkid, uchar type, QUuid uuid, QString msgid)
@@ -186,6 +190,11 @@ void EkMessagePrivate::slot_onTimer()
     }
     const qint64 nowMs = m_clock.elapsed();
     const int wait = EkTimings::ms(EkTimings::MessageResend);
+    // No message answered for a whole wait: a service busy with what it read, or one that answers
+    // no message. One copy tries it; once that copy's wait has passed unanswered too, the others go.
+    const bool silent = nowMs - qMax(m_lastAnswer.atMs, m_waitingSinceMs) >= wait;
+    bool probeDue = m_probeAtMs < 0 || m_lastAnswer.atMs > m_probeAtMs;
+    const bool mute = silent && !probeDue && nowMs - m_probeAtMs >= wait;
     QList<EkMessageArgs> spent;
     for (auto entry = pendingMessages.begin(); entry != pendingMessages.end(); ++entry) {
         LastCopy &copy = lastCopies[entry.key()];
@@ -199,6 +208,12 @@ void EkMessagePrivate::slot_onTimer()
             copy.waitFromMs = m_lastAnswer.atMs;
         if (nowMs - copy.waitFromMs < wait)
             continue;
+        if (silent && !mute) {
+            if (!probeDue)
+                continue;
+            probeDue = false;
+            m_probeAtMs = nowMs;
+        }
         if (entry->getTag() >= kMaxResends) {
             spent << *entry;
             continue;

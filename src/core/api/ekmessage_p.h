@@ -116,7 +116,9 @@ private:
 // last copy leaving. A service that answers a long burst slowly works through it in order: while
 // it still answers messages queued before a copy, that copy's turn has not come and its wait
 // begins anew, so a burst answered slowly costs no copies; a copy the service passed without an
-// answer waits one interval from its last answer before it. One message ends once: after status 6
+// answer waits one interval from its last answer before it. A service that answered no message for
+// a whole interval (busy with what it read, or answering no message) is tried with one copy; only
+// once that copy's interval has passed unanswered too do the others go. One message ends once: after status 6
 // nothing more is reported for it, and a second service receipt is not reported. A message that
 // arrives again (same sender and uuid) is handed on again unless the program acknowledged it. The
 // messages received and the own ones that ended are remembered for RememberedMs (a day) after
@@ -186,6 +188,10 @@ private:
         qint64 atMs = -1;
     };
     Answer m_lastAnswer;
+    // Since when messages wait (the timer started), and when the last copy went to try a service
+    // that answered no message for a whole wait (-1: none since).
+    qint64 m_waitingSinceMs = 0;
+    qint64 m_probeAtMs = -1;
     // A received message: the count of sub connections made when it was last handed on, and
     // whether the program acknowledged it. A repeat of an acknowledged one is acknowledged again
     // and not handed on, since the service repeats a message whose acknowledgement it did not get;

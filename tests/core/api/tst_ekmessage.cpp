@@ -138,7 +138,9 @@ private slots:
     void sameUuidTwiceKeepsTheSecond();
     void extraMapWinsOverTheList();
     void requestThatCannotBeBuiltIsNotSent();
+    void unansweredWhileTheLinkAnswersEndsAsNotSent_data();
     void unansweredWhileTheLinkAnswersEndsAsNotSent();
+    void aBusyServiceGetsOneCopyAgain();
     void aBurstAnsweredSlowlyInOrderCostsNoCopies();
     void aMessageEndsOnce_data();
     void aMessageEndsOnce();
@@ -420,10 +422,18 @@ void TestEkMessage::requestThatCannotBeBuiltIsNotSent()
     QCOMPARE(requests(20).size(), 0);
 }
 
-// The service takes a message and never answers it while it answers everything else (its
-// heartbeats): the message goes once again after each wait, three times, then ends as not sent.
+void TestEkMessage::unansweredWhileTheLinkAnswersEndsAsNotSent_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one message") << 1;
+    QTest::newRow("a burst") << 20;
+}
+
+// The service takes messages and never answers them while it answers everything else (its
+// heartbeats): each message goes once again after each wait, three times, then ends as not sent.
 void TestEkMessage::unansweredWhileTheLinkAnswersEndsAsNotSent()
 {
+    QFETCH(int, count);
     QTimer alive;
     connect(&alive, &QTimer::timeout, this, [this] {
         if (m_connection)
@@ -432,13 +442,47 @@ void TestEkMessage::unansweredWhileTheLinkAnswersEndsAsNotSent()
     alive.start(resendInterval() / 8);
     QVERIFY(flush());
     QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
-    const EkMessageArgs args = message();
-    facade()->sendMessage(args);
-    QTRY_COMPARE_WITH_TIMEOUT(statuses.count(), 2, 20 * resendInterval());
-    QCOMPARE(statuses.at(1).at(0).value<EkMessageStatusArgs>().status, 6);
+    for (int i = 0; i < count; ++i)
+        facade()->sendMessage(message());
+    QTRY_COMPARE_WITH_TIMEOUT(statuses.count(), 2 * count, 30 * resendInterval());
+    for (int i = count; i < statuses.count(); ++i)
+        QCOMPARE(statuses.at(i).at(0).value<EkMessageStatusArgs>().status, 6);
     QVERIFY(flush());
-    QCOMPARE(requests(20).size(), 4);
+    QCOMPARE(requests(20).size(), 4 * count);
     QVERIFY(d()->pendingMessages.isEmpty());
+}
+
+// A burst meets a service that answers nothing while it works through what it read (one resend
+// interval and a bit): one copy goes again to try it, not every copy whose wait ran out; the
+// receipts that then come end every message.
+void TestEkMessage::aBusyServiceGetsOneCopyAgain()
+{
+    const int burst = 50;
+    QVERIFY(flush());
+    // Five seconds a wait, so that the receipts come well within the second one.
+    EkTimings::setScale(1.0);
+    QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
+    for (int i = 0; i < burst; ++i)
+        facade()->sendMessage(message());
+    QTRY_VERIFY_WITH_TIMEOUT(requests(20).size() > burst, 3 * resendInterval());
+    QSet<QUuid> answered;
+    for (const QByteArray &packet : requests(20)) {
+        const SentMessage sent(packet);
+        if (!answered.contains(sent.uuid)) {
+            answered.insert(sent.uuid);
+            m_sub->writeFrame(m_connection, serviceReceipt(sent, 0, 1));
+        }
+    }
+    const auto ended = [&statuses] {
+        int count = 0;
+        for (const QList<QVariant> &emitted : qAsConst(statuses))
+            count += emitted.at(0).value<EkMessageStatusArgs>().status == 2 ? 1 : 0;
+        return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(ended(), burst, resendInterval());
+    QVERIFY(d()->pendingMessages.isEmpty());
+    QVERIFY(flush());
+    QCOMPARE(requests(20).size(), burst + 1);
 }
 
 // A burst the service works through slowly, in order, answering a message every quarter of a
