@@ -37,7 +37,8 @@ bool DevMessageJournal::open(const Lines &replay, const std::function<void(const
         m_open = rewritten.commit() && m_file.open(QIODevice::WriteOnly | QIODevice::Append);
     }
     if (!m_open)
-        DevLog::write(QStringLiteral("messages journal %1: cannot be written, messages kept in memory only").arg(m_file.fileName()));
+        DevLog::write(QStringLiteral("messages journal %1: cannot be written, messages kept in memory only")
+                          .arg(m_file.fileName()));
     return m_open;
 }
 

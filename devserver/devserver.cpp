@@ -288,7 +288,8 @@ void DevServer::cut(DevSession *session, quint32 ekid)
     for (const QByteArray &payload : untaken)
         passOnHeld(ekid, payload);
     if (!untaken.isEmpty())
-        DevLog::write(QStringLiteral("untaken=%1 of session=%2 passed on again").arg(untaken.size()).arg(session->id()));
+        DevLog::write(
+            QStringLiteral("untaken=%1 of session=%2 passed on again").arg(untaken.size()).arg(session->id()));
 }
 
 int DevServer::replaceDevice(const DevSession &newer, quint32 ekid, quint32 orgId, const QString &deviceUuid)

@@ -179,9 +179,12 @@ void DevSession::readAvailable()
     // read, as a server answers while it reads.
     if (payloads.size() == kRequestsPerPass && !m_readScheduled) {
         m_readScheduled = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_readScheduled = false;
-            readAvailable();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_readScheduled = false;
+                readAvailable();
+            },
+            Qt::QueuedConnection);
     }
 }

@@ -40,7 +40,8 @@ DevChatMessage messageOf(const QJsonObject &json)
 
 QJsonObject keptJson(quint32 ekid, const DevKept &kept)
 {
-    QJsonObject json { { QStringLiteral("ekid"), double(ekid) }, { QStringLiteral("payload"), Journal::bytesText(kept.payload) } };
+    QJsonObject json { { QStringLiteral("ekid"), double(ekid) },
+        { QStringLiteral("payload"), Journal::bytesText(kept.payload) } };
     if (!kept.uuid.isNull()) {
         json.insert(QStringLiteral("from"), double(kept.from));
         json.insert(QStringLiteral("uuid"), kept.uuid.toString());
@@ -50,8 +51,8 @@ QJsonObject keptJson(quint32 ekid, const DevKept &kept)
 
 DevKept keptOf(const QJsonObject &json)
 {
-    return { Journal::bytesOf(json.value(QStringLiteral("payload"))), quint32(json.value(QStringLiteral("from")).toDouble()),
-        QUuid(json.value(QStringLiteral("uuid")).toString()) };
+    return { Journal::bytesOf(json.value(QStringLiteral("payload"))),
+        quint32(json.value(QStringLiteral("from")).toDouble()), QUuid(json.value(QStringLiteral("uuid")).toString()) };
 }
 
 } // namespace
@@ -86,8 +87,9 @@ void DevState::replay(const QJsonObject &line)
         storeMessage(messageOf(line.value(QStringLiteral("message")).toObject()));
     } else if (line.contains(QStringLiteral("status"))) {
         const QJsonObject status = line.value(QStringLiteral("status")).toObject();
-        const int place = m_messageIndex.value(
-            { quint32(status.value(QStringLiteral("from")).toDouble()), QUuid(status.value(QStringLiteral("uuid")).toString()) }, -1);
+        const int place = m_messageIndex.value({ quint32(status.value(QStringLiteral("from")).toDouble()),
+                                                   QUuid(status.value(QStringLiteral("uuid")).toString()) },
+            -1);
         if (place >= 0)
             m_messages[place].status = status.value(QStringLiteral("status")).toInt();
     } else if (line.contains(QStringLiteral("keep"))) {

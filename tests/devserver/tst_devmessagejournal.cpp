@@ -89,7 +89,9 @@ void TestDevMessageJournal::unconfirmedMessageWaitsForItsAddressee()
         state.raiseMessageStatus(delivered.from, delivered.to, delivered.uuid, DevChatMessage::Delivered);
     }
     // Read twice: a second restart adds no second copy.
-    { DevState once(folder.path(), 20); }
+    {
+        DevState once(folder.path(), 20);
+    }
     DevState again(folder.path(), 20);
     const QList<DevKept> waiting = again.takeKeptForAccount(10002);
     QCOMPARE(waiting.size(), 2);

@@ -298,25 +298,35 @@ void TestHarness::burstCallAnswersBeforeItsWorkEnds()
     const int call = peer.call(QStringLiteral("PeerMessages.sendBurst"), { 10002.0, count, QStringLiteral("x"), 0 });
     const PeerReply started = peer.waitForReply(call);
     QVERIFY2(started.ok(), qPrintable(started.describe()));
-    const auto sent
-        = peer.waitForSignalWhileMoving(QStringLiteral("PeerMessages.burstSent"), QStringLiteral("PeerMessages.burstProgress"));
+    const auto sent = peer.waitForSignalWhileMoving(
+        QStringLiteral("PeerMessages.burstSent"), QStringLiteral("PeerMessages.burstProgress"));
     QVERIFY2(sent, qPrintable(peer.log()));
     QCOMPARE(sent->at(0).toInt(), count);
     const QList<QJsonObject> lines = peer.lines();
     const auto answer = std::find_if(lines.cbegin(), lines.cend(),
         [call](const QJsonObject &line) { return line.value(QStringLiteral("id")).toInt() == call; });
     QVERIFY2(answer - lines.cbegin() < peer.lastSignalLine(),
-        qPrintable(QStringLiteral("answered at line %1, burst sent at %2").arg(answer - lines.cbegin()).arg(peer.lastSignalLine())));
+        qPrintable(QStringLiteral("answered at line %1, burst sent at %2")
+                       .arg(answer - lines.cbegin())
+                       .arg(peer.lastSignalLine())));
     QVERIFY(peer.signalCount(QStringLiteral("PeerMessages.burstProgress")) >= count / 100);
-    QCOMPARE(peer.invoke(QStringLiteral("PeerMessages.tally"), { 6 }).result.toObject().value(QStringLiteral("sent")).toInt(), count);
+    QCOMPARE(peer.invoke(QStringLiteral("PeerMessages.tally"), { 6 })
+                 .result.toObject()
+                 .value(QStringLiteral("sent"))
+                 .toInt(),
+        count);
     // Two asked for at once go one after the other.
     for (const int each : { count, 10 })
         QVERIFY(peer.invoke(QStringLiteral("PeerMessages.sendBurst"), { 10002.0, each, QStringLiteral("y"), 0 }).ok());
     for (const int each : { count, 10 }) {
-        const auto ended = peer.waitForSignalWhileMoving(QStringLiteral("PeerMessages.burstSent"), QStringLiteral("PeerMessages.burstProgress"));
+        const auto ended = peer.waitForSignalWhileMoving(
+            QStringLiteral("PeerMessages.burstSent"), QStringLiteral("PeerMessages.burstProgress"));
         QVERIFY2(ended && ended->at(0).toInt() == each, qPrintable(peer.log()));
     }
-    QCOMPARE(peer.invoke(QStringLiteral("PeerMessages.tally"), { 6 }).result.toObject().value(QStringLiteral("sent")).toInt(),
+    QCOMPARE(peer.invoke(QStringLiteral("PeerMessages.tally"), { 6 })
+                 .result.toObject()
+                 .value(QStringLiteral("sent"))
+                 .toInt(),
         2 * count + 10);
 }
 

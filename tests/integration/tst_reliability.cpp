@@ -125,7 +125,8 @@ QJsonObject tallyOf(PeerProcess &peer, int status)
 // Waits while the peer's counts move (messages sent, with that status, received) until ready()
 // holds for them; false when they stood still for kDeliveryWaitMs. A loaded machine slows a burst
 // of thousands down, it does not stop it.
-bool waitForTally(PeerProcess &peer, int status, const std::function<bool(const QJsonObject &)> &ready, QJsonObject *tally)
+bool waitForTally(
+    PeerProcess &peer, int status, const std::function<bool(const QJsonObject &)> &ready, QJsonObject *tally)
 {
     return EkTest::waitWhileMoving(
         [&] {
@@ -145,8 +146,8 @@ bool waitForStatusOfAll(PeerProcess &peer, int status, int count, int *reached)
 {
     QJsonObject tally;
     const bool all = waitForTally(
-        peer, status, [count](const QJsonObject &now) { return now.value(QStringLiteral("withStatus")).toInt() >= count; },
-        &tally);
+        peer, status,
+        [count](const QJsonObject &now) { return now.value(QStringLiteral("withStatus")).toInt() >= count; }, &tally);
     *reached = tally.value(QStringLiteral("withStatus")).toInt(-1);
     return all;
 }
@@ -262,7 +263,9 @@ void TestReliability::burstsFromFourPeersArriveWithoutResends()
         PeerProcess &receiver = harness.peer((i + 1) % peers);
         QJsonObject tally;
         QVERIFY2(waitForTally(receiver, kPassedOn, receivedAll(count), &tally),
-            qPrintable(QStringLiteral("peer %1 received %2").arg((i + 1) % peers).arg(tally.value(QStringLiteral("received")).toInt())));
+            qPrintable(QStringLiteral("peer %1 received %2")
+                           .arg((i + 1) % peers)
+                           .arg(tally.value(QStringLiteral("received")).toInt())));
         const QJsonObject received = summaryOf(receiver).value(QStringLiteral("received")).toObject();
         QJsonObject sent;
         QVERIFY(EkTest::waitUntil(
@@ -495,7 +498,8 @@ void TestReliability::backlogPassedOnAgainIsHandedOnOnce()
     int passedOn = 0;
     QVERIFY2(waitForStatusOfAll(alice, kPassedOn, count, &passedOn), qPrintable(QString::number(passedOn)));
     QJsonObject tally;
-    QVERIFY2(waitForTally(bob, 0, receivedAll(count), &tally), qPrintable(QString::number(tally.value(QStringLiteral("received")).toInt())));
+    QVERIFY2(waitForTally(bob, 0, receivedAll(count), &tally),
+        qPrintable(QString::number(tally.value(QStringLiteral("received")).toInt())));
 
     QVERIFY(server.control(QStringLiteral("drop")).value(QStringLiteral("dropped")).toInt() >= 2);
     // Passed on with Bob's log-in again, which follows his noticing the loss and a countdown.
@@ -545,15 +549,24 @@ void TestReliability::burstsCrossRepeatedFaultsWithTheirReceipts()
             received += tallyOf(harness.peer(i), kArrived).value(QStringLiteral("received")).toInt();
         return received;
     };
-    const auto loggedIn = [&] { return server.control(QStringLiteral("logins")).value(QStringLiteral("logins")).toArray().size(); };
+    const auto loggedIn
+        = [&] { return server.control(QStringLiteral("logins")).value(QStringLiteral("logins")).toArray().size(); };
     for (int strike = 1; strike <= faults; ++strike) {
         // Each once the receivers hold another sixth of the messages and every peer is logged in again.
         const int goal = strike * peers * count / (faults + 1);
         int received = 0;
         int logins = 0;
-        QVERIFY2(EkTest::waitWhileMoving([&] { return (received = receivedInAll()) >= goal && (logins = loggedIn()) >= peers; },
-                     [&] { return QVariant(QList<QVariant> { received, logins }); }, kDeliveryWaitMs),
-            qPrintable(QStringLiteral("fault %1: %2 of %3 received, %4 logged in").arg(strike).arg(received).arg(goal).arg(logins)));
+        QVERIFY2(EkTest::waitWhileMoving(
+                     [&] { return (received = receivedInAll()) >= goal && (logins = loggedIn()) >= peers; },
+                     [&] {
+                         return QVariant(QList<QVariant> { received, logins });
+                     },
+                     kDeliveryWaitMs),
+            qPrintable(QStringLiteral("fault %1: %2 of %3 received, %4 logged in")
+                           .arg(strike)
+                           .arg(received)
+                           .arg(goal)
+                           .arg(logins)));
         // The link stalls first, so that receipts wait in the service's buffers when it fails.
         server.control(QStringLiteral("link-stall on"));
         int stalled = 0;
@@ -588,7 +601,11 @@ void TestReliability::burstsCrossRepeatedFaultsWithTheirReceipts()
             }
             return sent.size() == count && missing == 0;
         };
-        QVERIFY2(EkTest::waitWhileMoving(settled, [&] { return QVariant(QList<QVariant> { received.size(), missing }); },
+        QVERIFY2(EkTest::waitWhileMoving(
+                     settled,
+                     [&] {
+                         return QVariant(QList<QVariant> { received.size(), missing });
+                     },
                      kDeliveryWaitMs),
             qPrintable(QStringLiteral("peer %1: %2 sent, %3 received, %4 without their end\n%5")
                            .arg(i)

@@ -140,7 +140,8 @@ void registerCalls(PeerDispatcher &dispatcher)
     QObject::connect(EKSDK_NAMESPACE::EkMessage::getInstance(), &EKSDK_NAMESPACE::EkMessage::onGetMessage, qApp,
         [](const EKSDK_NAMESPACE::EkMessageArgs &args) {
             const QJsonArray received { args.uuid.toString(), args.msg };
-            QMetaObject::invokeMethod(qApp, [received] { writeSignal("Program.received", received); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [received] { writeSignal("Program.received", received); }, Qt::QueuedConnection);
         });
     // [addressee's account number, count, prefix]: texts "<prefix> 1" ... sent through the chat
     // controller, as its send button does, after the answer, kBurstSlice at a time (the peer answers

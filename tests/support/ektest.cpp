@@ -88,8 +88,8 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
-bool waitWhileMoving(const std::function<bool()> &done, const std::function<QVariant()> &progress, int quietMs,
-    int boundMs)
+bool waitWhileMoving(
+    const std::function<bool()> &done, const std::function<QVariant()> &progress, int quietMs, int boundMs)
 {
     const QDeadlineTimer bound(boundMs);
     QDeadlineTimer quiet(quietMs);

@@ -112,8 +112,8 @@ std::optional<QJsonArray> PeerProcess::waitForSignal(
     return takeSignal(index >= 0 ? index : findSignal(name, accept));
 }
 
-std::optional<QJsonArray> PeerProcess::waitForSignalWhileMoving(const QString &name, const QString &progress,
-    const std::function<bool(const QJsonArray &)> &accept, int quietMs)
+std::optional<QJsonArray> PeerProcess::waitForSignalWhileMoving(
+    const QString &name, const QString &progress, const std::function<bool(const QJsonArray &)> &accept, int quietMs)
 {
     int index = -1;
     EkTest::waitWhileMoving([&] { return (index = findSignal(name, accept)) >= 0 || !isRunning(); },

@@ -537,7 +537,8 @@ private slots:
         RecordsList *records = pane->recordsList();
         DevServerProcess &server = m_harness.server();
         const QString text = answeredLate ? QStringLiteral("服务稍后才回的消息") : QStringLiteral("服务一直不回的消息");
-        const QRegularExpression unanswered(QStringLiteral("^organisation message ekid=%1 unanswered \\(silence\\)$").arg(kA));
+        const QRegularExpression unanswered(
+            QStringLiteral("^organisation message ekid=%1 unanswered \\(silence\\)$").arg(kA));
         const int before = server.countLogLines(unanswered);
         QSignalSpy heart(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
         server.control("message-silence on");
@@ -547,7 +548,8 @@ private slots:
         typeText(input, text);
         QTest::keyClick(input, Qt::Key_Return);
         QVERIFY(server.waitForLog(unanswered, before + 1, kWaitMs));
-        const QString uuid = ProgramSteps::row("select msgid from msgrecord where content = ?", { text }).value("msgid").toString();
+        const QString uuid
+            = ProgramSteps::row("select msgid from msgrecord where content = ?", { text }).value("msgid").toString();
         const auto bubble = [records, &uuid] { return ProgramSteps::bubbleOf<RecordContentText>(records, uuid); };
         const auto sent = [&bubble] {
             RecordContentText *shown = bubble();

@@ -703,7 +703,8 @@ private slots:
         QFETCH(bool, answeredLate);
         DevServerProcess &server = m_harness.server();
         const auto fastResends = ProgramSteps::timingsScaledTo(0.1);
-        const QRegularExpression unanswered(QStringLiteral("^organisation message ekid=%1 unanswered \\(silence\\)$").arg(kAlice));
+        const QRegularExpression unanswered(
+            QStringLiteral("^organisation message ekid=%1 unanswered \\(silence\\)$").arg(kAlice));
         const int before = server.countLogLines(unanswered);
         QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::sessionBeats(), kWaitMs);
         QSignalSpy heart(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
@@ -742,7 +743,8 @@ private slots:
         server.control("message-silence off");
         QVERIFY(EkTest::clickItem(chatWindow(), rowPart(id, "resendLink")));
         QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", text } })));
-        QTRY_COMPARE_WITH_TIMEOUT(count("select msgstate from msgrecord where content = ? and send = 1", { text }), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            count("select msgstate from msgrecord where content = ? and send = 1", { text }), 2, kWaitMs);
         QCOMPARE(count("select count(*) from msgrecord where content = ? and send = 1", { text }), 1);
     }
 
