@@ -215,7 +215,7 @@ void TestReliability::messagesCrossAFaultExactlyOnce()
     } else {
         QVERIFY(server.control(fault).value(QStringLiteral("dropped")).toInt() >= 2);
     }
-    QVERIFY(alice.waitForSignal(QStringLiteral("PeerMessages.burstSent"), {}, kDeliveryWaitMs));
+    QVERIFY(alice.waitForSignalWhileMoving(QStringLiteral("PeerMessages.burstSent"), QStringLiteral("PeerMessages.burstProgress")));
 
     QJsonObject sent;
     QJsonObject received;
