@@ -6,6 +6,9 @@
 #include "windowscene.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <cstdio>
@@ -30,6 +33,32 @@ inline bool clickWidget(QWidget *widget, Qt::MouseButton button = Qt::LeftButton
         return false;
     QTest::mouseClick(widget, button);
     return true;
+}
+
+// The darkest colour a widget draws over its lighter (or transparent) background: the colour of
+// its text.
+inline QColor inkOf(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    QColor ink = Qt::white;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() >= 64 && pixel.lightness() < ink.lightness())
+                ink = pixel;
+        }
+    }
+    return ink;
+}
+
+// Whether a widget's text is drawn in that colour (what its palette names and no style or role
+// changes); the colour found, for the failure message.
+inline bool drawnIn(QWidget *widget, const QColor &colour, QString *found)
+{
+    const QColor ink = inkOf(widget);
+    *found = ink.name();
+    return qAbs(ink.red() - colour.red()) <= 16 && qAbs(ink.green() - colour.green()) <= 16
+        && qAbs(ink.blue() - colour.blue()) <= 16;
 }
 
 } // namespace EkTest

@@ -153,31 +153,6 @@ Bubble *historyBubble(const HistoryRecordsList *list, const QString &msgId)
     return nullptr;
 }
 
-// The darkest colour a widget draws over its lighter (or transparent) background: the colour of
-// its text.
-QColor inkOf(QWidget *widget)
-{
-    const QImage image = widget->grab().toImage();
-    QColor ink = Qt::white;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() >= 64 && pixel.lightness() < ink.lightness())
-                ink = pixel;
-        }
-    }
-    return ink;
-}
-
-// Whether a widget's text is drawn in that colour (what the list's style does not change).
-bool drawnIn(QWidget *widget, const QColor &colour, QString *found)
-{
-    const QColor ink = inkOf(widget);
-    *found = ink.name();
-    return qAbs(ink.red() - colour.red()) <= 16 && qAbs(ink.green() - colour.green()) <= 16
-        && qAbs(ink.blue() - colour.blue()) <= 16;
-}
-
 // The lines a word-wrapped label takes at its width.
 int linesOf(const QLabel *label)
 {
@@ -970,7 +945,7 @@ private slots:
         auto *time = qobject_cast<DateTimeItemWidget *>(list->itemWidget(list->item(timeRow)));
         QTRY_VERIFY(time && time->label()->isVisible());
         QString found;
-        QVERIFY2(drawnIn(time->label(), QColor("grey"), &found), qPrintable(time->label()->text() + " drawn " + found));
+        QVERIFY2(EkTest::drawnIn(time->label(), QColor("grey"), &found), qPrintable(time->label()->text() + " drawn " + found));
         screenshot(time, "time-row");
 
         QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn")));
@@ -980,7 +955,7 @@ private slots:
         QVERIFY(page);
         DateTimeItemWidget *date = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((date = page->list()->findChild<DateTimeItemWidget *>()) && date->label()->isVisible(), kWaitMs);
-        QVERIFY2(drawnIn(date->label(), QColor("grey"), &found), qPrintable(date->label()->text() + " drawn " + found));
+        QVERIFY2(EkTest::drawnIn(date->label(), QColor("grey"), &found), qPrintable(date->label()->text() + " drawn " + found));
         screenshot(page, "history-date-row");
         QWidget *close = tabs->tabBar()->tabButton(tabs->_findTab(TabWidget::History), QTabBar::RightSide);
         QTest::mouseClick(close, Qt::LeftButton);
@@ -2213,7 +2188,7 @@ private slots:
         QVERIFY(prompt && prompt->isVisible());
         QCOMPARE(prompt->findChild<QLabel *>()->text(), QString("您已离线，请上线后重试！"));
         QString ink;
-        QVERIFY2(drawnIn(prompt->findChild<QLabel *>("chatWarnText"), QColor(141, 126, 41), &ink), qPrintable(ink));
+        QVERIFY2(EkTest::drawnIn(prompt->findChild<QLabel *>("chatWarnText"), QColor(141, 126, 41), &ink), qPrintable(ink));
         QCOMPARE(input->toPlainText(), QString("离线时写的"));
         screenshot(mainWindow(), "offline");
         // The strip's close button, a picture, takes it away (the strip shown anew just before, so

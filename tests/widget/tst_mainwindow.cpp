@@ -606,6 +606,9 @@ private slots:
             listed = listed || unread->index(row, 0).data(MessageListModel::TypeRole).toInt() == kind;
         QVERIFY(listed);
         screenshot(popup(), QStringLiteral("ignore-all-%1").arg(kind));
+        // The link in its link colour.
+        QString ink;
+        QVERIFY2(EkTest::drawnIn(popup()->ignoreAllLink(), QColor("#0099ff"), &ink), qPrintable(ink));
         QTest::mouseClick(popup()->ignoreAllLink(), Qt::LeftButton);
         QVERIFY(popup()->isHidden());
         QCOMPARE(unread->rowCount(), 0);

@@ -23,6 +23,8 @@ void HyperLinkLabel::setTextColor(QColor colour)
     m_linkColour = colour;
     QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Text, colour);
+    // Outside a list's rows a label draws with WindowText: the link keeps its colour there too.
+    palette.setColor(QPalette::WindowText, colour);
     setPalette(palette);
 }
 
