@@ -355,12 +355,9 @@ inline int darkPixelsShown(QQuickItem *item)
 // the tolerance): a colour the item is meant to draw, or not.
 inline int pixelsShownIn(QQuickItem *item, const QColor &colour, int tolerance = 24)
 {
-    if (!item || !item->window())
+    if (!item)
         return 0;
-    const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
-    const QImage shown = QGuiApplication::primaryScreen()
-                             ->grabWindow(item->window()->winId(), area.x(), area.y(), area.width(), area.height())
-                             .toImage();
+    const QImage shown = imageShown(item, QRectF(0, 0, item->width(), item->height()));
     int count = 0;
     for (int y = 0; y < shown.height(); ++y) {
         for (int x = 0; x < shown.width(); ++x) {

@@ -359,15 +359,31 @@ private:
         return shown;
     }
 
+    // 消息记录 of a pane, opened from its tool bar's button; null when the page did not come.
+    static MsgRecordWidget *openHistoryPage(ChatToolBar *toolBar, TabWidget *tabs)
+    {
+        if (!EkTest::clickWidget(toolBar->findChild<QPushButton *>("msgRecordBtn"))
+            || !QTest::qWaitFor([tabs] { return tabs->_findTab(TabWidget::History) >= 0; }, kWaitMs))
+            return nullptr;
+        return qobject_cast<MsgRecordWidget *>(tabs->page(TabWidget::History));
+    }
+
+    // The tab's ✕ closes 消息记录.
+    static void closeHistoryPage(TabWidget *tabs)
+    {
+        QWidget *close = tabs->tabBar()->tabButton(tabs->_findTab(TabWidget::History), QTabBar::RightSide);
+        QVERIFY(close && close->isVisible());
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
+    }
+
     // "删除" on the record's bubble in 消息记录 (opened from the pane's button, on its last page):
     // its row leaves the page and the pane shown beside it.
     void deleteOnTheHistoryPage(ChatToolBar *toolBar, TabWidget *tabs, RecordsList *records, const QString &msgId,
         const QString &shot)
     {
         QTRY_VERIFY_WITH_TIMEOUT(records->rowOfMsgId(msgId) >= 0, kWaitMs);
-        QVERIFY(EkTest::clickWidget(toolBar->findChild<QPushButton *>("msgRecordBtn")));
-        QTRY_VERIFY(tabs->_findTab(TabWidget::History) >= 0);
-        auto *page = qobject_cast<MsgRecordWidget *>(tabs->page(TabWidget::History));
+        MsgRecordWidget *page = openHistoryPage(toolBar, tabs);
         QVERIFY(page);
         RecordContentBase *bubble = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((bubble = historyBubble<RecordContentBase>(page->list(), msgId)), kWaitMs);
@@ -377,9 +393,7 @@ private:
         QTRY_VERIFY(!historyBubble<RecordContentBase>(page->list(), msgId));
         QTRY_COMPARE_WITH_TIMEOUT(records->rowOfMsgId(msgId), -1, kWaitMs);
         screenshot(mainWindow(), shot);
-        QWidget *close = tabs->tabBar()->tabButton(tabs->_findTab(TabWidget::History), QTabBar::RightSide);
-        QTest::mouseClick(close, Qt::LeftButton);
-        QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
+        closeHistoryPage(tabs);
         QCOMPARE(records->rowOfMsgId(msgId), -1);
     }
 
@@ -852,10 +866,8 @@ private slots:
             insert.addBindValue(value);
         QVERIFY(insert.exec());
 
-        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn")));
         TabWidget *tabs = pane->tabWidget();
-        QTRY_VERIFY(tabs->_findTab(TabWidget::History) >= 0);
-        auto *page = qobject_cast<MsgRecordWidget *>(tabs->page(TabWidget::History));
+        MsgRecordWidget *page = openHistoryPage(pane->toolBar(), tabs);
         QVERIFY(page);
         RecordContentTextHistory *latinRow = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -873,9 +885,7 @@ private slots:
         }
         page->list()->scrollToBottom();
         screenshot(mainWindow(), "history-latin-and-shakes");
-        QWidget *close = tabs->tabBar()->tabButton(tabs->_findTab(TabWidget::History), QTabBar::RightSide);
-        QTest::mouseClick(close, Qt::LeftButton);
-        QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
+        closeHistoryPage(tabs);
     }
 
     // A text of 王芳's deleted in 消息记录 leaves the open pane at once, and the store.
@@ -948,18 +958,14 @@ private slots:
         QVERIFY2(EkTest::drawnIn(time->label(), QColor("grey"), &found), qPrintable(time->label()->text() + " drawn " + found));
         screenshot(time, "time-row");
 
-        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn")));
         TabWidget *tabs = pane->tabWidget();
-        QTRY_VERIFY(tabs->_findTab(TabWidget::History) >= 0);
-        auto *page = qobject_cast<MsgRecordWidget *>(tabs->page(TabWidget::History));
+        MsgRecordWidget *page = openHistoryPage(pane->toolBar(), tabs);
         QVERIFY(page);
         DateTimeItemWidget *date = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((date = page->list()->findChild<DateTimeItemWidget *>()) && date->label()->isVisible(), kWaitMs);
         QVERIFY2(EkTest::drawnIn(date->label(), QColor("grey"), &found), qPrintable(date->label()->text() + " drawn " + found));
         screenshot(page, "history-date-row");
-        QWidget *close = tabs->tabBar()->tabButton(tabs->_findTab(TabWidget::History), QTabBar::RightSide);
-        QTest::mouseClick(close, Qt::LeftButton);
-        QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
+        closeHistoryPage(tabs);
     }
 
     // A right click on a time row shows the row's own menu, not the list's: "复制" only with a
@@ -1019,19 +1025,15 @@ private slots:
         QTRY_COMPARE(time->label()->text(), stored);
         screenshot(mainWindow(), "time-row-stored");
 
-        QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn")));
         TabWidget *tabs = pane->tabWidget();
-        QTRY_VERIFY(tabs->_findTab(TabWidget::History) >= 0);
-        auto *page = qobject_cast<MsgRecordWidget *>(tabs->page(TabWidget::History));
+        MsgRecordWidget *page = openHistoryPage(pane->toolBar(), tabs);
         QVERIFY(page);
         MemberHistoryRecordWidget *line = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((line = page->list()->findChild<MemberHistoryRecordWidget *>()), kWaitMs);
         QCOMPARE(line->msgId(), record.value("msgid").toString());
         QCOMPARE(line->timeLabel()->text(), stored);
         screenshot(mainWindow(), "time-row-and-history");
-        QWidget *close = tabs->tabBar()->tabButton(tabs->_findTab(TabWidget::History), QTabBar::RightSide);
-        QTest::mouseClick(close, Qt::LeftButton);
-        QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
+        closeHistoryPage(tabs);
         openBFromTheTree();
     }
 

@@ -358,6 +358,22 @@ private:
     }
 
     // The row of a record on a history page; -1 while it is not shown.
+    // 消息记录 of the pane opened anew (closed first when it is open), so that it reads the newest
+    // records; null when it did not show.
+    static MsgRecordWidget *openHistoryAnew(ChatWidget *pane)
+    {
+        auto *records = pane->findChild<QPushButton *>("msgRecordBtn");
+        if (pane->findChild<MsgRecordWidget *>()) {
+            QTest::mouseClick(records, Qt::LeftButton);
+            if (!QTest::qWaitFor([pane] { return !pane->findChild<MsgRecordWidget *>(); }, kWaitMs))
+                return nullptr;
+        }
+        QTest::mouseClick(records, Qt::LeftButton);
+        MsgRecordWidget *history = nullptr;
+        QTest::qWaitFor([&] { return (history = pane->findChild<MsgRecordWidget *>()) && history->isVisible(); }, kWaitMs);
+        return history && history->isVisible() ? history : nullptr;
+    }
+
     static int rowOfHistory(const HistoryRecordsList *list, const QString &msgId)
     {
         for (int row = 0; row < list->count(); ++row) {
@@ -1489,15 +1505,9 @@ private slots:
     {
         ChatWidget *pane = openWangFang();
         QVERIFY(pane);
-        // Opened anew, the page reads the newest records.
+        MsgRecordWidget *history = openHistoryAnew(pane);
+        QVERIFY(history);
         auto *records = pane->findChild<QPushButton *>("msgRecordBtn");
-        if (pane->findChild<MsgRecordWidget *>()) {
-            QTest::mouseClick(records, Qt::LeftButton);
-            QTRY_VERIFY(!pane->findChild<MsgRecordWidget *>());
-        }
-        QTest::mouseClick(records, Qt::LeftButton);
-        MsgRecordWidget *history = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((history = pane->findChild<MsgRecordWidget *>()) && history->isVisible(), kWaitMs);
         HistoryRecordsList *rows = history->list();
         RecordContentCard *card = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT([&] {
@@ -1539,14 +1549,9 @@ private slots:
     {
         ChatWidget *pane = openWangFang();
         QVERIFY(pane);
+        MsgRecordWidget *history = openHistoryAnew(pane);
+        QVERIFY(history);
         auto *records = pane->findChild<QPushButton *>("msgRecordBtn");
-        if (pane->findChild<MsgRecordWidget *>()) {
-            QTest::mouseClick(records, Qt::LeftButton);
-            QTRY_VERIFY(!pane->findChild<MsgRecordWidget *>());
-        }
-        QTest::mouseClick(records, Qt::LeftButton);
-        MsgRecordWidget *history = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((history = pane->findChild<MsgRecordWidget *>()) && history->isVisible(), kWaitMs);
         QTest::mouseClick(history->calendarButton(), Qt::LeftButton);
         QCalendarWidget *calendar = history->calendar();
         QVERIFY(calendar && calendar->isVisible());

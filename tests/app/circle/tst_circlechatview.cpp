@@ -231,6 +231,20 @@ private:
 
     QQuickWindow *chatView() { return window("circleChatView"); }
 
+    // After a log-out: A logs in through the log-in view, and the circle's window opens from the
+    // 群组 tab.
+    void logInAgainToTheCircle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(loginWindow() && loginWindow()->isExposed(), kWaitMs);
+        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
+        m_server.control("server-info 10001");
+        click(mainWindow(), "circleTab");
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = item(mainWindow(), "orgCircle_" + m_circleId)) && row->isVisible(), kWaitMs);
+        QCOMPARE(openFromTheList(m_circleId), m_circleId);
+    }
+
     // Double-clicks the circle's row in the main view as laid out, and waits for a chat window;
     // the circle it shows, empty when none came. Each answer after a log-in makes the list's rows
     // anew, at the list's top until the next layout: a click computed before that opens the circle
@@ -1846,14 +1860,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
             QVERIFY2(declines.seen.isEmpty(), qPrintable(declines.seen.value(0).text));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(loginWindow() && loginWindow()->isExposed(), kWaitMs);
-        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
-        m_server.control("server-info 10001");
-        click(mainWindow(), "circleTab");
-        QQuickItem *row = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((row = item(mainWindow(), "orgCircle_" + m_circleId)) && row->isVisible(), kWaitMs);
-        QCOMPARE(openFromTheList(m_circleId), m_circleId);
+        logInAgainToTheCircle();
     }
 
     // B mentions A while the circle's window is open; A reads it there and replies. After "注销"
@@ -1877,14 +1884,7 @@ private slots:
         QVERIFY(QmlDoorSteps::clickMainMenuEntry(QStringLiteral(" 注 销")));
         QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
         QCOMPARE(rows(unread, { m_circleId }), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(loginWindow() && loginWindow()->isExposed(), kWaitMs);
-        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isExposed(), kWaitMs);
-        m_server.control("server-info 10001");
-        click(mainWindow(), "circleTab");
-        QQuickItem *row = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((row = item(mainWindow(), "orgCircle_" + m_circleId)) && row->isVisible(), kWaitMs);
-        QCOMPARE(openFromTheList(m_circleId), m_circleId);
+        logInAgainToTheCircle();
         QTRY_VERIFY(chatView()->isExposed());
         QVERIFY(!EkTest::itemShown(chatView(), "mentionAlert"));
         screenshot(chatView(), "circle-mention-read-after-log-in.png");
