@@ -359,6 +359,18 @@ private:
         return shown;
     }
 
+    // The pane's last time row, scrolled into view; null when it has none.
+    static DateTimeItemWidget *lastTimeRow(RecordsList *list)
+    {
+        for (int row = list->count() - 1; row >= 0; --row) {
+            if (list->itemKind(row) != RecordsList::TimeItem)
+                continue;
+            list->scrollToItem(list->item(row));
+            return qobject_cast<DateTimeItemWidget *>(list->itemWidget(list->item(row)));
+        }
+        return nullptr;
+    }
+
     // 消息记录 of a pane, opened from its tool bar's button; null when the page did not come.
     static MsgRecordWidget *openHistoryPage(ChatToolBar *toolBar, TabWidget *tabs)
     {
@@ -946,13 +958,7 @@ private slots:
     {
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
-        RecordsList *list = pane->recordsList();
-        int timeRow = -1;
-        for (int row = list->count() - 1; row >= 0 && timeRow < 0; --row)
-            timeRow = list->itemKind(row) == RecordsList::TimeItem ? row : -1;
-        QVERIFY(timeRow >= 0);
-        list->scrollToItem(list->item(timeRow));
-        auto *time = qobject_cast<DateTimeItemWidget *>(list->itemWidget(list->item(timeRow)));
+        DateTimeItemWidget *time = lastTimeRow(pane->recordsList());
         QTRY_VERIFY(time && time->label()->isVisible());
         QString found;
         QVERIFY2(EkTest::drawnIn(time->label(), QColor("grey"), &found), qPrintable(time->label()->text() + " drawn " + found));
@@ -974,13 +980,7 @@ private slots:
     {
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
-        RecordsList *list = pane->recordsList();
-        int timeRow = -1;
-        for (int row = list->count() - 1; row >= 0 && timeRow < 0; --row)
-            timeRow = list->itemKind(row) == RecordsList::TimeItem ? row : -1;
-        QVERIFY(timeRow >= 0);
-        list->scrollToItem(list->item(timeRow));
-        auto *time = qobject_cast<DateTimeItemWidget *>(list->itemWidget(list->item(timeRow)));
+        DateTimeItemWidget *time = lastTimeRow(pane->recordsList());
         QVERIFY(time);
         QLabel *text = time->label();
         QTRY_VERIFY(text->isVisible());
