@@ -274,8 +274,9 @@ void OrgArchController::slot_onRecvEmpInfo(QVariant variant)
     writer.unlock();
     if (stored)
         emps->announceDirectoryChanged();
+    // The views take the own row as stored (its "signed", its department's name), not the answer.
     if (map.value(QStringLiteral("getekid")).toUInt() == ownEkid())
-        emit updateLoginEmpInfo(variant);
+        emitOwnEmployee();
     MessageListController::getInstance()->fillMissingUnreadNames(0);
 }
 

@@ -284,6 +284,23 @@ private slots:
         QCOMPARE(query.value(0).toInt(), 1);
     }
 
+    // The own details, stored as a new row, reach the views as that stored row: the shape every
+    // other emission of the own employee has (every column, the department's name).
+    void ownDetailsReachTheViewsAsTheStoredRow()
+    {
+        DataManager::getInstance()->setMyself(EKSDK_NAMESPACE::EkContact(10007));
+        DataManager::getInstance()->setOrgId("1001");
+        QSignalSpy ownRow(controller(), &OrgArchController::updateLoginEmpInfo);
+        controller()->slot_onRecvEmpInfo(QVariantMap { { "result", 0 }, { "orgid", "1001" }, { "getekid", 10007 },
+            { "userid", "newcomer7" }, { "name", "周七" }, { "deptno", "3" }, { "phone", "13800010007" } });
+        QCOMPARE(ownRow.size(), 1);
+        const QVariantMap emitted = ownRow.first().first().toMap();
+        QCOMPARE(emitted.value("name").toString(), QString("周七"));
+        QCOMPARE(emitted, static_cast<EmpTableModel *>(CDatabase::getInstance()->getModel("emp"))->getEmpByEkidOld(1001, "10007"));
+        for (const char *key : { "signed", "deptname" })
+            QVERIFY2(emitted.contains(QLatin1String(key)), key);
+    }
+
     void deviceGroupFollowsOtherLogIns()
     {
         DataManager::getInstance()->setOrgId("1001");
