@@ -108,7 +108,10 @@ void expectSuffixInSight(const QString &name, int width)
     const QString suffix = dot > 0 ? shown.mid(dot) : QString();
     if (!suffix.isEmpty() && metrics.horizontalAdvance(suffix) <= width * 2 / 3 && !cut.endsWith(suffix))
         EkFuzz::fail("a name cut to its place lost its suffix");
-    expectOneLine(QString(cut).remove(QChar(0x2068)).remove(QChar(0x2069)).replace(QChar(0x2026), QLatin1Char('x')));
+    // Around the ellipsis Qt joins a cut letter of a joining script (Arabic) with U+200D, so that it
+    // keeps the form it had; the name itself holds none.
+    QString line = QString(cut).remove(QChar(0x2068)).remove(QChar(0x2069)).replace(QChar(0x2026), QLatin1Char('x'));
+    expectOneLine(line.remove(QChar(0x200D)));
 }
 
 } // namespace
