@@ -15,7 +15,6 @@
 namespace {
 
 const QString kPassword = QStringLiteral("offer-seed");
-const QString kUserNumbers[] = { QStringLiteral("zhangwei"), QStringLiteral("wangfang") };
 // Time-outs at half their length: the direct link's attempts keep their room on a loaded machine.
 const double kTimingScale = 0.5;
 // The longest watch either stack runs on an online transfer, scaled: its wait for the peer
@@ -144,22 +143,26 @@ private slots:
     void offerTakenAsTheDirectLinkComesArrives_data();
     void offerTakenAsTheDirectLinkComesArrives();
 
+    void cleanup() { m_harness.reset(); }
+
 private:
     // A row per pair of stacks and path; with ends, one per way the offer is given up.
     void addPairs(bool ends = false);
-    // Both peers signed in, the stand-in's file server theirs.
-    bool startSignedIn(Harness &harness);
+    // The stand-in and the row's two peers signed in: m_sender and m_receiver on the row's stacks.
+    void startPair();
     // The sender offers a file of that size, the receiver is told of it; both logged in to the
     // file server (status 9) and, on the direct path unless not asked to wait, moved to their
     // direct link.
-    void offer(Harness &harness, Side &sender, Side &receiver, qint64 size, int type, bool untilDirect = true);
+    void offer(qint64 size, bool untilDirect = true);
     // The same for a file or folder of the sender's, the receiver's copy at m_target.
-    void offer(Harness &harness, Side &sender, Side &receiver, const QString &path, const QString &remoteName, int type,
-        bool untilDirect = true);
+    void offer(const QString &path, const QString &remoteName, bool untilDirect = true);
     bool accept(const Side &receiver);
     static bool cancel(const Side &side);
 
-    QString m_failure;
+    std::unique_ptr<Harness> m_harness;
+    Side m_sender;
+    Side m_receiver;
+    int m_type = kOnlineDirect;
     QString m_target;
     QString m_md5;
 };
@@ -198,48 +201,37 @@ void TestOnlineOffers::addPairs(bool ends)
     }
 }
 
-bool TestOnlineOffers::startSignedIn(Harness &harness)
+void TestOnlineOffers::startPair()
 {
-    m_failure.clear();
-    if (!harness.start(0, { QStringLiteral("--seed-password"), kPassword })) {
-        m_failure = harness.errorText();
-        return false;
-    }
-    for (const QString &user : kUserNumbers) {
-        PeerOptions options;
-        options.timingScale = kTimingScale;
-        PeerProcess *peer = harness.addPeer(options);
-        if (!peer) {
-            m_failure = harness.errorText();
-            return false;
-        }
-        if (OrgSteps::logIn(*peer, user, kPassword).value(QStringLiteral("result")).toInt(-1) != 0) {
-            m_failure = QStringLiteral("organisation log-in of %1 refused").arg(user);
-            return false;
-        }
-        m_failure = OrgSteps::callFails(*peer, QStringLiteral("DataManager.setFileServer"),
-            { QStringLiteral("127.0.0.1"), int(harness.server().port(QStringLiteral("file"))) });
-        if (!m_failure.isEmpty())
-            return false;
-    }
-    return true;
+    QFETCH(int, senderStack);
+    QFETCH(int, receiverStack);
+    QFETCH(int, type);
+    m_harness = std::make_unique<Harness>();
+    const QString failure
+        = OrgSteps::startForFiles(*m_harness, { QStringLiteral("zhangwei"), QStringLiteral("wangfang") }, kPassword, kTimingScale);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    m_sender = { &m_harness->peer(0), Stack(senderStack) };
+    m_receiver = { &m_harness->peer(1), Stack(receiverStack) };
+    m_type = type;
 }
 
-void TestOnlineOffers::offer(Harness &harness, Side &sender, Side &receiver, qint64 size, int type, bool untilDirect)
+void TestOnlineOffers::offer(qint64 size, bool untilDirect)
 {
     const QJsonObject file
-        = callResult(*sender.peer, QStringLiteral("peer.writeFile"), { QStringLiteral("offer.bin"), double(size), 7 })
+        = callResult(*m_sender.peer, QStringLiteral("peer.writeFile"), { QStringLiteral("offer.bin"), double(size), 7 })
               .toObject();
     m_md5 = file.value(QStringLiteral("md5")).toString();
-    offer(harness, sender, receiver, file.value(QStringLiteral("path")).toString(), m_md5, type, untilDirect);
+    offer(file.value(QStringLiteral("path")).toString(), m_md5, untilDirect);
 }
 
-void TestOnlineOffers::offer(Harness &harness, Side &sender, Side &receiver, const QString &path,
-    const QString &remoteName, int type, bool untilDirect)
+void TestOnlineOffers::offer(const QString &path, const QString &remoteName, bool untilDirect)
 {
+    Side &sender = m_sender;
+    Side &receiver = m_receiver;
+    const int type = m_type;
     m_target = receiver.peer->home() + QLatin1Char('/') + QFileInfo(path).fileName();
     const QString uuid = QUuid::createUuid().toString();
-    const int fromLine = harness.server().logLines().size();
+    const int fromLine = m_harness->server().logLines().size();
 
     sender.id = sender.stack == Pooled
         ? callResult(*sender.peer, QStringLiteral("EKFileTransferManager.uploadFile"), { path, uuid, type }).toInt(-1)
@@ -260,7 +252,7 @@ void TestOnlineOffers::offer(Harness &harness, Side &sender, Side &receiver, con
         QVERIFY(EkTest::waitUntil(
             [&] {
                 int count = 0;
-                const QStringList lines = harness.server().logLines();
+                const QStringList lines = m_harness->server().logLines();
                 for (int i = fromLine; i < lines.size(); ++i)
                     count += logout.match(lines.at(i)).hasMatch() ? 1 : 0;
                 return count >= 2;
@@ -294,41 +286,37 @@ void TestOnlineOffers::unansweredOfferWaitsForThePerson_data()
 // sides, and once accepted the file arrives whole, the direct one without the server's relay.
 void TestOnlineOffers::unansweredOfferWaitsForThePerson()
 {
-    QFETCH(int, senderStack);
-    QFETCH(int, receiverStack);
-    QFETCH(int, type);
-    Harness harness;
-    QVERIFY2(startSignedIn(harness), qPrintable(m_failure));
-    Side sender { &harness.peer(0), Stack(senderStack) };
-    Side receiver { &harness.peer(1), Stack(receiverStack) };
-    const qint64 size = 45 * 32000 + 17;
-    offer(harness, sender, receiver, size, type);
+    startPair();
     if (QTest::currentTestFailed())
         return;
-    const int relayedBefore = harness.server().logLines().size();
+    const qint64 size = 45 * 32000 + 17;
+    offer(size);
+    if (QTest::currentTestFailed())
+        return;
+    const int relayedBefore = m_harness->server().logLines().size();
 
     // Twice the longest watch on the test's clock; an end on either side ends the wait at once.
     QElapsedTimer waited;
     waited.start();
-    EkTest::waitUntil([&] { return !sender.end().isEmpty() || !receiver.end().isEmpty(); }, 2 * kLongestWatchMs);
+    EkTest::waitUntil([&] { return !m_sender.end().isEmpty() || !m_receiver.end().isEmpty(); }, 2 * kLongestWatchMs);
     QVERIFY2(waited.elapsed() >= 2 * kLongestWatchMs,
         qPrintable(QStringLiteral("unanswered, it ended after %1 ms: sender %2, receiver %3")
                        .arg(waited.elapsed())
-                       .arg(describe(sender), describe(receiver))));
+                       .arg(describe(m_sender), describe(m_receiver))));
 
-    QVERIFY(accept(receiver));
-    const QJsonObject received = receiver.awaitEnd();
-    const QJsonObject sent = sender.awaitEnd();
-    QVERIFY2(statusOf(receiver.stack, received) == kStatusFinished, qPrintable(describe(receiver)));
-    QVERIFY2(statusOf(sender.stack, sent) == kStatusFinished, qPrintable(describe(sender)));
-    const QJsonObject copy = callResult(*receiver.peer, QStringLiteral("peer.fileInfo"), { m_target }).toObject();
+    QVERIFY(accept(m_receiver));
+    const QJsonObject received = m_receiver.awaitEnd();
+    const QJsonObject sent = m_sender.awaitEnd();
+    QVERIFY2(statusOf(m_receiver.stack, received) == kStatusFinished, qPrintable(describe(m_receiver)));
+    QVERIFY2(statusOf(m_sender.stack, sent) == kStatusFinished, qPrintable(describe(m_sender)));
+    const QJsonObject copy = callResult(*m_receiver.peer, QStringLiteral("peer.fileInfo"), { m_target }).toObject();
     QCOMPARE(copy.value(QStringLiteral("md5")).toString(), m_md5);
     QCOMPARE(qint64(copy.value(QStringLiteral("size")).toDouble()), size);
     const QRegularExpression relayed(QStringLiteral("^file relay action=11 data=[1-9]"));
-    const QStringList lines = harness.server().logLines().mid(relayedBefore);
+    const QStringList lines = m_harness->server().logLines().mid(relayedBefore);
     const int relayedChunks = int(std::count_if(
         lines.begin(), lines.end(), [&](const QString &line) { return relayed.match(line).hasMatch(); }));
-    if (type == kOnlineDirect)
+    if (m_type == kOnlineDirect)
         QCOMPARE(relayedChunks, 0);
     else
         QVERIFY(relayedChunks > 0);
@@ -343,20 +331,16 @@ void TestOnlineOffers::offerGivenUpEndsBothSidesAlike_data()
 // the other as given up by it, on every path between every pair.
 void TestOnlineOffers::offerGivenUpEndsBothSidesAlike()
 {
-    QFETCH(int, senderStack);
-    QFETCH(int, receiverStack);
-    QFETCH(int, type);
     QFETCH(bool, byReceiver);
-    Harness harness;
-    QVERIFY2(startSignedIn(harness), qPrintable(m_failure));
-    Side sender { &harness.peer(0), Stack(senderStack) };
-    Side receiver { &harness.peer(1), Stack(receiverStack) };
-    offer(harness, sender, receiver, 70000, type);
+    startPair();
+    if (QTest::currentTestFailed())
+        return;
+    offer(70000);
     if (QTest::currentTestFailed())
         return;
 
-    const Side &giving = byReceiver ? receiver : sender;
-    const Side &told = byReceiver ? sender : receiver;
+    const Side &giving = byReceiver ? m_receiver : m_sender;
+    const Side &told = byReceiver ? m_sender : m_receiver;
     QVERIFY(cancel(giving));
     giving.awaitEnd();
     told.awaitEnd();
@@ -377,31 +361,27 @@ void TestOnlineOffers::entriesLeftOutAreToldToTheReceiver_data()
 // the folder came with 10000 bytes.
 void TestOnlineOffers::entriesLeftOutAreToldToTheReceiver()
 {
-    QFETCH(int, senderStack);
-    QFETCH(int, receiverStack);
-    QFETCH(int, type);
-    Harness harness;
-    QVERIFY2(startSignedIn(harness), qPrintable(m_failure));
-    Side sender { &harness.peer(0), Stack(senderStack) };
-    Side receiver { &harness.peer(1), Stack(receiverStack) };
-    QString failure;
-    const QJsonArray expected = ListedFolderSteps::writeFolder(*sender.peer, &failure);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    offer(harness, sender, receiver, sender.peer->home() + QStringLiteral("/tree"), QStringLiteral("tree"), type);
+    startPair();
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(ListedFolderSteps::changeFolder(sender.peer->home()));
+    QString failure;
+    const QJsonArray expected = ListedFolderSteps::writeFolder(*m_sender.peer, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    offer(m_sender.peer->home() + QStringLiteral("/tree"), QStringLiteral("tree"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(ListedFolderSteps::changeFolder(m_sender.peer->home()));
 
-    QVERIFY(accept(receiver));
-    receiver.awaitEnd();
-    sender.awaitEnd();
-    QVERIFY2(receiver.endStatus() == kStatusFinished, qPrintable(describe(receiver)));
-    QVERIFY2(sender.endStatus() == kStatusFinished, qPrintable(describe(sender)));
-    for (const Side *side : { &sender, &receiver }) {
+    QVERIFY(accept(m_receiver));
+    m_receiver.awaitEnd();
+    m_sender.awaitEnd();
+    QVERIFY2(m_receiver.endStatus() == kStatusFinished, qPrintable(describe(m_receiver)));
+    QVERIFY2(m_sender.endStatus() == kStatusFinished, qPrintable(describe(m_sender)));
+    for (const Side *side : { &m_sender, &m_receiver }) {
         QVERIFY2(side->endLeftOut() == 3, qPrintable(describe(*side)));
         QVERIFY2(side->endTotal() == 10000, qPrintable(describe(*side)));
     }
-    const QJsonArray copy = callResult(*receiver.peer, QStringLiteral("peer.tree"), { m_target }).toArray();
+    const QJsonArray copy = callResult(*m_receiver.peer, QStringLiteral("peer.tree"), { m_target }).toArray();
     QVERIFY2(copy == expected, QJsonDocument(copy).toJson().constData());
 }
 
@@ -415,23 +395,19 @@ void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives_data()
 // The file arrives whole all the same.
 void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives()
 {
-    QFETCH(int, senderStack);
-    QFETCH(int, receiverStack);
-    QFETCH(int, type);
-    Harness harness;
-    QVERIFY2(startSignedIn(harness), qPrintable(m_failure));
-    Side sender { &harness.peer(0), Stack(senderStack) };
-    Side receiver { &harness.peer(1), Stack(receiverStack) };
-    const qint64 size = 3 * 32000 + 5;
-    offer(harness, sender, receiver, size, type, false);
+    startPair();
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(accept(receiver));
-    receiver.awaitEnd();
-    sender.awaitEnd();
-    QVERIFY2(receiver.endStatus() == kStatusFinished, qPrintable(describe(receiver)));
-    QVERIFY2(sender.endStatus() == kStatusFinished, qPrintable(describe(sender)));
-    const QJsonObject copy = callResult(*receiver.peer, QStringLiteral("peer.fileInfo"), { m_target }).toObject();
+    const qint64 size = 3 * 32000 + 5;
+    offer(size, false);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(accept(m_receiver));
+    m_receiver.awaitEnd();
+    m_sender.awaitEnd();
+    QVERIFY2(m_receiver.endStatus() == kStatusFinished, qPrintable(describe(m_receiver)));
+    QVERIFY2(m_sender.endStatus() == kStatusFinished, qPrintable(describe(m_sender)));
+    const QJsonObject copy = callResult(*m_receiver.peer, QStringLiteral("peer.fileInfo"), { m_target }).toObject();
     QCOMPARE(copy.value(QStringLiteral("md5")).toString(), m_md5);
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("pooled-seed");
 const QString kOrg = QStringLiteral("1001");
-const quint32 kAlice = 10001;
 const quint32 kBob = 10002;
 const QString kUserNumbers[] = { QStringLiteral("zhangwei"), QStringLiteral("wangfang") };
 const QString kSignal = QStringLiteral("EKFileTransferManager.sigTranferDataChanged");
@@ -224,30 +223,11 @@ private:
 
 bool TestPooledTransfer::startSignedIn(Harness &harness, int count, double timingScale)
 {
-    m_failure.clear();
-    if (!harness.start(0, { QStringLiteral("--seed-password"), kPassword })) {
-        m_failure = harness.errorText();
-        return false;
-    }
-    for (int i = 0; i < count; ++i) {
-        PeerOptions options;
-        options.timingScale = timingScale;
-        PeerProcess *peer = harness.addPeer(options);
-        if (!peer) {
-            m_failure = harness.errorText();
-            return false;
-        }
-        const QJsonObject login = OrgSteps::logIn(*peer, kUserNumbers[i], kPassword);
-        if (login.value(QStringLiteral("result")).toInt(-1) != 0) {
-            m_failure = QStringLiteral("organisation log-in of %1 refused").arg(kAlice + quint32(i));
-            return false;
-        }
-        m_failure = OrgSteps::callFails(*peer, QStringLiteral("DataManager.setFileServer"),
-            { QStringLiteral("127.0.0.1"), int(harness.server().port(QStringLiteral("file"))) });
-        if (!m_failure.isEmpty())
-            return false;
-    }
-    return true;
+    QStringList users;
+    for (int i = 0; i < count; ++i)
+        users << kUserNumbers[i];
+    m_failure = OrgSteps::startForFiles(harness, users, kPassword, timingScale);
+    return m_failure.isEmpty();
 }
 
 QJsonObject TestPooledTransfer::stored(Harness &harness, const QString &name)

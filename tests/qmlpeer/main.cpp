@@ -34,10 +34,12 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QDialogButtonBox>
+#include <QDropEvent>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlError>
@@ -271,6 +273,25 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
         if (item && !EkTest::clickItem(window, item, Qt::LeftButton, true))
             error = QStringLiteral("%1 is hidden").arg(args.at(1).toString());
         return QJsonValue(error.isEmpty());
+    });
+    // [window, [paths]]: the files dragged from the desktop and dropped in the window's middle.
+    dispatcher.registerFunction("Quick.drop", [](const QJsonArray &args, QString &error) {
+        QQuickWindow *window = EkTest::shownWindow(args.at(0).toString());
+        if (!window) {
+            error = QStringLiteral("no window %1").arg(args.at(0).toString());
+            return QJsonValue(false);
+        }
+        QList<QUrl> urls;
+        for (const QJsonValue &path : args.at(1).toArray())
+            urls << QUrl::fromLocalFile(path.toString());
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at(window->width() / 2, window->height() / 3);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+        return QJsonValue(drop.isAccepted());
     });
     // [window]: minimised, as its title bar's button does.
     dispatcher.registerFunction("Quick.minimize", [](const QJsonArray &args, QString &error) {

@@ -1,6 +1,7 @@
 #include "orgsteps.h"
 
 #include "devserverprocess.h"
+#include "harness.h"
 #include "peerprocess.h"
 
 #include <QRegularExpression>
@@ -52,6 +53,27 @@ QString OrgSteps::logInAll(const QList<PeerProcess *> &peers, const QStringList 
         const int result = logIn(*peers.at(i), userNos.value(i), password).value(QStringLiteral("result")).toInt(-1);
         if (result != 0)
             return QStringLiteral("log-in of %1 refused (result %2)").arg(userNos.value(i)).arg(result);
+    }
+    return QString();
+}
+
+QString OrgSteps::startForFiles(Harness &harness, const QStringList &userNos, const QString &password, double timingScale)
+{
+    if (!harness.start(0, { QStringLiteral("--seed-password"), password }))
+        return harness.errorText();
+    for (const QString &userNo : userNos) {
+        PeerOptions options;
+        options.timingScale = timingScale;
+        PeerProcess *peer = harness.addPeer(options);
+        if (!peer)
+            return harness.errorText();
+        const int result = logIn(*peer, userNo, password).value(QStringLiteral("result")).toInt(-1);
+        if (result != 0)
+            return QStringLiteral("organisation log-in of %1 refused (result %2)").arg(userNo).arg(result);
+        const QString failure = callFails(*peer, QStringLiteral("DataManager.setFileServer"),
+            { QStringLiteral("127.0.0.1"), int(harness.server().port(QStringLiteral("file"))) });
+        if (!failure.isEmpty())
+            return failure;
     }
     return QString();
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 class DevServerProcess;
+class Harness;
 class PeerProcess;
 
 // Steps that integration tests take with a peer against the stand-in's seeded organisation.
@@ -26,6 +27,10 @@ public:
     // Logs each peer in, in order, as the user number at its place, all with one password; the
     // failure text otherwise (empty on success).
     static QString logInAll(const QList<PeerProcess *> &peers, const QStringList &userNos, const QString &password);
+    // Starts the stand-in seeded with the password and a test peer per user number (its timers
+    // scaled so), each logged in, with the stand-in's file server as its own; the failure text
+    // otherwise (empty on success).
+    static QString startForFiles(Harness &harness, const QStringList &userNos, const QString &password, double timingScale);
     // The peer uploads a file through the file server and waits until it is stored; its remote
     // name, empty when the upload did not finish in time.
     static QString uploadThroughFileServer(PeerProcess &peer, const QString &path, int timeoutMs = 30000);

@@ -475,18 +475,20 @@ private slots:
         QVERIFY(bobSees(kBobsChat, "fileTransList", 0, "count"));
     }
 
-    // B offers A a file directly and A does not take it: nothing moves, so "注销" asks nothing; the
-    // offer cannot outlive A's session and is declined, which B's chat says.
+    // B offers A a file directly (dropped on her chat window) and A does not take it: nothing
+    // moves, so "注销" asks nothing; the offer cannot outlive A's session and is declined, which
+    // B's chat says.
     void logOutAsksNothingForAnOfferNotTaken()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
-        QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
+        if (!LoginController::getInstance()->getLogined()) {
+            QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
+            QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
+        }
         QFile file(m_files.filePath("给张伟.txt"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(15000, 'z'));
         file.close();
-        bobCalls("Quick.click", { kBobsChat, "fileButton" });
-        bobCalls("Quick.answerFileDialog", { m_files.path(), QJsonArray { "给张伟.txt" } });
+        bobCalls("Quick.drop", { kBobsChat, QJsonArray { file.fileName() } });
         const auto offered = [] {
             auto *offers = qobject_cast<FileListModel *>(ChatController::getInstance()->getFileModel("10002", 3));
             return offers && offers->rowCount() == 1
