@@ -90,6 +90,8 @@ private slots:
     void malformedRepliesAreRefusedWithoutACrash();
     void repliesCutShortAreActedOnAsRead_data();
     void repliesCutShortAreActedOnAsRead();
+    void repliesLongerThanTheirFieldsAreActedOn_data();
+    void repliesLongerThanTheirFieldsAreActedOn();
 };
 
 void TestOffice::noteCreatedEditedAndDeletedIsListedBack()
@@ -462,6 +464,60 @@ void TestOffice::repliesCutShortAreActedOnAsRead()
     const QJsonObject emitted = OrgSteps::firstObject(alice.waitForSignal(signal));
     QCOMPARE(emitted, expected);
     const QString line = QStringLiteral("protocol:%1 length:%2 ").arg(quint8(packet.at(0))).arg(packet.size());
+    const auto linesInLog = [&] {
+        QFile log(alice.home() + QStringLiteral("/Documents/Ekvo Enterprise/log/eksdk.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count(line) : -1;
+    };
+    QTRY_COMPARE(linesInLog(), 1);
+}
+
+// A reply with bytes after its last field, as from a service that added one, reaches the program
+// through the receive path read as without them; the packet leaves one warning line.
+void TestOffice::repliesLongerThanTheirFieldsAreActedOn_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QJsonObject>("expected");
+
+    const auto head = [](quint8 command, quint8 subCommand) {
+        EkWireWriter writer;
+        writer.u8(command).i32(1001).u32(10001).u8(subCommand);
+        return writer;
+    };
+    const QByteArray added = QByteArray::fromHex("01000000ff");
+    QTest::newRow("note change result")
+        << EkWireWriter().u8(122).u32(10001).u8(0).u8(1).i32(7).u8(0).u8(0).f64(kDay).bytes(added).packet()
+        << "EkNote.manageResult"
+        << QJsonObject { { "edittype", 1 }, { "msgid", 7 }, { "msgtype", 0 }, { "result", 0 }, { "lastdate", kDay } };
+    QTest::newRow("diary change result")
+        << head(123, 0).u8(0).i32(5).u8(1).u8(0).f64(kDay).text16("{\"dailylogid\":\"{d1}\"}").bytes(added).packet()
+        << "EkDiary.manageResult"
+        << QJsonObject { { "orgid", kOrg }, { "edittype", 0 }, { "diaryid", 5 }, { "msgtype", 1 }, { "result", 0 },
+               { "createdate", kDay }, { "extra", QJsonObject { { "dailylogid", "{d1}" } } } };
+    QTest::newRow("plan list") << head(124, 1).u16(0).u16(0).bytes(added).packet() << "EkProjectPlan.recvPlans"
+                               << QJsonObject { { "orgid", kOrg }, { "planlist", QJsonArray() } };
+    QTest::newRow("plan read result") << head(124, 5).i32(3).u8(0).bytes(added).packet()
+                                      << "EkProjectPlan.readResult"
+                                      << QJsonObject { { "orgid", kOrg }, { "planid", 3 }, { "result", 0 } };
+    QTest::newRow("schedule change result")
+        << head(125, 0).u8(0).i32(9).u8(0).bytes(added).packet() << "EkSchedule.manageResult"
+        << QJsonObject { { "orgid", kOrg }, { "edittype", 0 }, { "msgid", 9 }, { "result", 0 } };
+}
+
+void TestOffice::repliesLongerThanTheirFieldsAreActedOn()
+{
+    QFETCH(QByteArray, packet);
+    QFETCH(QString, signal);
+    QFETCH(QJsonObject, expected);
+
+    Harness harness;
+    QVERIFY2(sentToLoggedIn(harness, packet), qPrintable(harness.errorText()));
+    PeerProcess &alice = harness.peer(0);
+    QCOMPARE(OrgSteps::firstObject(alice.waitForSignal(signal)), expected);
+    const QString line = QStringLiteral("EkPacketCheck: packet protocol:%1 length:%2 offset:%3 ")
+                             .arg(quint8(packet.at(0)))
+                             .arg(packet.size())
+                             .arg(packet.size() - 5);
     const auto linesInLog = [&] {
         QFile log(alice.home() + QStringLiteral("/Documents/Ekvo Enterprise/log/eksdk.log"));
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count(line) : -1;

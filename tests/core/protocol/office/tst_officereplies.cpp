@@ -3,6 +3,7 @@
 #include "ekpaths.h"
 #include "ekprojectplan.h"
 #include "ekschedule.h"
+#include "ekpacketcheck.h"
 #include "ektest.h"
 #include "ekwirewriter.h"
 #include "protocol_diary.h"
@@ -18,6 +19,7 @@
 #include <QMetaMethod>
 #include <QSignalSpy>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +43,14 @@ int errorLines(int command)
     return logText().count(QStringLiteral("{eksdk} protocol:%1 length:").arg(command));
 }
 
+// Warning lines of the packet check naming a packet of that command and length, its fields ending
+// at offset.
+int longerPacketLines(int command, int length, int offset)
+{
+    return logText().count(
+        QStringLiteral("EkPacketCheck: packet protocol:%1 length:%2 offset:%3 ").arg(command).arg(length).arg(offset));
+}
+
 int shortDateWarnings()
 {
     return logText().count(QStringLiteral("bytesToDouble: The number of bytes is not enough"));
@@ -59,9 +69,8 @@ struct Emitted
     QList<QVariant> values;
 };
 
-Emitted parseAndWatch(int command, const QByteArray &packet)
+Emitted watch(Protocol *handler, const std::function<bool()> &parse)
 {
-    Protocol *handler = handlerOf(command);
     auto *object = dynamic_cast<QObject *>(handler);
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     const QMetaObject *meta = object->metaObject();
@@ -70,7 +79,7 @@ Emitted parseAndWatch(int command, const QByteArray &packet)
             spies.emplace_back(new QSignalSpy(object, meta->method(i)));
     }
     Emitted emitted;
-    emitted.parsed = handler->parse(packet);
+    emitted.parsed = parse();
     for (const auto &spy : spies) {
         for (const QList<QVariant> &arguments : *spy) {
             emitted.names.append(spy->signal().mid(0, spy->signal().indexOf('(')));
@@ -78,6 +87,21 @@ Emitted parseAndWatch(int command, const QByteArray &packet)
         }
     }
     return emitted;
+}
+
+Emitted parseAndWatch(int command, const QByteArray &packet)
+{
+    Protocol *handler = handlerOf(command);
+    return watch(handler, [&] { return handler->parse(packet); });
+}
+
+// As the socket thread hands a received packet on.
+Emitted receiveAndWatch(const QByteArray &packet)
+{
+    return watch(handlerOf(quint8(packet.at(0))), [&] {
+        Core::getInstance()->onReceive(packet);
+        return true;
+    });
 }
 
 // [command][orgid][account][sub-command]
@@ -227,6 +251,8 @@ private slots:
     void replies();
     void malformedRepliesAreRefused_data();
     void malformedRepliesAreRefused();
+    void bytesAfterTheLastFieldAreLeft_data();
+    void bytesAfterTheLastFieldAreLeft();
     void aDateCutShortIsReadPadded();
     void everyCutOfEveryReplyIsSafe();
     void facadesPassTheirHandlersAnswersOn();
@@ -498,6 +524,85 @@ void TestOfficeReplies::malformedRepliesAreRefused()
         QVERIFY(log.contains(QStringLiteral("protocol:%1 length:%2 ").arg(command).arg(packet.size())));
     if (packet.size() > 8)
         QVERIFY(!log.contains(QString::fromLatin1(packet.toHex())));
+}
+
+// Every reply of the four commands, whole: with bytes after its last field (a service that added a
+// field) it is received and acted on as without them, and one warning line names it.
+void TestOfficeReplies::bytesAfterTheLastFieldAreLeft_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+
+    EkWireWriter notes = noteHead(1);
+    notes.f64(kDay).u16(0).u16(1);
+    note(notes, 1, "a");
+    QTest::newRow("note change result") << noteHead(0).u8(1).i32(7).u8(0).u8(0).f64(kDay).packet();
+    QTest::newRow("note list") << notes.packet();
+
+    EkWireWriter diaries = head(123, 1);
+    diaries.u16(0).u16(1).text8("13800010001");
+    diaryStart(diaries, 5).text32(kExtraJson);
+    EkWireWriter colleague = head(123, 2);
+    colleague.text8("13800010001").u16(0).u16(1);
+    diaryStart(colleague, 5).u8(1).text16("好").f64(kDay).text32(kExtraJson);
+    EkWireWriter own = head(123, 3);
+    own.u16(0).u16(1);
+    diaryStart(own, 5).u8(0).text16("lina").u16(2).text32(kExtraJson);
+    QTest::newRow("diary change result")
+        << head(123, 0).u8(0).i32(5).u8(1).u8(0).f64(kDay).text16(kExtraJson).packet();
+    QTest::newRow("diary feed") << diaries.packet();
+    QTest::newRow("colleague's diaries") << colleague.packet();
+    QTest::newRow("own diaries") << own.packet();
+    QTest::newRow("comment result") << head(123, 4, 10001).i32(5).u8(0).packet();
+    QTest::newRow("comments")
+        << head(123, 5, 10001).i32(5).u16(1).text8("13800010002").text16("好").f64(kDay).text32("").packet();
+
+    EkWireWriter plans = head(124, 1);
+    plans.u16(0).u16(1);
+    plan(plans);
+    EkWireWriter others = head(124, 2);
+    others.u16(0).u16(1);
+    plan(others, "周计划");
+    EkWireWriter planReports = head(124, 3);
+    planReports.i32(3).u16(1);
+    report(planReports);
+    QTest::newRow("plan change result") << head(124, 0).u8(1).i32(3).u8(0).packet();
+    QTest::newRow("own plans") << plans.packet();
+    QTest::newRow("others' plans") << others.packet();
+    QTest::newRow("plan reports") << planReports.packet();
+    QTest::newRow("plan report result") << head(124, 4).i32(3).u8(0).packet();
+    QTest::newRow("plan read result") << head(124, 5).i32(3).u8(0).packet();
+
+    EkWireWriter schedules = head(125, 1);
+    schedules.u16(0).u16(1);
+    schedule(schedules);
+    EkWireWriter scheduleReports = head(125, 2);
+    scheduleReports.i32(9).u16(1);
+    report(scheduleReports);
+    QTest::newRow("schedule change result") << head(125, 0).u8(0).i32(9).u8(0).packet();
+    QTest::newRow("schedule list") << schedules.packet();
+    QTest::newRow("schedule replies") << scheduleReports.packet();
+    QTest::newRow("schedule reply result") << head(125, 3).i32(9).u8(0).packet();
+    QTest::newRow("schedule read result") << head(125, 4).i32(9).u8(0).packet();
+}
+
+void TestOfficeReplies::bytesAfterTheLastFieldAreLeft()
+{
+    QFETCH(QByteArray, packet);
+
+    const int command = quint8(packet.at(0));
+    const Emitted alone = parseAndWatch(command, packet);
+    QVERIFY(alone.parsed);
+    QCOMPARE(alone.names.size(), 1);
+
+    EkPacketCheck::startNewWindows();
+    const QByteArray longer = packet + QByteArray::fromHex("002aff00");
+    const int errors = errorLines(command);
+    const int lines = longerPacketLines(command, longer.size(), packet.size());
+    const Emitted received = receiveAndWatch(longer);
+    QCOMPARE(received.names, alone.names);
+    QCOMPARE(received.values, alone.values);
+    QCOMPARE(errorLines(command), errors);
+    QCOMPARE(longerPacketLines(command, longer.size(), packet.size()), lines + 1);
 }
 
 // A result whose date is cut short is still emitted, the date read from zero-padded bytes, after
