@@ -54,6 +54,18 @@ void writeSuppressedLine(int key, int count)
             : QStringLiteral("EkPacketCheck: %1 more packets of protocol:%2 not logged").arg(count).arg(key));
 }
 
+QString outcome(EkPacketCheck::Kind kind)
+{
+    switch (kind) {
+    case EkPacketCheck::Refused:
+        return QStringLiteral("refused");
+    case EkPacketCheck::Longer:
+        return QStringLiteral("read, the bytes after its last field left");
+    default:
+        return QStringLiteral("read with defaults");
+    }
+}
+
 qint64 nowMs()
 {
     static QElapsedTimer clock = [] {
@@ -84,10 +96,7 @@ void EkPacketCheck::write(Kind kind, const QByteArray &packet, int offset)
 {
     if (!mayWrite(quint8(packet.at(0))))
         return;
-    EkLog_Warning(kModule,
-        QStringLiteral("EkPacketCheck: packet %1 %2")
-            .arg(describe(packet, offset),
-                kind == Refused ? QStringLiteral("refused") : QStringLiteral("read with defaults")));
+    EkLog_Warning(kModule, QStringLiteral("EkPacketCheck: packet %1 %2").arg(describe(packet, offset), outcome(kind)));
 }
 
 bool EkPacketCheck::note(Kind kind, int offset)
@@ -95,7 +104,7 @@ bool EkPacketCheck::note(Kind kind, int offset)
     Scope *scope = current;
     if (!scope)
         return false;
-    if (scope->m_offset < 0 || (kind == Refused && scope->m_kind == Defaulted)) {
+    if (scope->m_offset < 0 || (kind == Refused && scope->m_kind != Refused)) {
         scope->m_kind = kind;
         scope->m_offset = qMax(0, offset);
     }

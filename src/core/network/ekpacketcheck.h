@@ -8,14 +8,16 @@
 
 EKSDK_BEGIN_NAMESPACE
 
-// One Warning for each received packet that a reader refused or filled with defaults, naming the
+// One Warning for each received packet that a reader refused, filled with defaults or read without
+// its last bytes, naming the
 // command, the sub-command, the length and the offset, never the bytes. At most kLinesPerWindow
 // lines per command in a window of EkTimings::LogRateWindow (a minute); what a flood leaves out
 // is counted in a line of its own when the window ends.
 class EKSDK_PRIVATE_EXPORT EkPacketCheck
 {
 public:
-    enum Kind { Defaulted, Refused };
+    // Longer: read whole, with bytes after its last field left (a service that added a field).
+    enum Kind { Defaulted, Refused, Longer };
 
     static constexpr int kLinesPerWindow = 10;
 
@@ -37,7 +39,7 @@ public:
         int m_offset = -1; // -1: nothing noted
     };
 
-    // Called by the readers; a refusal outranks a default, otherwise the first note counts.
+    // Called by the readers; a refusal outranks the others, otherwise the first note counts.
     // False outside a scope: the caller logs on its own then.
     static bool note(Kind kind, int offset);
     // For handlers that act on no packet read with defaults: true when a reader noted the packet in

@@ -55,6 +55,7 @@ public:
     void skip(int count);
     void seek(int position);
 
+    const QByteArray &packet() const { return m_packet; }
     int pos() const { return m_pos; }
     int size() const { return m_packet.size(); }
     int remaining() const { return m_packet.size() - m_pos; }

@@ -188,11 +188,6 @@ private slots:
         const EkWireWriter noteList = EkWireWriter().u8(122).u32(kOwnAccount).u8(1);
         QTest::newRow("notes: 0xff tail") << noteList.packet() + QByteArray(30, '\xff');
         QTest::newRow("notes: random tail") << EkWireWriter().u8(122).u32(kOwnAccount).u8(0).packet() + noise(3, 4);
-        QTest::newRow("diaries: 0xff tail") << officeReply(123, 1) + QByteArray(30, '\xff');
-        QTest::newRow("plans: 0xff tail") << officeReply(124, 1) + QByteArray(30, '\xff');
-        QTest::newRow("plans: random tail") << officeReply(124, 0) + noise(40, 6);
-        QTest::newRow("schedules: 0xff tail") << officeReply(125, 1) + QByteArray(30, '\xff');
-        QTest::newRow("schedules: random tail") << officeReply(125, 0) + noise(40, 7);
         QTest::newRow("work notice: an array") << answer(58).i32(kOrganisation).text16("[1,2]").packet();
         QTest::newRow("work notice: a text") << answer(58).i32(kOrganisation).text16("\"x\"").packet();
         QTest::newRow("server information: host a number")
@@ -224,7 +219,8 @@ private slots:
     }
 
     // Office answers whose texts or numbers run past their end are acted on as read (a text cut
-    // there, a number or a JSON text read as zero or empty), with one warning line.
+    // there, a number or a JSON text read as zero or empty), and so are those with bytes after
+    // their last field, with one warning line.
     void officeAnswersCutShortAreActedOnWithAWarning_data()
     {
         QTest::addColumn<QByteArray>("packet");
@@ -233,6 +229,11 @@ private slots:
         QTest::newRow("notes: length 0x7fffffff")
             << EkWireWriter(oneNote).text8("标题").i32(0x7fffffff).packet() + "正文";
         QTest::newRow("diaries: random tail") << officeReply(123, 0) + noise(40, 5);
+        QTest::newRow("diaries: 0xff tail") << officeReply(123, 1) + QByteArray(30, '\xff');
+        QTest::newRow("plans: 0xff tail") << officeReply(124, 1) + QByteArray(30, '\xff');
+        QTest::newRow("plans: random tail") << officeReply(124, 0) + noise(40, 6);
+        QTest::newRow("schedules: 0xff tail") << officeReply(125, 1) + QByteArray(30, '\xff');
+        QTest::newRow("schedules: random tail") << officeReply(125, 0) + noise(40, 7);
     }
 
     void officeAnswersCutShortAreActedOnWithAWarning()

@@ -38,14 +38,16 @@ bool OfficeReply::refuse(int offset)
     return false;
 }
 
-bool OfficeReply::whole()
+bool OfficeReply::finished()
 {
-    // A reply cut inside its numbers, dates or texts is acted on as read (zero-padded, cut): the
-    // packet's warning line stays. Only a missing byte field or a negative length refuses it.
+    // A reply cut inside its numbers, dates or texts is acted on as read (zero-padded, cut), and so
+    // is one with bytes after its last field. Only a missing byte field or a negative length
+    // refuses it.
     if (m_refused)
         return false;
-    // Bytes after the last field: the reply is not the one its fields describe.
-    return m_reader.atEnd() || refuse(m_reader.pos());
+    if (!m_reader.atEnd())
+        EkPacketCheck::noteOrLog(EkPacketCheck::Longer, m_reader.packet(), m_reader.pos());
+    return true;
 }
 
 bool OfficeReply::byte(int &out)

@@ -15,7 +15,8 @@ EKSDK_BEGIN_NAMESPACE
 // numbers and dates are read from zero-padded slices when the packet ends early; texts are cut at
 // the packet's end and at their first zero byte. A negative 4-byte text length refuses the reply.
 // A refusal writes one error line with the command, the packet's length and the offset, never
-// the packet's bytes; once refused, every further read fails or gives zero.
+// the packet's bytes; once refused, every further read fails or gives zero. What follows the last
+// field is left.
 class EKSDK_PRIVATE_EXPORT OfficeReply
 {
 public:
@@ -64,9 +65,10 @@ public:
     bool progressReports(const QString &idKey, QVariantMap &map);
 
     bool refused() const { return m_refused; }
-    // Whether the reply may be acted on: nothing refused and no bytes after the last field
-    // (refused). Fields past the packet's end read as zero or cut and leave the packet's warning.
-    bool whole();
+    // Whether the reply may be acted on: nothing refused. Fields past the packet's end read as zero
+    // or cut; bytes after the last field (a field the service added) are left. Either leaves the
+    // packet's one warning line.
+    bool finished();
 
 private:
     QByteArray textBytes(int length);

@@ -230,7 +230,7 @@ bool Protocol_Diary::parse(QByteArray packet)
     QVariantList entries;
     switch (subCommand) {
     case Manage:
-        if (!readManageResult(reply, map) || !reply.whole())
+        if (!readManageResult(reply, map) || !reply.finished())
             return false;
         emit manageResult(map);
         return true;
@@ -241,7 +241,7 @@ bool Protocol_Diary::parse(QByteArray packet)
         // The own list carries no phone: the session's own, read now.
         if (subCommand == Own)
             added.insert(QStringLiteral("phone"), DataManager::getInstance()->user.get().getPhone());
-        if (!readEntries(reply, subCommand == Feed ? readFeedEntry : readOwnEntry, added, entries) || !reply.whole())
+        if (!readEntries(reply, subCommand == Feed ? readFeedEntry : readOwnEntry, added, entries) || !reply.finished())
             return false;
         map.insert(QStringLiteral("diarylist"), entries);
         if (subCommand == Feed)
@@ -255,7 +255,7 @@ bool Protocol_Diary::parse(QByteArray packet)
         if (!reply.text8(phone))
             return false;
         reply.skip(2);
-        if (!readEntries(reply, readColleagueEntry, { { QStringLiteral("phone"), phone } }, entries) || !reply.whole())
+        if (!readEntries(reply, readColleagueEntry, { { QStringLiteral("phone"), phone } }, entries) || !reply.finished())
             return false;
         map.insert(QStringLiteral("phone"), phone);
         map.insert(QStringLiteral("diarylist"), entries);
@@ -264,14 +264,14 @@ bool Protocol_Diary::parse(QByteArray packet)
     }
     case Refer:
         map.insert(QStringLiteral("ekid"), qint32(account));
-        if (!reply.numberedResult(QStringLiteral("diaryid"), map) || !reply.whole())
+        if (!reply.numberedResult(QStringLiteral("diaryid"), map) || !reply.finished())
             return false;
         emit referResult(map);
         return true;
     default: {
         const quint32 diaryId = reply.uint32();
         const int count = reply.uint16();
-        if (!readEntries(reply, count, readComment, {}, entries) || !reply.whole())
+        if (!readEntries(reply, count, readComment, {}, entries) || !reply.finished())
             return false;
         map.insert(QStringLiteral("orgid"), organisation);
         map.insert(QStringLiteral("ekid"), account);

@@ -111,11 +111,11 @@ bool Protocol_Note::parse(QByteArray packet)
     OfficeReply reply(packet, Note, kFieldsOffset);
     QVariantMap map;
     if (subCommand == kManage) {
-        if (!readManageResult(reply, map) || !reply.whole())
+        if (!readManageResult(reply, map) || !reply.finished())
             return false;
         emit manageResult(map);
     } else {
-        if (!readNoteList(reply, map) || !reply.whole())
+        if (!readNoteList(reply, map) || !reply.finished())
             return false;
         emit recvNotes(map);
     }

@@ -160,13 +160,13 @@ bool Protocol_ProjectPlan::parse(QByteArray packet)
     reply.skip(5);
     switch (subCommand) {
     case Manage:
-        if (!reply.editResult(QStringLiteral("planid"), map) || !reply.whole())
+        if (!reply.editResult(QStringLiteral("planid"), map) || !reply.finished())
             return false;
         emit manageResult(map);
         break;
     case OwnPlans:
     case OtherPlans:
-        if (!readPlanList(reply, map) || !reply.whole())
+        if (!readPlanList(reply, map) || !reply.finished())
             return false;
         if (subCommand == OwnPlans)
             emit recvPlans(map);
@@ -174,12 +174,12 @@ bool Protocol_ProjectPlan::parse(QByteArray packet)
             emit recvOtherPlans(map);
         break;
     case Details:
-        if (!reply.progressReports(QStringLiteral("planid"), map) || !reply.whole())
+        if (!reply.progressReports(QStringLiteral("planid"), map) || !reply.finished())
             return false;
         emit recvDetails(map);
         break;
     default:
-        if (!reply.numberedResult(QStringLiteral("planid"), map) || !reply.whole())
+        if (!reply.numberedResult(QStringLiteral("planid"), map) || !reply.finished())
             return false;
         if (subCommand == Refer)
             emit referResult(map);

@@ -146,27 +146,27 @@ bool Protocol_Schedule::parse(QByteArray packet)
     reply.skip(5);
     switch (subCommand) {
     case Manage:
-        if (!reply.editResult(QStringLiteral("msgid"), map) || !reply.whole())
+        if (!reply.editResult(QStringLiteral("msgid"), map) || !reply.finished())
             return false;
         emit manageResult(map);
         break;
     case List:
-        if (!readScheduleList(reply, map) || !reply.whole())
+        if (!readScheduleList(reply, map) || !reply.finished())
             return false;
         emit recvSchedules(map);
         break;
     case Details:
-        if (!reply.progressReports(QStringLiteral("msgid"), map) || !reply.whole())
+        if (!reply.progressReports(QStringLiteral("msgid"), map) || !reply.finished())
             return false;
         emit recvDetails(map);
         break;
     case Refer:
-        if (!reply.numberedResult(QStringLiteral("msgid"), map) || !reply.whole())
+        if (!reply.numberedResult(QStringLiteral("msgid"), map) || !reply.finished())
             return false;
         emit referResult(map);
         break;
     default:
-        if (!reply.numberedResult(QStringLiteral("msgid"), map) || !reply.whole())
+        if (!reply.numberedResult(QStringLiteral("msgid"), map) || !reply.finished())
             return false;
         emit readResult(map);
         break;
