@@ -65,17 +65,20 @@ class TestJoinRequestAnswers : public QObject
 private:
     Harness m_harness;
     PeerProcess *m_asker = nullptr;
+    // 张伟 on another device.
+    PeerProcess *m_elsewhere = nullptr;
     QString m_circleId;
     // A circle of the asker's, which the user finds by the circle tab's search.
     QString m_askersCircleId;
 
     // The asker asks to join the user's circle; the program's new waiting request, 0 when none
     // came in time.
-    int askToJoin(const QString &text)
+    int askToJoin(const QString &text) { return askToJoin(text, m_circleId); }
+    int askToJoin(const QString &text, const QString &circle)
     {
         const QList<int> before = waitingRequests();
         const QString failure = OrgSteps::callFails(*m_asker, QStringLiteral("EkCircle.applyCircle"),
-            { QJsonObject { { "circleid", m_circleId.toInt() }, { "authinfo", text } } });
+            { QJsonObject { { "circleid", circle.toInt() }, { "authinfo", text } } });
         if (!failure.isEmpty())
             return 0;
         QList<int> now;
@@ -131,6 +134,9 @@ private slots:
         m_asker = m_harness.addPeer(Harness::realTimings());
         QVERIFY2(m_asker, qPrintable(m_harness.errorText()));
         QCOMPARE(OrgSteps::logIn(*m_asker, "liuyang", kPassword).value("result").toInt(-1), 0);
+        m_elsewhere = m_harness.addPeer(Harness::realTimings());
+        QVERIFY2(m_elsewhere, qPrintable(m_harness.errorText()));
+        QCOMPARE(OrgSteps::logIn(*m_elsewhere, "zhangwei", kPassword).value("result").toInt(-1), 0);
         m_circleId
             = QString::number(m_harness.server().control("circle-seed 10001 - 张伟的群").value("circleid").toInt());
         QVERIFY(m_circleId != "0");
@@ -242,6 +248,34 @@ private slots:
         QCOMPARE(ProgramSteps::count("select count(*) from circleuser where circleid = ? and userekid = ?",
                      { m_circleId, kAsker }),
             0);
+    }
+
+    // A circle 张伟 makes on his other device while logged in here: nothing of it is stored here,
+    // and its first join request still reaches "验证信息", where he answers it.
+    void firstRequestToACircleMadeElsewhereIsShown()
+    {
+        const QString circle = OrgSteps::createCircle(*m_elsewhere, QStringLiteral("另一台电脑建的群"), {});
+        QVERIFY(!circle.isEmpty());
+        QCOMPARE(ProgramSteps::count("select count(*) from circleuser where circleid = ?", { circle }), 0);
+        const int request = askToJoin(QStringLiteral("我是刘洋，想加入新群"), circle);
+        QVERIFY(request > 0);
+        openRequests();
+        if (QTest::currentTestFailed())
+            return;
+        const QString agree = QStringLiteral("authAgree_%1").arg(request);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(requestsWindow(), agree), kWaitMs);
+        QVERIFY(EkTest::visibleTexts(requestsWindow(), QStringLiteral("authInfo"))
+                    .contains(QStringLiteral("验证消息:我是刘洋，想加入新群")));
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::visibleTexts(requestsWindow(), QStringLiteral("authCircle"))
+                                     .contains(QStringLiteral("群组: 另一台电脑建的群")),
+            kWaitMs);
+        EkTest::screenshot(requestsWindow(), kShots + QStringLiteral("made-elsewhere.png"));
+        QVERIFY(EkTest::clickNamed(requestsWindow(), agree));
+        QTRY_COMPARE_WITH_TIMEOUT(notice(), QString("处理成功"), kWaitMs);
+        QVERIFY(m_asker->waitForSignal(QStringLiteral("EkCircle.applyReply"), OrgSteps::with({ { "reply", 0 } })));
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from circleuser where circleid = ? and userekid = ?",
+                                      { circle, kAsker }),
+            1, kWaitMs);
     }
 
 #ifdef JOIN_REQUESTS_QML
