@@ -237,6 +237,55 @@ private slots:
         QCOMPARE(closed.size(), acted ? 1 : 0);
     }
 
+    // A join request for a circle whose stored members do not name the user its administrator
+    // (none stored: made on another device) waits for the service's member list, which decides.
+    void joinRequestWaitsForTheServicesMembers_data()
+    {
+        // A circle of each case's own: what waits for circle 7 is another test's.
+        QTest::addColumn<QString>("circle");
+        QTest::addColumn<int>("storedType"); // the user's stored member type; -1: no member stored
+        QTest::addColumn<int>("serviceType"); // the user's type in the service's list
+        QTest::addColumn<int>("storedAtOnce");
+        QTest::addColumn<int>("storedAfterTheList");
+        QTest::newRow("stored administrator") << "90" << 1 << 1 << 1 << 1;
+        QTest::newRow("no members stored, the service's administrator") << "91" << -1 << 1 << 0 << 1;
+        QTest::newRow("stored plain member, the service's administrator") << "92" << 0 << 1 << 0 << 1;
+        QTest::newRow("plain member for the service too") << "93" << 0 << 0 << 0 << 0;
+    }
+
+    void joinRequestWaitsForTheServicesMembers()
+    {
+        QFETCH(QString, circle);
+        QFETCH(int, storedType);
+        QFETCH(int, serviceType);
+        QFETCH(int, storedAtOnce);
+        QFETCH(int, storedAfterTheList);
+        if (storedType >= 0)
+            exec("insert into circleuser(loginekid, circleid, userekid, username, usertype) values ('10001', ?, '10001', "
+                 "'张伟:::::13800010001', ?)",
+                { circle, storedType });
+        circles()->slot_onRecvApplyRequest(
+            QVariantMap { { "circleid", circle }, { "sendekid", 10005 }, { "authinfo", "请加我" }, { "name", "Li" } });
+        const QString requests
+            = QStringLiteral("select count(*) from authmsg where circleid = '%1' and ekid = '10005' and authstate = 0")
+                  .arg(circle);
+        QCOMPARE(count(requests), storedAtOnce);
+        const auto member = [](const QString &ekid, int type) {
+            return QVariantMap { { "userekid", ekid }, { "usertype", type }, { "username", ekid + ":::::" } };
+        };
+        circles()->slot_onRecvCircleUser(QVariantMap { { "circleid", circle }, { "result", 0 }, { "version", 1 },
+            { "circleuserlist", QVariantList { member("10001", serviceType), member("10002", 1 - serviceType) } } });
+        QTRY_COMPARE(count("select count(*) from circleuser where circleid = ? and userekid = '10001' and usertype = ?",
+                         { circle, serviceType }),
+            1);
+        QTRY_COMPARE(count(requests), storedAfterTheList);
+        // Decided once: a later list stores nothing more.
+        circles()->slot_onRecvCircleUser(QVariantMap { { "circleid", circle }, { "result", 0 }, { "version", 2 },
+            { "circleuserlist", QVariantList { member("10001", 1) } } });
+        QTRY_COMPARE(count("select count(*) from circleuser where circleid = ?", { circle }), 1);
+        QCOMPARE(count(requests), storedAfterTheList);
+    }
+
     // Mentions are coloured over escaped text: what a member typed never renders as mark-up.
     void mentionColouringEscapesTheText()
     {
