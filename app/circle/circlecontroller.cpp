@@ -237,6 +237,7 @@ void CircleController::slot_onRecvEnCircleFinish()
     MessageListController::getInstance()->refreshModel();
     m_pEnCircleModel->refresh();
     m_pCircleModel->refresh();
+    m_joinRequests.circlesMerged();
 }
 
 void CircleController::slot_onSearchCircleResult(QVariant variant)
@@ -323,8 +324,10 @@ void CircleController::slot_onRecvCircleUser(QVariant variant)
 // The task is a key only here; the task manager has deleted it or is about to.
 void CircleController::slot_onRecvCircleUserFinish()
 {
-    refreshModel(m_hashUserTask.take(m_finishedUserTask));
+    const QString circleid = m_hashUserTask.take(m_finishedUserTask);
     m_finishedUserTask = nullptr;
+    refreshModel(circleid);
+    m_joinRequests.membersStored(circleid);
 }
 
 void CircleController::slot_onManageCircleUserResult(QVariant variant)

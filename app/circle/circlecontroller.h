@@ -1,5 +1,6 @@
 #pragma once
 
+#include "circlejoinrequests.h"
 #include "circlereplyqueue.h"
 #include "ekcirclemessageargs.h"
 #include "ekfiletransitem.h"
@@ -298,4 +299,6 @@ private:
     CircleSendTimeout *m_sendTimeout = nullptr;
     // Answers to join requests awaiting the service: circle id ":" applicant -> authmsg row.
     CircleReplyQueue m_replies;
+    CircleJoinRequests m_joinRequests { { [this](const QString &circleid) { slot_onGetCircleUser(circleid); },
+        [this](const QString &orgid) { getEnCircle(orgid); } } };
 };

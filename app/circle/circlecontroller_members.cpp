@@ -13,7 +13,6 @@
 #include "circleuserlistmodel.h"
 #include "circleusertablemodel.h"
 #include "core.h"
-#include "csystemtrayicon.h"
 #include "datamanager.h"
 #include "ekcircle.h"
 #include "filesharecontroller.h"
@@ -102,12 +101,6 @@ QString ownEkidText()
     return own == 0 ? QString() : QString::number(own);
 }
 
-void blinkTray()
-{
-    if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
-        tray->startGlitterIcon();
-}
-
 } // namespace
 
 void CircleController::readAuthMsg()
@@ -162,8 +155,7 @@ void CircleController::delAuthMsgModel()
 // is kept as it comes.
 void CircleController::slot_onRecvApplyRequest(QVariant map)
 {
-    if (CircleSync::storeJoinRequest(map.toMap()))
-        blinkTray();
+    m_joinRequests.take(map.toMap());
 }
 
 int CircleController::addCircleAuthMsg(const QVariantMap &map)
@@ -183,7 +175,7 @@ void CircleController::setCircleAuthMsg(QVariantMap map)
     _refreshRecentList();
     if (CircleSync::raiseAuthWindow(getCircleAuthMsgUnRead()))
         return;
-    blinkTray();
+    CircleSync::blinkTray();
 }
 
 // Leaving and dissolving.

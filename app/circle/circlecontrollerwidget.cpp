@@ -142,6 +142,7 @@ void CircleControllerWidget::slot_onRecvEnCircleFinish()
     // circle is listed only now.
     MessageListController::getInstance()->refreshModel();
     m_pEnCircleModel->refresh();
+    m_joinRequests.circlesMerged();
 }
 
 // ---- members ----
@@ -169,7 +170,9 @@ void CircleControllerWidget::slot_onRecvCircleUser(QVariant variant)
 
 void CircleControllerWidget::_onRecvCircleUserFinish(EkAsyncTask *task)
 {
-    refreshModel(m_hashTaskCircleId.take(task));
+    const QString circleid = m_hashTaskCircleId.take(task);
+    refreshModel(circleid);
+    m_joinRequests.membersStored(circleid);
 }
 
 // ---- models ----

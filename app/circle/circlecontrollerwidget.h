@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ek_file_thransfer_item.h"
+#include "circlejoinrequests.h"
 #include "circlereplyqueue.h"
 #include "ekcirclemessageargs.h"
 #include "eksingleton.h"
@@ -260,6 +261,8 @@ private:
 
     // Join requests answered but not yet confirmed by the service: authmsg row ids per circle.
     CircleReplyQueue m_replies;
+    CircleJoinRequests m_joinRequests { { [this](const QString &circleid) { slot_onGetCircleUser(circleid); },
+        [this](const QString &orgid) { getEnCircle(orgid); } } };
     // Registry keys of the circle chat windows open, active and visible when the GUI thread last looked.
     mutable QMutex m_showingMutex;
     QSet<QString> m_showingCircles;

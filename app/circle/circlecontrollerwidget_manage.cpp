@@ -138,10 +138,7 @@ int CircleControllerWidget::getCircleAuthMsgUnRead()
 // Its join-request entry (kind 2) of the recent lists shows it: they are rebuilt.
 void CircleControllerWidget::slot_onRecvApplyRequest(QVariant variant)
 {
-    if (!CircleSync::storeJoinRequest(variant.toMap()))
-        return;
-    if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
-        tray->startGlitterIcon();
+    m_joinRequests.take(variant.toMap());
 }
 
 void CircleControllerWidget::addCircleAuthMsg(const QVariantMap &map)

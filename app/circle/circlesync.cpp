@@ -5,6 +5,7 @@
 #include "circletablemodel.h"
 #include "circleusertablemodel.h"
 #include "core.h"
+#include "csystemtrayicon.h"
 #include "datamanager.h"
 #include "ekasynctaskmanager.h"
 #include "eklog.h"
@@ -44,24 +45,20 @@ void CircleSync::mergeCircleList(const QVariantMap &answer, QObject *context, co
     task->start();
 }
 
-bool CircleSync::keepsJoinRequest(const QVariantMap &push)
+bool CircleSync::administers(const QString &circleid)
 {
-    if (!push.contains(QStringLiteral("sendekid")))
-        return true;
-    const QString circleid = push.value(QStringLiteral("circleid")).toString();
     auto *members
         = static_cast<CircleUserTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("circleuser")));
-    if (members && members->loginEkidIsAdministrator(circleid, DataManager::getInstance()->myselfText()) == 1)
-        return true;
-    EkLog_Warning(QStringLiteral("CircleSync"),
-        QStringLiteral("join request for circle %1 dropped: not its administrator").arg(circleid));
-    return false;
+    return members && members->loginEkidIsAdministrator(circleid, DataManager::getInstance()->myselfText()) == 1;
 }
 
-bool CircleSync::storeJoinRequest(const QVariantMap &push)
+bool CircleSync::isRecommendation(const QVariantMap &push)
 {
-    if (!keepsJoinRequest(push))
-        return false;
+    return !push.contains(QStringLiteral("sendekid"));
+}
+
+void CircleSync::storeJoinRequest(const QVariantMap &push)
+{
     const QString extra = QStringList { push.value(QStringLiteral("name")).toString(),
         push.value(QStringLiteral("sex")).toString(), push.value(QStringLiteral("addr")).toString() }
                               .join(QLatin1Char(':'));
@@ -70,7 +67,12 @@ bool CircleSync::storeJoinRequest(const QVariantMap &push)
             push.value(QStringLiteral("circleid")).toString(), push.value(QStringLiteral("authinfo")).toString(), extra,
             AuthMsgTableModel::Waiting);
     MessageListController::getInstance()->refreshModel();
-    return true;
+}
+
+void CircleSync::blinkTray()
+{
+    if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
+        tray->startGlitterIcon();
 }
 
 bool CircleSync::isMember(const QString &circleid)

@@ -42,12 +42,13 @@ public:
     // The answer's members, each with its "userstat" (GUI thread).
     static QVariantList membersWithPresence(const QVariantMap &answer);
 
-    // Whether a pushed join request is kept: only for a circle the user administers; a
-    // recommendation (no applicant) as it comes.
-    static bool keepsJoinRequest(const QVariantMap &push);
-    // Stores a pushed join request that is kept, waiting, and rebuilds the recent lists, whose
-    // join-request entry then shows it; false when it is not kept. The caller blinks its tray.
-    static bool storeJoinRequest(const QVariantMap &push);
+    // Whether the stored members of the circle name the user its administrator.
+    static bool administers(const QString &circleid);
+    // A circle recommendation pushed as a join request: it names no applicant.
+    static bool isRecommendation(const QVariantMap &push);
+    // Stores a pushed join request, waiting, and rebuilds the recent lists, whose join-request
+    // entry then shows it. Which are stored is CircleJoinRequests' choice.
+    static void storeJoinRequest(const QVariantMap &push);
     // Whether a dissolve push names the circle's stored creator.
     static bool fromStoredCreator(const QVariantMap &push);
     // Whether the user's own member row of the circle is stored: false for an organisation circle
@@ -60,6 +61,8 @@ public:
     // A push that the administrator removed somebody else: that member's row goes, found by
     // account number, or by the phone when the push names no account.
     static void removePushedMember(const QString &circleid, const QVariantMap &push);
+    // Starts the tray icon's blinking.
+    static void blinkTray();
     // Brings the join-request window up when it exists and unread rows wait; false otherwise, so
     // that the caller blinks the tray.
     static bool raiseAuthWindow(int unread);
