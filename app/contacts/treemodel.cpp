@@ -195,9 +195,31 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
         return node->expand;
     case SubNodeRole:
         return QVariant::fromValue(index);
+    case KeyRole:
+        return keyOf(node->itemData);
     default:
         return node->itemData.value(QString::fromUtf8(roleNames().value(role)));
     }
+}
+
+QString TreeModel::keyOf(const QVariantMap &item)
+{
+    const QString group = text(item, "modeltype");
+    if (!group.isEmpty())
+        return QStringLiteral("group") + group;
+    const QString nodetype = text(item, "nodetype");
+    if (nodetype == QLatin1String("dept"))
+        return QStringLiteral("dept") + text(item, "deptno");
+    if (nodetype == QLatin1String("emp"))
+        return text(item, "itemtype") == QLatin1String("crm") ? QStringLiteral("customer") + text(item, "crmuserid")
+                                                               : text(item, "contactekid");
+    if (nodetype == QLatin1String("device")) {
+        const QString platform = text(item, "platform");
+        return platform == QLatin1String("-1") ? QStringLiteral("myPhone")
+            : platform == QLatin1String("5")   ? QStringLiteral("cloudDisk")
+                                               : QStringLiteral("device_") + text(item, "uuid");
+    }
+    return nodetype;
 }
 
 QVariant TreeModel::decoration(const TreeModel *node) const
@@ -219,7 +241,7 @@ QVariant TreeModel::decoration(const TreeModel *node) const
 bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     TreeModel *node = getModel(index);
-    if (!node)
+    if (!node || role == KeyRole)
         return false;
     if (role == ExpandRole)
         node->expand = value.toBool();
@@ -317,6 +339,7 @@ QHash<int, QByteArray> TreeModel::roleNames() const
         { SelectedRole, "selected" },
         { OnlinePcRole, "onlinepc" },
         { OnlinePhoneRole, "onlinephone" },
+        { KeyRole, "key" },
     };
     return names;
 }

@@ -56,6 +56,10 @@ public:
         SelectedRole,
         OnlinePcRole,
         OnlinePhoneRole,
+        // What the row is found again by, whatever it shows: "group<modeltype>" for a top-level
+        // group, "dept<deptno>", the colleague's account number, "customer<crmuserid>", "page",
+        // "myPhone", "cloudDisk" or "device_<uuid>". Read only.
+        KeyRole,
     };
 
     // A root when parent is null, else a child node of parent (not yet listed by it).
@@ -108,5 +112,6 @@ private:
     // The node under which rows of parent live; null for an index of a column other than 0.
     TreeModel *parentNodeOf(const QModelIndex &parent) const;
     QVariant decoration(const TreeModel *node) const;
+    static QString keyOf(const QVariantMap &item);
     void deriveText();
 };

@@ -43,6 +43,8 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         return entry->type();
     case ExtraRole:
         return extraOf(entry);
+    case KeyRole:
+        return keyOf(entry);
     default:
         return QVariant();
     }
@@ -76,7 +78,7 @@ bool MessageListModel::setData(const QModelIndex &index, const QVariant &value, 
 QHash<int, QByteArray> MessageListModel::roleNames() const
 {
     return { { CaptionRole, "caption" }, { ContentRole, "content" }, { DatetimeRole, "datetime" },
-        { UnreadRole, "unread" }, { TypeRole, "type" }, { ExtraRole, "extra" } };
+        { UnreadRole, "unread" }, { TypeRole, "type" }, { ExtraRole, "extra" }, { KeyRole, "key" } };
 }
 
 QVariantMap MessageListModel::extraOf(Message *entry)
@@ -95,6 +97,26 @@ QVariantMap MessageListModel::extraOf(Message *entry)
         return { { QStringLiteral("circleid"), static_cast<CircleAuthMsg *>(entry)->Circleid() } };
     default:
         return QVariantMap();
+    }
+}
+
+QString MessageListModel::keyOf(Message *entry)
+{
+    switch (entry->type()) {
+    case 0:
+        return static_cast<NormalMsg *>(entry)->Ekid();
+    case 1:
+        return QStringLiteral("circle") + static_cast<CircleMsg *>(entry)->Circleid();
+    case 2:
+        return QStringLiteral("circleRequests");
+    case 3:
+        return QStringLiteral("notifications");
+    case 4:
+        return QStringLiteral("workReminders");
+    case 5:
+        return QStringLiteral("customerReminders");
+    default:
+        return QStringLiteral("colleagueRecommendations");
     }
 }
 

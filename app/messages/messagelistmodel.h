@@ -17,7 +17,10 @@ class QSqlQuery;
 // The recent-conversation list, newest first: one row per conversation or kind of notice. The
 // model owns its entries. Roles 257 caption, 258 content, 259 datetime (display text), 260 unread,
 // 261 type (0 one-to-one, 1 circle, 2 circle requests, 3 notifications, 4 work reminders,
-// 5 customer reminders, 6 colleague recommendation), 262 extra (the entry's identifiers).
+// 5 customer reminders, 6 colleague recommendation), 262 extra (the entry's identifiers), 263 key
+// (what the row is found again by whatever it shows: the colleague's account number, "circle"
+// and the circle's id, or the kind of notice: "circleRequests", "notifications", "workReminders",
+// "customerReminders", "colleagueRecommendations").
 //
 // Filled from the local tables (messagelistmodel_sources.cpp). Every change is announced to the
 // views: rows added, changed, moved or removed, besides the reset around a rebuild.
@@ -33,6 +36,7 @@ public:
         UnreadRole,
         TypeRole,
         ExtraRole,
+        KeyRole,
     };
 
     explicit MessageListModel(QObject *parent = nullptr);
@@ -83,6 +87,7 @@ signals:
 
 private:
     static QVariantMap extraOf(Message *entry);
+    static QString keyOf(Message *entry);
     // Appends at the end, announced to the views.
     void appendEntry(Message *entry);
     // Newest first, stable, without telling the views.

@@ -69,6 +69,7 @@ Item {
         ScrollBar.vertical: ScrollBar {}
 
         delegate: Loader {
+            objectName: "conversation_" + model.key
             width: ListView.view.width
             height: 55
             source: messageView.delegates[model.type] || ""

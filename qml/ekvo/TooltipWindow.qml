@@ -128,6 +128,7 @@ Window {
         onCountChanged: tooltip.hide()
 
         delegate: Rectangle {
+            objectName: "conversation_" + model.key
             readonly property string idPart: tooltip.idText(model.type, model.extra)
             width: ListView.view.width
             height: 32

@@ -2,7 +2,9 @@
 #include "testscene.h"
 #include "ektest.h"
 #include "harness.h"
+#include "rowkeys.h"
 
+#include <QAbstractListModel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -43,6 +45,39 @@ QList<int> receivedCommands(const DevServerProcess &server, const QString &trans
     return commands;
 }
 
+// A recent-conversation list as the program's views read it: rows with a key, a caption and a
+// content, rebuilt whole (a reset) at each change, newest first.
+class ConversationList : public QAbstractListModel
+{
+public:
+    struct Row {
+        QString key;
+        QString caption;
+        QString content;
+    };
+    enum { KeyRole = Qt::UserRole + 1, CaptionRole, ContentRole };
+
+    void rebuild(const QList<Row> &rows)
+    {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows.size(); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const Row &row = m_rows.at(index.row());
+        return role == KeyRole ? row.key : role == CaptionRole ? row.caption : role == ContentRole ? row.content : QVariant();
+    }
+    QHash<int, QByteArray> roleNames() const override
+    {
+        return { { KeyRole, "key" }, { CaptionRole, "caption" }, { ContentRole, "content" } };
+    }
+
+private:
+    QList<Row> m_rows;
+};
+
 } // namespace
 
 class TestHarness : public EkTest::CleanStart
@@ -61,6 +96,7 @@ private slots:
     void waitLastsWhileTheWorkMoves_data();
     void waitLastsWhileTheWorkMoves();
     void burstCallAnswersBeforeItsWorkEnds();
+    void rowIsFoundAgainByItsKeyWhileItsTextsChange();
 };
 
 void TestHarness::peersAnswerFromTheirOwnHomes()
@@ -328,6 +364,24 @@ void TestHarness::burstCallAnswersBeforeItsWorkEnds()
                  .value(QStringLiteral("sent"))
                  .toInt(),
         2 * count + 10);
+}
+
+// A row found again after its list was built anew is the same row although a new message moved it
+// and changed what it shows; one that went is missed, and the failure names the rows there.
+void TestHarness::rowIsFoundAgainByItsKeyWhileItsTextsChange()
+{
+    ConversationList list;
+    list.rebuild({ { "10002", "王芳", "你好" }, { "circle7", "周末读书会", "周六下午三点" } });
+    const QStringList keys = EkTest::rowKeys(list.index(1, 0));
+    QCOMPARE(keys, QStringList { "circle7" });
+
+    list.rebuild({ { "circle7", "周末读书会(1)", "王芳 : @张伟 请看一下" }, { "10002", "王芳", "你好" } });
+    QCOMPARE(EkTest::rowWithKeys(&list, keys), list.index(0, 0));
+
+    list.rebuild({ { "10002", "王芳", "你好" } });
+    QString missing;
+    QVERIFY(!EkTest::rowWithKeys(&list, keys, &missing).isValid());
+    QCOMPARE(missing, QString("no row circle7 under the top; there: 10002 (王芳)"));
 }
 
 EK_TEST_GUILESS_MAIN(TestHarness)

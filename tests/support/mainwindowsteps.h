@@ -24,6 +24,7 @@
 #include "midmaincontrol.h"
 #include "mysortmodel.h"
 #include "mytreeview.h"
+#include "rowkeys.h"
 #include "tooltipwindow.h"
 #include "userlistwidget.h"
 #include "windowcontroller.h"
@@ -201,39 +202,18 @@ inline bool branchArrowShows(const QModelIndex &index)
     return false;
 }
 
-// The texts of a row and of its parents, the top first: what a person finds the row by again.
-inline QStringList rowTexts(QModelIndex index)
-{
-    QStringList texts;
-    for (; index.isValid(); index = index.parent())
-        texts.prepend(index.data(Qt::DisplayRole).toString());
-    return texts;
-}
-
-// The row of the model with those texts; invalid when it is not there.
-inline QModelIndex rowWithTexts(const QAbstractItemModel *model, const QStringList &texts)
-{
-    QModelIndex found;
-    for (const QString &text : texts) {
-        const QModelIndexList matches = model->match(model->index(0, 0, found), Qt::DisplayRole, text, 1,
-            Qt::MatchExactly);
-        if (matches.isEmpty())
-            return QModelIndex();
-        found = matches.first();
-    }
-    return found;
-}
-
 // A right click on a row of a list or tree, as the mouse makes it: the view's context menu event.
 inline void rightClickRow(QAbstractItemView *view, const QModelIndex &index)
 {
-    // While the window takes the focus the model may be built again: the row is found again by its
-    // texts, as a person would.
-    QPersistentModelIndex row(index);
-    const QStringList texts = rowTexts(index);
+    // While the window takes the focus the model may be built again, and the row's texts change
+    // with each message, presence or count: the row is found again by its keys.
+    const QStringList keys = EkTest::rowKeys(index);
+    QVERIFY2(!keys.isEmpty(), "the row has no key");
     QVERIFY(EntryPointSteps::focusWindowOf(view));
-    if (!row.isValid())
-        QTRY_VERIFY2_WITH_TIMEOUT((row = rowWithTexts(view->model(), texts)).isValid(), qPrintable(texts.join('/')), 20000);
+    QModelIndex row;
+    QString missing;
+    QTRY_VERIFY2_WITH_TIMEOUT((row = EkTest::rowWithKeys(view->model(), keys, &missing)).isValid(),
+        qPrintable(missing), 20000);
     view->scrollTo(row);
     const QPoint at = view->visualRect(row).center();
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));

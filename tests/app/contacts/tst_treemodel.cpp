@@ -225,8 +225,43 @@ private slots:
         QVERIFY(tree.data(row, TreeModel::ExpandRole).toBool());
         tree.setData(row, 3, TreeModel::UserStatRole);
         QCOMPARE(tree.data(row, TreeModel::ModelDataRole).toMap().value("userstat").toInt(), 3);
-        QCOMPARE(tree.roleNames().size(), 34);
+        QCOMPARE(tree.roleNames().size(), 35);
         QCOMPARE(tree.roleNames().value(290), QByteArray("onlinephone"));
+        QCOMPARE(tree.roleNames().value(TreeModel::KeyRole), QByteArray("key"));
+    }
+
+    // What a row is found again by: its kind and its id, never a text it shows.
+    void keys_data()
+    {
+        QTest::addColumn<QVariantMap>("item");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("devices group") << QVariantMap { { "modeltype", "0" }, { "orgname", "我的空间" } } << "group0";
+        QTest::newRow("customers group")
+            << QVariantMap { { "modeltype", "2" }, { "nodetype", "dept" }, { "itemtype", "crm" } } << "group2";
+        QTest::newRow("department") << dept("3", "市场部") << "dept3";
+        QTest::newRow("colleague") << emp("10003", "李娜") << "10003";
+        QTest::newRow("customer")
+            << QVariantMap { { "nodetype", "emp" }, { "itemtype", "crm" }, { "crmuserid", "41" }, { "contactname", "陈先生" } }
+            << "customer41";
+        QTest::newRow("page") << QVariantMap { { "nodetype", "page" }, { "currentpage", 2 } } << "page";
+        QTest::newRow("own phone")
+            << QVariantMap { { "nodetype", "device" }, { "platform", "-1" }, { "name", "[离线]手机同步登录传消息、文件" } }
+            << "myPhone";
+        QTest::newRow("cloud disk") << QVariantMap { { "nodetype", "device" }, { "platform", "5" } } << "cloudDisk";
+        QTest::newRow("computer") << QVariantMap { { "nodetype", "device" }, { "platform", "54" }, { "uuid", "u-1" } }
+                                  << "device_u-1";
+    }
+
+    void keys()
+    {
+        QFETCH(QVariantMap, item);
+        QFETCH(QString, key);
+        TreeModel tree;
+        const QModelIndex row = addRow(tree, item);
+        QCOMPARE(tree.data(row, TreeModel::KeyRole).toString(), key);
+        QVERIFY(tree.setData(row, "改名", TreeModel::ContactNameRole));
+        QVERIFY(!tree.setData(row, "other", TreeModel::KeyRole));
+        QCOMPARE(tree.data(row, TreeModel::KeyRole).toString(), key);
     }
 
     // A colleague's picture is in colour only while both he and the user are on line.

@@ -309,6 +309,11 @@ private slots:
         QCOMPARE(all.refreshMessage(false), QVariantList());
         // The conversation tab lists the notice kinds too, each with its unread count.
         QCOMPARE(column(all, M::TypeRole), (QStringList { "0", "1", "2", "4", "5", "6", "3" }));
+        // Each row's key, what it is found again by whatever it shows.
+        QCOMPARE(column(all, M::KeyRole),
+            (QStringList { "20003", "circle77", "circleRequests", "workReminders", "customerReminders",
+                "colleagueRecommendations", "notifications" }));
+        QCOMPARE(all.roleNames().value(M::KeyRole), QByteArray("key"));
         QCOMPARE(column(all, M::ContentRole).mid(0, 2), (QStringList { "same time[微笑]", "张三 : [位置]" }));
         QCOMPARE(column(all, M::UnreadRole).mid(2), (QStringList { "1", "2", "1", "0", "1" }));
         QCOMPARE(all.data(all.index(1, 0), M::ExtraRole).toMap(),
