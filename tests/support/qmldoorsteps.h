@@ -21,20 +21,51 @@ inline QQuickWindow *mainView()
     return ProgramSteps::qmlMainWindow();
 }
 
-// The row of the main view's conversation list whose caption reads that text; null while none
-// shows.
-inline QQuickItem *conversationRow(const QString &caption)
+// The visible rows of a window's conversation list (the main view's, the tray pop-up's), by
+// object name "conversation_<key>": a colleague's account number, "circle" and a circle's id, the
+// kind of a notice row. Their captions, contents and badges change with every message; the key
+// does not.
+inline QList<QQuickItem *> conversationRowsOf(QQuickWindow *window)
 {
-    QQuickItem *list = EkTest::windowItem(mainView(), QStringLiteral("messageList"));
-    QList<QQuickItem *> pending { list };
-    while (list && !pending.isEmpty()) {
+    QList<QQuickItem *> rows;
+    QList<QQuickItem *> pending;
+    if (window)
+        pending << window->contentItem();
+    while (!pending.isEmpty()) {
         QQuickItem *item = pending.takeFirst();
-        if (item->objectName() == QLatin1String("caption") && item->property("text").toString() == caption
-            && item->isVisible())
-            return item;
+        if (item->objectName().startsWith(QLatin1String("conversation_")) && item->isVisible())
+            rows << item;
         pending += item->childItems();
     }
+    return rows;
+}
+
+// The row with that key; null while none shows.
+inline QQuickItem *conversationRowIn(QQuickWindow *window, const QString &key)
+{
+    for (QQuickItem *row : conversationRowsOf(window)) {
+        if (row->objectName() == QStringLiteral("conversation_") + key)
+            return row;
+    }
     return nullptr;
+}
+
+// The rows shown, as a failure reads them: "key (caption)", in the list's order.
+inline QString conversationRowsShown(QQuickWindow *window)
+{
+    QStringList rows;
+    for (QQuickItem *row : conversationRowsOf(window)) {
+        QQuickItem *caption = EkTest::findItem(row, QStringLiteral("caption"));
+        rows << row->objectName().mid(int(qstrlen("conversation_"))) + QStringLiteral(" (")
+                + (caption ? caption->property("text").toString() : QString()) + QLatin1Char(')');
+    }
+    return rows.isEmpty() ? QStringLiteral("no rows") : rows.join(QStringLiteral(", "));
+}
+
+// The main view's conversation row with that key; null while none shows.
+inline QQuickItem *conversationRow(const QString &key)
+{
+    return conversationRowIn(mainView(), key);
 }
 
 // Clicks the named items of the main view in turn, each once it shows.

@@ -116,17 +116,11 @@ private:
         bobCalls("Quick.click", { kBobsChat, "sendButton" });
     }
 
-    // A's conversation row of B in the conversation tab; null while there is none.
+    // A's conversation row of B in the conversation tab, by B's account number; null while there
+    // is none.
     static QQuickItem *conversationRow()
     {
-        QQuickWindow *main = mainWindow();
-        if (!main)
-            return nullptr;
-        for (QQuickItem *caption : itemsNamed(main->contentItem(), "caption")) {
-            if (caption->isVisible() && caption->property("text").toString() == QStringLiteral("王芳"))
-                return caption->parentItem();
-        }
-        return nullptr;
+        return QmlDoorSteps::conversationRowIn(mainWindow(), QStringLiteral("10002"));
     }
 
     static QString badgeOf(QQuickItem *row)
@@ -208,17 +202,13 @@ private:
             [&] {
                 Core::getInstance()->getSystemTrayIcon()->setTooltipWindowGeometry(popup);
                 popup->show();
-                row = nullptr;
-                for (QQuickItem *caption : itemsNamed(popup->contentItem(), "caption")) {
-                    if (caption->isVisible() && caption->property("text").toString() == QStringLiteral("王芳"))
-                        row = caption;
-                }
+                row = QmlDoorSteps::conversationRowIn(popup, QStringLiteral("10002"));
                 return row && popup->isExposed();
             }(),
-            qPrintable(textsOf(popup->contentItem(), "caption")),
+            qPrintable(QmlDoorSteps::conversationRowsShown(popup)),
             kWaitMs);
         // His account number follows his name, as in the widget interface's pop-up.
-        QQuickItem *id = EkTest::findItem(row->parentItem(), "idText");
+        QQuickItem *id = EkTest::findItem(row, "idText");
         QVERIFY(id && id->isVisible());
         QCOMPARE(id->property("text").toString(), QStringLiteral("(10002)"));
         QVERIFY(QRectF(0, 0, popup->width(), popup->height()).contains(id->mapRectToScene(QRectF(0, 0, id->width(), id->height()))));
@@ -731,7 +721,7 @@ private slots:
 
         click(mainWindow(), "messageTab");
         QTRY_VERIFY2_WITH_TIMEOUT(!badgeOf(conversationRow()).isEmpty(),
-            qPrintable(textsOf(mainWindow()->contentItem(), "caption") + " / " + textsOf(mainWindow()->contentItem(), "badgeText")),
+            qPrintable(QmlDoorSteps::conversationRowsShown(mainWindow()) + " / " + textsOf(mainWindow()->contentItem(), "badgeText")),
             kWaitMs);
         QVERIFY(badgeOf(conversationRow()).toInt() >= 1);
         screenshot(mainWindow(), "qmlchatpeers-offline-badge.png");

@@ -3,6 +3,7 @@
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "programsteps.h"
+#include "qmldoorsteps.h"
 #include "qmlpeertest.h"
 
 #include <QJsonArray>
@@ -106,20 +107,6 @@ private:
         QCOMPARE(peerRows(peer), (QList<int> { 0, 0, 0 }));
     }
 
-    // The visible caption of a window that shows that text; null when none.
-    static QQuickItem *captionShowing(QQuickWindow *window, const QString &text)
-    {
-        QList<QQuickItem *> pending { window->contentItem() };
-        while (!pending.isEmpty()) {
-            QQuickItem *next = pending.takeFirst();
-            if (next->objectName() == QLatin1String("caption") && next->isVisible()
-                && next->property("text").toString() == text)
-                return next;
-            pending += next->childItems();
-        }
-        return nullptr;
-    }
-
     // B's leave entry of its circle list's menu, its question answered.
     void bobAnswersLeaving(bool agree)
     {
@@ -141,22 +128,22 @@ private:
     }
 
     // A's tray pop-up, shown as a hover on the tray icon shows it (refreshes of the unread list hide
-    // it again); its row of that caption clicked.
+    // it again); its row with that key (QmlDoorSteps::conversationRowIn) clicked.
     // The grey number after the caption, when given, must show.
-    static void clickTrayRow(const QString &caption, const QString &screenshotName, const QString &number = QString())
+    static void clickTrayRow(const QString &key, const QString &screenshotName, const QString &number = QString())
     {
         auto *popup = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getTooltipWindow());
         QVERIFY(popup);
         QQuickItem *row = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
+        QTRY_VERIFY2_WITH_TIMEOUT(
             [&] {
                 popup->show();
-                row = captionShowing(popup, caption);
+                row = QmlDoorSteps::conversationRowIn(popup, key);
                 return row && popup->isExposed();
             }(),
-            kWaitMs);
+            qPrintable(QmlDoorSteps::conversationRowsShown(popup)), kWaitMs);
         if (!number.isEmpty()) {
-            QQuickItem *id = EkTest::findItem(row->parentItem(), QStringLiteral("idText"));
+            QQuickItem *id = EkTest::findItem(row, QStringLiteral("idText"));
             QVERIFY(id && id->isVisible());
             QCOMPARE(id->property("text").toString(), number);
         }
@@ -244,7 +231,7 @@ private slots:
 
         // A's unread list holds the notice; its row in the tray's pop-up opens the join requests, the
         // notice among them.
-        clickTrayRow(QStringLiteral("验证消息"), QStringLiteral("circleleaving-a-unread.png"), QStringLiteral("(%1)").arg(m_circleId));
+        clickTrayRow(QStringLiteral("circleRequests"), QStringLiteral("circleleaving-a-unread.png"), QStringLiteral("(%1)").arg(m_circleId));
         QQuickWindow *requests = waitForWindow(QStringLiteral("circleAuthView"));
         QVERIFY(requests);
         QTRY_VERIFY(
@@ -299,7 +286,7 @@ private slots:
         bobCalls(
             QStringLiteral("Quick.type"), { bobsChat, QStringLiteral("chatInput"), QStringLiteral("下午三点开会") });
         bobCalls(QStringLiteral("Quick.click"), { bobsChat, QStringLiteral("sendButton") });
-        clickTrayRow(QStringLiteral("王芳"), QStringLiteral("circleleaving-a-unread-chat.png"));
+        clickTrayRow(QStringLiteral("10002"), QStringLiteral("circleleaving-a-unread-chat.png"));
         QQuickWindow *chat = waitForWindow(QStringLiteral("chatView_10002"));
         QVERIFY(chat);
         // Read once its chat shows.

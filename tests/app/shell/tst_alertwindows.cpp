@@ -53,7 +53,8 @@ private slots:
                                  .arg(now);
         QVERIFY(m_server.control(QStringLiteral("push-notice 1001 ") + plan).value(QStringLiteral("pushed")).toInt() >= 1);
         QQuickItem *row = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((row = QmlDoorSteps::conversationRow(QStringLiteral("工作提醒"))) != nullptr, kAlertsWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT((row = QmlDoorSteps::conversationRow(QStringLiteral("workReminders"))) != nullptr,
+            qPrintable(QmlDoorSteps::conversationRowsShown(qmlMainWindow())), kAlertsWaitMs);
         QVERIFY(EkTest::clickItem(qmlMainWindow(), row, Qt::LeftButton, true));
         QQuickWindow *alerts = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((alerts = EkTest::shownWindow(QStringLiteral("workAlertView"))) && alerts->isExposed(), kAlertsWaitMs);
