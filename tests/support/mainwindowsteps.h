@@ -26,6 +26,7 @@
 #include "mytreeview.h"
 #include "rowkeys.h"
 #include "tooltipwindow.h"
+#include "treemodel.h"
 #include "userlistwidget.h"
 #include "windowcontroller.h"
 
@@ -138,11 +139,18 @@ inline QModelIndex treeRow(const QModelIndex &parent, int role, const QString &t
     return {};
 }
 
-// The row reached from the organisation group by those steps, found again at every call: the
-// tree's rows change as departments open and pages turn.
+// A top-level row of the tree (a group: devices, organisation, customers) whose role holds that text.
+inline QModelIndex groupRow(int role, const QString &text)
+{
+    return treeRow(QModelIndex(), role, text);
+}
+
+// The row reached from the organisation group (key "group1") by those steps, found again at every
+// call: the tree's rows change as departments open and pages turn, and the groups are built anew
+// as the device list comes.
 inline QModelIndex rowAt(const QList<TreeStep> &steps)
 {
-    QModelIndex index = middle()->userList()->proxy()->index(1, 0);
+    QModelIndex index = groupRow(TreeModel::KeyRole, QStringLiteral("group1"));
     for (const TreeStep &step : steps) {
         index = treeRow(index, step.role, step.text);
         if (!index.isValid())
@@ -171,12 +179,6 @@ inline void doubleClickTreeRow(const QModelIndex &index)
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-// A top-level row of the tree (a group: devices, organisation, customers) whose role holds that text.
-inline QModelIndex groupRow(int role, const QString &text)
-{
-    return treeRow(QModelIndex(), role, text);
-}
-
 // Shows the row's children as a click on the row does; true once they show.
 inline bool expandTreeRow(const QModelIndex &index, int timeoutMs)
 {
@@ -186,6 +188,41 @@ inline bool expandTreeRow(const QModelIndex &index, int timeoutMs)
     if (!tree->isExpanded(index))
         clickTreeRow(index);
     return QTest::qWaitFor([tree, index] { return tree->isExpanded(index); }, timeoutMs);
+}
+
+// The tree's row at that path of keys from the top ("group0", "cloudDisk"; TreeModel::KeyRole),
+// each row above it opened as a click opens it. Every look finds the rows again by their keys: a
+// group or department may be built anew while it opens (the device list's answer builds 我的空间
+// again), and a row built anew after the click is clicked again. Invalid when a row did not show
+// or open in time; missing then says which, with the rows that were there.
+inline QModelIndex openedTreeRow(const QStringList &keys, int timeoutMs, QString *missing)
+{
+    MyTreeView *tree = middle()->userList()->treeView();
+    QModelIndex row;
+    for (int depth = 1; depth <= keys.size(); ++depth) {
+        const QStringList path = keys.mid(0, depth);
+        const bool last = depth == keys.size();
+        QPersistentModelIndex clicked;
+        const bool reached = QTest::qWaitFor(
+            [&] {
+                row = EkTest::rowWithKeys(tree->model(), path, missing);
+                if (!row.isValid() || last || tree->isExpanded(row))
+                    return row.isValid();
+                if (clicked != row) {
+                    clickTreeRow(row);
+                    clicked = row;
+                }
+                return false;
+            },
+            timeoutMs);
+        if (!reached) {
+            if (row.isValid() && missing)
+                *missing = QStringLiteral("row %1 did not open; under it: %2")
+                               .arg(path.join(QLatin1Char('/')), EkTest::rowsThere(tree->model(), row));
+            return QModelIndex();
+        }
+    }
+    return row;
 }
 
 // Whether the branch area left of a row shows its expand arrow: more than one colour there.

@@ -97,10 +97,9 @@ void addCustomer()
 void doubleClickCloudDisk()
 {
     clickTab(2);
-    const QModelIndex devices = MainWindowSteps::groupRow(TreeModel::ModelTypeRole, QStringLiteral("0"));
-    QVERIFY(MainWindowSteps::expandTreeRow(devices, kWaitMs));
-    const QModelIndex disk = MainWindowSteps::treeRow(devices, TreeModel::PlatformRole, QStringLiteral("5"));
-    QVERIFY(disk.isValid());
+    QString missing;
+    const QModelIndex disk = MainWindowSteps::openedTreeRow({ "group0", "cloudDisk" }, kWaitMs, &missing);
+    QVERIFY2(disk.isValid(), qPrintable(missing));
     MainWindowSteps::doubleClickTreeRow(disk);
 }
 
@@ -163,10 +162,9 @@ void clickInWindow(const char *window, const char *item)
 void doubleClickPhone()
 {
     clickTab(2);
-    const QModelIndex devices = MainWindowSteps::groupRow(TreeModel::ModelTypeRole, QStringLiteral("0"));
-    QVERIFY(MainWindowSteps::expandTreeRow(devices, kWaitMs));
-    const QModelIndex phone = MainWindowSteps::treeRow(devices, TreeModel::PlatformRole, QStringLiteral("-1"));
-    QVERIFY(phone.isValid());
+    QString missing;
+    const QModelIndex phone = MainWindowSteps::openedTreeRow({ "group0", "myPhone" }, kWaitMs, &missing);
+    QVERIFY2(phone.isValid(), qPrintable(missing));
     MainWindowSteps::doubleClickTreeRow(phone);
 }
 

@@ -734,10 +734,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((view = EkTest::shownWindow("organizationView")) && view->isExposed(), kWaitMs);
         QVERIFY(EkTest::itemShown(view, "orgNameField"));
         QVERIFY(MainWindowSteps::activateMainWindow(kWaitMs));
-        const QModelIndex devices = MainWindowSteps::groupRow(TreeModel::ModelTypeRole, QStringLiteral("0"));
-        QVERIFY(MainWindowSteps::expandTreeRow(devices, kWaitMs));
-        const QModelIndex phone = MainWindowSteps::treeRow(devices, TreeModel::PlatformRole, QStringLiteral("-1"));
-        QVERIFY(phone.isValid());
+        QString missing;
+        const QModelIndex phone = MainWindowSteps::openedTreeRow({ "group0", "myPhone" }, kWaitMs, &missing);
+        QVERIFY2(phone.isValid(), qPrintable(missing));
         MainWindowSteps::doubleClickTreeRow(phone);
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::shownWindow("myPhoneWindow"), kWaitMs);
         QVERIFY(EkTest::saveScreenshot(view, "loginwindow-organisation-before-logout.png"));

@@ -385,8 +385,9 @@ private slots:
         widen(window);
         MyTreeView *tree = middle()->userList()->treeView();
         QTRY_VERIFY(!tree->header()->isHidden());
-        const QList<MainWindowSteps::TreeStep> group { { TreeModel::DeptNameRole, QStringLiteral("研发部") },
-            { TreeModel::DeptNameRole, QStringLiteral("项目1组") } };
+        // 研发部, then its 项目1组.
+        const QList<MainWindowSteps::TreeStep> group { { TreeModel::DeptNoRole, QStringLiteral("2") },
+            { TreeModel::DeptNoRole, QStringLiteral("100") } };
         QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(group.mid(0, 1)).isValid(), kWaitMs);
         QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(group.mid(0, 1)), kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(group).isValid(), kWaitMs);
@@ -431,13 +432,12 @@ private slots:
     void ownDevicesShowTheirPictures()
     {
         clickTab(2);
-        const QModelIndex space = MainWindowSteps::groupRow(TreeModel::ModelTypeRole, "0");
-        QVERIFY(space.isValid());
-        QVERIFY(MainWindowSteps::expandTreeRow(space, kWaitMs));
+        QString missing;
+        QVERIFY2(MainWindowSteps::openedTreeRow({ "group0", "cloudDisk" }, kWaitMs, &missing).isValid(), qPrintable(missing));
         MyTreeView *tree = middle()->userList()->treeView();
         QStringList pictured;
-        QTRY_VERIFY(tree->model()->rowCount(MainWindowSteps::groupRow(TreeModel::ModelTypeRole, "0")) >= 2);
-        const QModelIndex group = MainWindowSteps::groupRow(TreeModel::ModelTypeRole, "0");
+        QTRY_VERIFY(tree->model()->rowCount(MainWindowSteps::groupRow(TreeModel::KeyRole, "group0")) >= 2);
+        const QModelIndex group = MainWindowSteps::groupRow(TreeModel::KeyRole, "group0");
         for (int row = 0; row < tree->model()->rowCount(group); ++row) {
             const QModelIndex device = tree->model()->index(row, 0, group);
             const QPixmap picture = device.data(Qt::DecorationRole).value<QPixmap>();
@@ -837,7 +837,7 @@ private slots:
     QSet<QString> membersReached(QStringList &pages)
     {
         const TreeStep market { TreeModel::DeptNoRole, "3" };
-        const TreeStep group { TreeModel::DeptNameRole, "项目2组" };
+        const TreeStep group { TreeModel::DeptNoRole, "101" }; // 项目2组
         const TreeStep page { TreeModel::NodeTypeRole, "page" };
         QSet<QString> seen;
         if (!EkTest::waitUntil([&] { return rowAt({ market }).isValid(); }, kWaitMs))
@@ -1316,7 +1316,7 @@ private slots:
 
         clickTab(2);
         const TreeStep market { TreeModel::DeptNoRole, "3" };
-        const TreeStep group { TreeModel::DeptNameRole, "项目2组" };
+        const TreeStep group { TreeModel::DeptNoRole, "101" }; // 项目2组
         const TreeStep page { TreeModel::NodeTypeRole, "page" };
         screenshot(mainWindow(), "member-tree");
         QTRY_VERIFY_WITH_TIMEOUT(rowAt({ market }).isValid(), kWaitMs);

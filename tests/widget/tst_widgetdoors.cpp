@@ -697,8 +697,8 @@ private slots:
         using MainWindowSteps::treeRow;
         clickTab(2);
         MyTreeView *tree = middle()->userList()->treeView();
-        const MainWindowSteps::TreeStep development { TreeModel::DeptNameRole, QStringLiteral("研发部") };
-        const MainWindowSteps::TreeStep client { TreeModel::DeptNameRole, QStringLiteral("客户端组") };
+        const MainWindowSteps::TreeStep development { TreeModel::DeptNoRole, QStringLiteral("2") }; // 研发部
+        const MainWindowSteps::TreeStep client { TreeModel::DeptNoRole, QStringLiteral("4") }; // 客户端组
         QTRY_VERIFY_WITH_TIMEOUT(rowAt({ development }).isValid(), kWaitMs);
         QVERIFY(MainWindowSteps::expandTreeRow(rowAt({ development }), kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT(rowAt({ development, client }).isValid(), kWaitMs);
