@@ -107,9 +107,14 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(main->y(), dockedY(), kWaitMs);
     }
 
-    // 王芳's picture in this program's store, as a fetched picture is kept; empty: none.
-    static void storeWangFangsPicture(const QString &location)
+    // 王芳's picture in this program's store, as a fetched picture is kept; empty: none. A picture
+    // view asks the service again for a stored picture it has no file of (a built-in one), and the
+    // stand-in holds none for her: its answers are held back until the function ends, so that the
+    // windows show what this store holds.
+    void storeWangFangsPicture(const QString &location)
     {
+        if (!location.isEmpty())
+            QVERIFY(!m_server.control("hold 87/23 on").contains("error"));
         auto *pictures = qobject_cast<UserPicTableModel *>(CDatabase::getInstance()->getModel("userpic"));
         QVERIFY(pictures);
         const QString orgid = DataManager::getInstance()->orgId();
@@ -141,6 +146,12 @@ private slots:
         screenshot("log-in");
         QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
         QTRY_VERIFY_WITH_TIMEOUT(qmlMainWindow() && qmlMainWindow()->isExposed(), kWaitMs);
+    }
+
+    void cleanup()
+    {
+        EkTest::afterTestFunction();
+        m_server.control("hold 87/23 off");
     }
 
     // The log-in window opens where it was left on this screen; the main window takes its place.
