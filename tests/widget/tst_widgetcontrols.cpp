@@ -216,12 +216,16 @@ private slots:
         QSignalSpy clicked(&link, &HyperLinkLabel::clicked);
         QTest::mouseClick(&link, Qt::LeftButton);
         QCOMPARE(clicked.size(), 0);
+        // A fresh palette with the colour on both text roles (a label outside a list's rows draws
+        // with WindowText); the former palette is not kept.
         QPalette coloured = link.palette();
         coloured.setColor(QPalette::WindowText, Qt::red);
+        coloured.setColor(QPalette::Window, Qt::red);
         link.setPalette(coloured);
         link.setTextColor(Qt::green);
         QCOMPARE(link.palette().color(QPalette::Disabled, QPalette::Text), QColor(Qt::green));
-        QCOMPARE(link.palette().color(QPalette::WindowText), QApplication::palette().color(QPalette::WindowText));
+        QCOMPARE(link.palette().color(QPalette::WindowText), QColor(Qt::green));
+        QCOMPARE(link.palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
     }
 
     // The backdrop of an icon button by state; a checked named-picture button keeps its face.
