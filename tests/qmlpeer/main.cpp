@@ -34,12 +34,10 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QDialogButtonBox>
-#include <QDropEvent>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
-#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlError>
@@ -284,14 +282,7 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
         QList<QUrl> urls;
         for (const QJsonValue &path : args.at(1).toArray())
             urls << QUrl::fromLocalFile(path.toString());
-        QMimeData data;
-        data.setUrls(urls);
-        const QPoint at(window->width() / 2, window->height() / 3);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &enter);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &drop);
-        return QJsonValue(drop.isAccepted());
+        return QJsonValue(EkTest::dropOn(window, urls));
     });
     // [window]: minimised, as its title bar's button does.
     dispatcher.registerFunction("Quick.minimize", [](const QJsonArray &args, QString &error) {

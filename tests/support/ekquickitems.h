@@ -5,11 +5,13 @@
 #include "virtualdisplay.h"
 
 #include <QDeadlineTimer>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -33,6 +35,21 @@ inline QQuickItem *findItem(QQuickItem *parent, const QString &name)
             return found;
     }
     return nullptr;
+}
+
+// Local files dragged onto a window and dropped in its middle; whether the window took them.
+inline bool dropOn(QQuickWindow *window, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint middle(window->width() / 2, window->height() / 3);
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
 }
 
 inline QQuickItem *windowItem(QQuickWindow *window, const QString &name)

@@ -16,8 +16,6 @@
 #include "qmlpeertest.h"
 
 #include <QCryptographicHash>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -393,13 +391,7 @@ private slots:
         QVERIFY(dropped.open(QIODevice::WriteOnly));
         dropped.write(QByteArray(5000, 'c'));
         dropped.close();
-        QMimeData data;
-        data.setUrls({ QUrl::fromLocalFile(m_files.filePath("拖入")) });
-        const QPoint at(alicesChat()->width() / 2, alicesChat()->height() / 3);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(alicesChat(), &enter);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(alicesChat(), &drop);
+        EkTest::dropOn(alicesChat(), { QUrl::fromLocalFile(m_files.filePath("拖入")) });
         QVERIFY(bobSees(kBobsChat, "transName", "接收: " + EkTest::isolated("拖入")));
         bobCalls("Quick.click", { kBobsChat, "receiveLink" });
         QTRY_COMPARE_WITH_TIMEOUT(

@@ -419,19 +419,6 @@ private:
         }));
     }
 
-    // Local files dragged onto a window and dropped in its middle.
-    static void dropOn(QQuickWindow *window, const QList<QUrl> &urls)
-    {
-        QMimeData data;
-        data.setUrls(urls);
-        const QPoint middle(window->width() / 2, window->height() / 3);
-        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &enter);
-        QDragMoveEvent move(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &move);
-        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &drop);
-    }
 
     // Ctrl+V in a window's text box (the group window's unless named).
     static void pasteInto(QQuickWindow *window, const char *box = "groupInput")
@@ -2351,13 +2338,13 @@ private slots:
         QGuiApplication::clipboard()->clear();
 
         // Dropped: a folder is refused with a warning, a file goes.
-        dropOn(group, { QUrl::fromLocalFile(m_stubs.path()) });
+        EkTest::dropOn(group, { QUrl::fromLocalFile(m_stubs.path()) });
         QTRY_VERIFY(itemShown(group, "groupWarning"));
         QCOMPARE(itemText(group, "groupWarning"), QString("不支持群发文件夹"));
         screenshot(group, "group-folder-refused.png");
         const QStringList dropped = makeFiles("拖来的附件", 1, 6000);
         QCOMPARE(dropped.size(), 1);
-        dropOn(group, { QUrl::fromLocalFile(m_stubs.filePath(dropped.first())) });
+        EkTest::dropOn(group, { QUrl::fromLocalFile(m_stubs.filePath(dropped.first())) });
         QVERIFY(!bobGetsFile(3, [&dropped](const QString &name) { return name == dropped.first(); }).isEmpty());
         QTRY_COMPARE(windowItem(group, "groupUploads")->property("count").toInt(), 0);
     }
