@@ -70,7 +70,13 @@ ChatController::ChatController(QObject *parent)
     m_deliveryStates = new DeliveryStates([this](const DeliveryStates::Applied &applied) { _copyDeliveryState(applied); },
         [this](const DeliveryStates::Applied &applied) { _announceDeliveryState(applied); }, this);
     m_receivedTexts = new ReceivedTexts(
-        [this](const EKSDK_NAMESPACE::EkMessageArgs &args, int id) { _onTextStored(args, id); }, this);
+        [this](const EKSDK_NAMESPACE::EkMessageArgs &args, int id) { _onTextStored(args, id); },
+        [this](const QString &peer, const QVector<int> &ids, const QStringList &msgIds) {
+            // A chat not loaded yet loads them when it opens.
+            if (MsgRecordListModel *model = m_chatModelHash.value(peer))
+                model->addStoredRecords(ids, msgIds);
+        },
+        this);
     m_pFiles = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("filemsg")));
 }
 

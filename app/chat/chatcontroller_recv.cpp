@@ -100,13 +100,20 @@ void ChatController::slot_onGetMessage(EkMessageArgs args)
         args.msg = ChatRecordRules::markedWithDevice(
             args.msg, OrgArchController::getInstance()->getDeviceNameByUuid(args.msgid));
     }
-    _afterReceived(args, addRecvedMsgRecord(args), name);
+    const int id = addRecvedMsgRecord(args);
+    _afterReceived(args, id, name);
+    // A burst reloads the chat once (the texts of a pass join it as rows of their own); a chat not
+    // loaded yet loads when it opens.
+    if (id > 0) {
+        ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("chat/") + peer, [this, peer] {
+            if (m_chatModelHash.contains(peer))
+                updateModel(peer, 0);
+        });
+    }
 }
 
 void ChatController::_onTextStored(const EkMessageArgs &args, int id)
 {
-    if (id > 0)
-        _announceNewRecord(ChatRecordRules::ekidText(args.contact.ekid), args.uuid.toString());
     _afterReceived(args, id, QString());
 }
 
@@ -120,12 +127,8 @@ void ChatController::_afterReceived(const EkMessageArgs &args, int id, const QSt
         return;
     m_pMessage->sendCCReply(args.contact.ekid, 0, args.uuid, args.msgid);
     _storeByType(args, id, senderName);
-    // A burst reloads the list's row and the chat once; a chat not loaded yet loads when it opens.
+    // A burst refreshes the list's row once.
     ReceiveBurst::getInstance()->conversationChanged(peer, 0);
-    ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("chat/") + peer, [this, peer] {
-        if (m_chatModelHash.contains(peer))
-            updateModel(peer, 0);
-    });
     // After the unread list has the message: the tray blinks only for what is listed there.
     const QString key = WindowController::getInstance()->chatWindowKey(peer, args.msgid);
     ReceiveBurst::getInstance()->atEndOfPass(QStringLiteral("attention/") + key, [this, key] { _drawAttention(key); });

@@ -43,7 +43,11 @@ ChatControllerWidget::ChatControllerWidget(QObject *parent)
     m_deliveryStates = new DeliveryStates([this](const DeliveryStates::Applied &applied) { _copyDeliveryState(applied); },
         [this](const DeliveryStates::Applied &applied) { _announceDeliveryState(applied); }, this);
     m_receivedTexts = new ReceivedTexts(
-        [this](const EKSDK_NAMESPACE::EkMessageArgs &args, int id) { _onTextStored(args, id); }, this);
+        [this](const EKSDK_NAMESPACE::EkMessageArgs &args, int id) { _onTextStored(args, id); },
+        [this](const QString &peer, const QVector<int> &ids, const QStringList &msgIds) {
+            _announceStoredTexts(peer, ids, msgIds);
+        },
+        this);
     connect(this, &ChatControllerWidget::sig_DelSpecifiedMsg, &ThreadSingleton::getInstance()->m_dataBaseThread,
         &DataBaseThread::slot_onDelSpecifiedMsg);
     connect(&ThreadSingleton::getInstance()->m_dataBaseThread, &DataBaseThread::specifiedMsgDeleted, this,

@@ -196,6 +196,8 @@ private:
     static void _startGlitter();
     // Announces a new record of the peer's chat view, on the GUI thread.
     void _announceNewRecord(const QString &peer, const QString &msgid);
+    // The texts of a pass join the peer's chat view, when there is one.
+    void _announceStoredTexts(const QString &peer, const QVector<int> &ids, const QStringList &msgIds);
     // What a stored delivery report changes in the views.
     void _copyDeliveryState(const DeliveryStates::Applied &applied);
     void _announceDeliveryState(const DeliveryStates::Applied &applied);

@@ -14,6 +14,7 @@
 #include "messagelistcontroller.h"
 #include "messagestore.h"
 #include "msgbaselistmodel.h"
+#include "msgrecordlistmodel.h"
 #include "msgrecordtablemodel.h"
 #include "orgarchcontroller.h"
 #include "receiveburst.h"
@@ -101,9 +102,14 @@ void ChatControllerWidget::slot_onGetMessage(EkMessageArgs args)
 
 void ChatControllerWidget::_onTextStored(const EkMessageArgs &args, int id)
 {
-    if (id > 0)
-        _announceNewRecord(ChatRecordRules::ekidText(args.contact.ekid), args.uuid.toString());
     _afterReceived(args, id > 0 ? id : -1, id == ChatRecordRules::Duplicate, QString());
+}
+
+// A chat view not made yet reads them when it is.
+void ChatControllerWidget::_announceStoredTexts(const QString &peer, const QVector<int> &ids, const QStringList &msgIds)
+{
+    if (auto *model = qobject_cast<MsgRecordListModel *>(chatModels.value(peer)))
+        model->addStoredRecords(ids, msgIds);
 }
 
 void ChatControllerWidget::_afterReceived(const EkMessageArgs &args, int id, bool duplicate, const QString &peerName)

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <utility>
 
 // Base of the record tables whose list models show a window of one conversation's rows, loaded
 // page by page, instead of the table's selected rows (the registry's instance runs statements
@@ -80,6 +81,8 @@ public:
 
 protected:
     static constexpr int FirstPageAtLeast = 3;
+    // The role of the row id, the first column.
+    static constexpr int IdColumnRole = Qt::UserRole + 1;
 
     virtual QVariant fieldOf(const Record &record, int role) const = 0;
     // False for a role that is not a column.
@@ -173,6 +176,54 @@ protected:
     }
 
 
+    // Reads the rows of a query that wanted keeps (by id), records stored after those loaded, into
+    // the window where their times put them, beside the rows of the same time as their ids do,
+    // leaving out those already loaded and those older than the window reaches back (as a reload
+    // would): rows inserted, the others stay. The number taken in.
+    int takeIntoWindow(
+        const QString &sql, const QVariantList &values, bool oldestFirst, const std::function<bool(int id)> &wanted)
+    {
+        QSet<int> loaded;
+        for (const Record &record : qAsConst(m_window))
+            loaded.insert(record.Id());
+        const QString reach = m_earliest;
+        QVector<Record> rows;
+        const QHash<int, int> *columns = nullptr;
+        eachRow(sql, values, [&](const QSqlQuery &row) {
+            if (!columns)
+                columns = &columnsOf(sql, row);
+            const int id = row.value(columns->value(IdColumnRole, -1)).toInt();
+            if (!wanted(id) || loaded.contains(id))
+                return;
+            // Older than the window reaches, it stays out of a reload as well.
+            const Record record = readFields(row, *columns);
+            if (record.Datetime() >= reach)
+                rows.append(record);
+        });
+        for (const Record &record : qAsConst(rows))
+            lowerEarliestMark(record.Datetime());
+        // The order of a reload: by time, and by id within a time (the records' own order).
+        std::sort(rows.begin(), rows.end(), [oldestFirst](const Record &a, const Record &b) {
+            const auto key = [](const Record &record) { return std::make_pair(record.Datetime(), record.Id()); };
+            return oldestFirst ? key(a) < key(b) : key(b) < key(a);
+        });
+        // From the newest end of the window: what just arrived goes there, mostly.
+        int row = 0;
+        while (row < rows.size()) {
+            const int at = placeInWindow(rows.at(row).Datetime(), oldestFirst);
+            int end = row + 1;
+            while (end < rows.size() && placeInWindow(rows.at(end).Datetime(), oldestFirst) == at)
+                ++end;
+            this->beginInsertRows(QModelIndex(), at, at + end - row - 1);
+            for (int i = row; i < end; ++i)
+                m_window.insert(at + i - row, rows.at(i));
+            ++m_windowChanges;
+            this->endInsertRows();
+            row = end;
+        }
+        return rows.size();
+    }
+
     void emptyWindow()
     {
         QMutexLocker locker(&m_mutex);
@@ -218,6 +269,21 @@ private:
         return *m_columns.insert(sql, columns);
     }
 
+    // Where a record newer than those loaded of its time goes, in the window's order.
+    int placeInWindow(const QString &time, bool oldestFirst) const
+    {
+        if (oldestFirst) {
+            int at = m_window.size();
+            while (at > 0 && m_window.at(at - 1).Datetime() > time)
+                --at;
+            return at;
+        }
+        int at = 0;
+        while (at < m_window.size() && m_window.at(at).Datetime() > time)
+            ++at;
+        return at;
+    }
+
     // The oldest time in the window; null when a row has none (the window is then read again).
     QString oldestTime() const
     {
@@ -232,11 +298,17 @@ private:
         return oldest;
     }
 
-    Record readRecord(const QSqlQuery &query, const QHash<int, int> &columns)
+    Record readFields(const QSqlQuery &query, const QHash<int, int> &columns) const
     {
         Record record;
         for (auto column = columns.cbegin(); column != columns.cend(); ++column)
             setFieldOf(record, column.key(), column.value() < 0 ? QVariant() : query.value(column.value()));
+        return record;
+    }
+
+    Record readRecord(const QSqlQuery &query, const QHash<int, int> &columns)
+    {
+        const Record record = readFields(query, columns);
         lowerEarliestMark(record.Datetime());
         return record;
     }

@@ -54,6 +54,8 @@ public:
 
 signals:
     void sigAddItemToList(QString strMsgId, int pos = -1);
+    // Records stored in one pass and already among the rows, in the order they were stored.
+    void sigAddItemsToList(QStringList strMsgIds);
     void sigUpdateItem(QString strMsgID);
     void sigUpdateList();
     void sigClearList();

@@ -60,6 +60,12 @@ int MsgRecordListModel::getMoreRecords(int category, int count)
     });
 }
 
+void MsgRecordListModel::addStoredRecords(const QVector<int> &ids, const QStringList &msgIds)
+{
+    growShown(table(), m_revealed, [this, &ids] { return table()->takeInRecords(peerEkid(), 0, ids); });
+    emit sigAddItemsToList(msgIds);
+}
+
 void MsgRecordListModel::removeRecord(int id)
 {
     const int row = table()->rowOfRecord(id);

@@ -20,6 +20,9 @@ public:
     QModelIndex mapToSource(const QModelIndex &index) const override;
     bool hasMoreRecords(int category);
     int getMoreRecords(int category, int count) override;
+    // Records just stored (row ids and message ids, in the order they were stored) join the rows
+    // where their times put them, the others staying; the views are told with sigAddItemsToList.
+    void addStoredRecords(const QVector<int> &ids, const QStringList &msgIds);
     // The record's row leaves the list (the table is not written); the others stay where they are.
     void removeRecord(int id);
     virtual void delAllMsgRecord(int category);

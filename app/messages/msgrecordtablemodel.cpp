@@ -179,6 +179,21 @@ int MsgRecordTableModel::getMoreRecords(QString ekid, int category, int count)
         { ekid, orgId(), category, ownEkid() }, QStringLiteral("order by datetime desc"), count, oldestFirst);
 }
 
+int MsgRecordTableModel::takeInRecords(const QString &ekid, int category, const QVector<int> &ids)
+{
+    if (ids.isEmpty())
+        return 0;
+    const auto [lowest, highest] = std::minmax_element(ids.begin(), ids.end());
+    const QSet<int> wanted(ids.begin(), ids.end());
+    const bool oldestFirst = widgetInterface() && category == 0;
+    QMutexLocker locker(&m_mutex);
+    // The ids of one pass lie close together: one range of the primary key, the others left out.
+    return takeIntoWindow(QStringLiteral("select * from msgrecord where") + Visible
+            + QStringLiteral("and ekid = ? and orgid = ? and category = ? and loginekid = ? and id between ? and ?"),
+        { ekid, orgId(), category, ownEkid(), *lowest, *highest }, oldestFirst,
+        [&wanted](int id) { return wanted.contains(id); });
+}
+
 bool MsgRecordTableModel::hasMoreRecords(QString ekid, int category)
 {
     QMutexLocker locker(&m_mutex);

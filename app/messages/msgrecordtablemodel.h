@@ -51,6 +51,10 @@ public:
     bool hasMoreRecords(QString ekid, int category);
     // Loads count more; the number of records added.
     int getMoreRecords(QString ekid, int category, int count);
+    // Takes the peer's visible records of those row ids into the loaded list where their times
+    // put them, as rows inserted (records just stored: a reload would read the whole list); the
+    // number taken in.
+    int takeInRecords(const QString &ekid, int category, const QVector<int> &ids);
     // A sent record's time (DatetimeRole) or state (MsgStateRole), in the loaded list only.
     void changeMsgStatus(int role, QVariant value, QString msgid);
 

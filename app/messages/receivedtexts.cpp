@@ -7,9 +7,10 @@
 
 using EKSDK_NAMESPACE::EkMessageArgs;
 
-ReceivedTexts::ReceivedTexts(Stored stored, QObject *parent)
+ReceivedTexts::ReceivedTexts(Stored stored, Added added, QObject *parent)
     : QObject(parent)
     , m_stored(std::move(stored))
+    , m_added(std::move(added))
 {
 }
 
@@ -46,6 +47,25 @@ void ReceivedTexts::flush()
     }
     for (int i = 0; i < texts.size(); ++i)
         m_stored(texts.at(i).args, ids.at(i));
+    _announce(texts, ids);
     // The pass ends here: its conversations' rows and chats follow the texts now.
     ReceiveBurst::getInstance()->flush();
+}
+
+void ReceivedTexts::_announce(const QVector<Pending> &texts, const QVector<int> &ids)
+{
+    QStringList peers;
+    QHash<QString, QPair<QVector<int>, QStringList>> added;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (ids.at(i) <= 0)
+            continue;
+        const QString peer = ChatRecordRules::ekidText(texts.at(i).args.contact.ekid);
+        auto &records = added[peer];
+        if (records.first.isEmpty())
+            peers << peer;
+        records.first << ids.at(i);
+        records.second << texts.at(i).args.uuid.toString();
+    }
+    for (const QString &peer : qAsConst(peers))
+        m_added(peer, added.value(peer).first, added.value(peer).second);
 }

@@ -13,7 +13,8 @@
 // transaction of its own before), for the account and organisation of the moment each came. Only
 // then, committed, each is handed to the controller, which acknowledges it and shows it (the lists
 // and chats the pass changed refresh right after): a text lost to a crash before the commit was
-// never acknowledged, and the service passes it on again.
+// never acknowledged, and the service passes it on again. Then each conversation's chat is told of
+// its new records once, all of the pass together (each text used to reload the chat).
 // Whatever else a controller stores of a conversation goes after them (flush() first). GUI thread.
 class ReceivedTexts : public QObject
 {
@@ -22,8 +23,10 @@ class ReceivedTexts : public QObject
 public:
     // What became of a text: its new row id, or ChatRecordRules::Duplicate or Failed.
     using Stored = std::function<void(const EKSDK_NAMESPACE::EkMessageArgs &args, int id)>;
+    // A conversation's records stored in the pass: row ids and message ids, in the order they came.
+    using Added = std::function<void(const QString &peer, const QVector<int> &ids, const QStringList &msgIds)>;
 
-    explicit ReceivedTexts(Stored stored, QObject *parent = nullptr);
+    ReceivedTexts(Stored stored, Added added, QObject *parent = nullptr);
 
     // Stored at the end of the pass; read tells whether it arrives read (its chat in sight now).
     void add(const EKSDK_NAMESPACE::EkMessageArgs &args, bool read);
@@ -38,7 +41,10 @@ private:
         ChatRecordRules::Receiver receiver;
     };
 
+    void _announce(const QVector<Pending> &texts, const QVector<int> &ids);
+
     Stored m_stored;
+    Added m_added;
     QVector<Pending> m_pending;
     bool m_scheduled = false;
 };

@@ -9,4 +9,5 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_mainwindow
     tst_readmewidget
     tst_widgetdoors
+    tst_chatbacklog
 )

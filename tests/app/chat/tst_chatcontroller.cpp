@@ -234,17 +234,27 @@ private slots:
     // rebuilt both lists each).
     void receiptsOfABurstRefreshTheListsOnce() { ReceiveBurstSteps::checkReceiptsRefreshOnce(chat(), 20701); }
 
-    // A loaded chat follows a burst with one reload when the pass ends.
-    void loadedChatReloadsOncePerBurst()
+    // A loaded chat takes the texts of a burst in when the pass ends, as rows inserted, newest
+    // first; nothing is read again (it reloaded all it had loaded once a pass).
+    void loadedChatTakesABurstInAsRows()
     {
-        auto *model = qobject_cast<QAbstractItemModel *>(chat()->getModel("20501"));
+        auto *model = qobject_cast<MsgRecordListModel *>(chat()->getModel("20501"));
         QVERIFY(model);
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy told(model, &MsgBaseListModel::sigAddItemsToList);
         for (const EkMessageArgs &args : ReceiveBurstSteps::burst(20501, 5, 20502, 5, false))
             chat()->slot_onGetMessage(args);
+        QCOMPARE(inserted.size(), 0);
         QCoreApplication::processEvents();
-        QCOMPARE(reset.size(), 1);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(inserted.size(), 1);
         QCOMPARE(model->rowCount(), 5);
+        QCOMPARE(model->index(0, 0).data(MsgBaseListModel::ContentRole).toString(), QString("20501 5"));
+        QCOMPARE(model->index(4, 0).data(MsgBaseListModel::ContentRole).toString(), QString("20501 1"));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().first().toStringList().size(), 5);
     }
 
     // The delivery states of a burst of sent texts, met in one pass, reload the chat once.

@@ -7,4 +7,5 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_chatcontrollerlocal
     tst_chatmedia
     tst_readmeqml
+    tst_chatviewbacklog
 )

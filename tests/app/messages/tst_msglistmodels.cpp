@@ -414,6 +414,46 @@ private slots:
         QVERIFY(!model.hasMoreRecords(0));
     }
 
+    void storedRecordsJoinWhereAReloadPutsThem_data()
+    {
+        QTest::addColumn<bool>("widget");
+        QTest::newRow("widget chat, oldest first") << true;
+        QTest::newRow("QML chat, newest first") << false;
+    }
+
+    // Records just stored join the loaded ones as rows inserted, each where a reload of the window
+    // puts it: the newest at the end, one of a time already shown beside it, none older than the
+    // window reaches back, of another colleague or hidden; one taken in twice joins once.
+    void storedRecordsJoinWhereAReloadPutsThem()
+    {
+        QFETCH(bool, widget);
+        Utils::getInstance()->writeConfig("showwidget", "model", widget);
+        for (int m = 0; m < 12; ++m)
+            add(m);
+        MsgRecordListModel model("20002");
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.getMoreRecords(0, 3), 3);
+        QCOMPARE(model.rowCount(), 6);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy told(&model, &L::sigAddItemsToList);
+        const QVector<int> ids { add(20, 0, "newest"), add(10, 0, "m10 again"), add(3, 0, "before the window"),
+            add(15, 0, "another colleague's", false, 0, 0, 1, "20003"), add(16, 0, "cleared", false, 0, 1),
+            add(17, 0, "file not received", false, 0, 0, -1), add(20, 0, "newest too"), add(8, 0, "m8 again") };
+        model.addStoredRecords(ids, { "{a}", "{b}" });
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.first().first().toStringList(), QStringList({ "{a}", "{b}" }));
+        const QStringList taken = page(model);
+        QCOMPARE(taken.size(), 10);
+        QVERIFY(taken.contains("newest") && taken.contains("newest too") && !taken.contains("before the window"));
+        model.refresh();
+        QCOMPARE(taken, page(model));
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        model.addStoredRecords(ids, {});
+        QCOMPARE(inserted.count(), 0);
+        QCOMPARE(page(model), taken);
+    }
+
     void sendingTurnsFailedInMemory()
     {
         add(0, 0, "one-to-one", true, 0, 0, 0);

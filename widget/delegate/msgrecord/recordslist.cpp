@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <type_traits>
 #include <utility>
 
 const int RecordsList::m_s_spacing = 6;
@@ -139,6 +140,8 @@ void RecordsList::_bindModel(Model *model)
     model->changeSendingToFailed();
     emit changeSendingToFailed(m_id, m_type);
     connect(model, &Model::sigAddItemToList, this, &RecordsList::_onAddItemToList);
+    if constexpr (std::is_same_v<Model, MsgBaseListModel>)
+        connect(model, &Model::sigAddItemsToList, this, &RecordsList::_onAddItemsToList);
     connect(model, &Model::sigUpdateItem, this, &RecordsList::_onUpdateItem);
     connect(model, &Model::sigUpdateList, this, &RecordsList::onUpdateList);
     connect(model, &Model::sigClearList, this, &RecordsList::onClearList);
@@ -242,6 +245,7 @@ void RecordsList::clearListWidget()
     clear();
     m_recordRows.clear();
     m_rowOfWidget.clear();
+    m_arrived.clear();
 }
 
 // Record and notice rows are found by message id; the first row of an id keeps it.
@@ -427,6 +431,11 @@ void RecordsList::_onAddItemToList(QString strMsgId, int pos)
     if (strMsgId.isEmpty() || _isContainMsgId(strMsgId, false) || !m_model)
         return;
     _refreshModel();
+    // Behind the records that came before it while the list was hidden.
+    if (!m_arrived.isEmpty() && pos == -1) {
+        _onAddItemsToList({ strMsgId });
+        return;
+    }
     for (int row = m_model->rowCount() - 1; row >= 0; --row) {
         const QModelIndex index = m_model->index(row, 0);
         if (index.data(recordRole(m_type, RecordField::MsgId)).toString() == strMsgId) {
@@ -439,10 +448,61 @@ void RecordsList::_onAddItemToList(QString strMsgId, int pos)
     setCurrentRow(count() - 1);
 }
 
+void RecordsList::_onAddItemsToList(const QStringList &msgIds)
+{
+    m_arrived += msgIds;
+    if (isVisible())
+        _showArrived();
+}
+
+void RecordsList::showEvent(QShowEvent *event)
+{
+    QListWidget::showEvent(event);
+    _showArrived();
+}
+
+// The model's newest rows are those that came: it is read from its end until each is found.
+void RecordsList::_showArrived()
+{
+    if (m_arrived.isEmpty() || !m_model)
+        return;
+    const QStringList arrived = std::exchange(m_arrived, {});
+    QHash<QString, QModelIndex> found;
+    for (const QString &id : arrived) {
+        if (!id.isEmpty() && !m_recordRows.contains(id))
+            found.insert(id, QModelIndex());
+    }
+    int missing = found.size();
+    const int msgIdRole = recordRole(m_type, RecordField::MsgId);
+    for (int row = m_model->rowCount() - 1; row >= 0 && missing > 0; --row) {
+        const QModelIndex index = m_model->index(row, 0);
+        const auto wanted = found.find(index.data(msgIdRole).toString());
+        if (wanted != found.end() && !wanted->isValid()) {
+            *wanted = index;
+            --missing;
+        }
+    }
+    _inBatch([&] {
+        for (const QString &id : arrived) {
+            const QModelIndex index = found.value(id);
+            if (!index.isValid() || m_recordRows.contains(id))
+                continue;
+            _appendPendingMarker();
+            addRecordItem(index, -1);
+        }
+    });
+    setCurrentRow(count() - 1);
+}
+
 void RecordsList::_onUpdateItem(QString strMsgId)
 {
     if (strMsgId.isEmpty() || !m_model)
         return;
+    // A record still to be shown is made as the model has it then.
+    if (m_arrived.contains(strMsgId)) {
+        _refreshModel();
+        return;
+    }
     const int shown = rowOfMsgId(strMsgId);
     _refreshModel();
     for (int row = 0; row < m_model->rowCount(); ++row) {

@@ -80,6 +80,9 @@ protected slots:
     void _onCustomContextMenuRequested(QPoint pos);
     void _onGetRoamRecords();
     void _onAddItemToList(QString strMsgId, int pos);
+    // Records stored together, already in the model: their rows join at the end, at once when the
+    // list is on screen, else when it is shown.
+    void _onAddItemsToList(const QStringList &msgIds);
     void _onUpdateItem(QString strMsgId);
     void _onDelItem(QString strMsgId, bool bRemoveTable);
     void _onDelItem(QString strMsgId);
@@ -96,6 +99,7 @@ protected slots:
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     // A row whose height changes after it was put (its bubble grew) gets that height in the list.
@@ -118,6 +122,8 @@ private:
     // The attachment's row id of a record (its content map's "id").
     int _attachmentId(const QModelIndex &index) const;
     void _refreshModel();
+    // The rows of the records that came while the list was not on screen.
+    void _showArrived();
     template <typename Model>
     void _bindModel(Model *model);
     void _removeRow(int row);
@@ -169,6 +175,8 @@ private:
     QTimer *m_moreGuardTimer = nullptr;
     QPointer<MsgAbstractListModel> m_model;
     QSet<QString> m_unreadAtOpen;
+    // Records in the model that came while the list was hidden, in the order they came.
+    QStringList m_arrived;
     QHash<QString, QListWidgetItem *> m_recordRows; // record and notice rows by message id
     QHash<const QWidget *, QListWidgetItem *> m_rowOfWidget; // every row's item by its widget
     bool m_batching = false;

@@ -1,0 +1,197 @@
+#include "cdatabase.h"
+#include "chatcontrollerwidget.h"
+#include "chatwidget.h"
+#include "ekqmlprogrammain.h"
+#include "entrypointsteps.h"
+#include "backlogsteps.h"
+#include "harness.h"
+#include "logincontroller.h"
+#include "mainwindow.h"
+#include "mainwindowsteps.h"
+#include "messagelistcontroller.h"
+#include "messagelistmodel.h"
+#include "messagelistwidget.h"
+#include "msgbaselistmodel.h"
+#include "midmaincontrol.h"
+#include "orgsteps.h"
+#include "programsteps.h"
+#include "recordslist.h"
+#include "recordwidgetbase.h"
+#include "sqlrowcounter.h"
+#include "testscene.h"
+
+#include <QListView>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const double kOwn = 10002; // 王芳, in the program
+const QString kOwnText = QStringLiteral("10002");
+const QStringList kColleagues = { QStringLiteral("zhangwei"), QStringLiteral("lina"), QStringLiteral("liuyang") };
+const QStringList kColleagueEkids = { QStringLiteral("10001"), QStringLiteral("10003"), QStringLiteral("10004") };
+const int kWaitMs = 30000;
+
+using namespace BacklogSteps;
+using namespace MainWindowSteps;
+
+ChatWidget *shownPane()
+{
+    return qobject_cast<ChatWidget *>(mainWindow()->rightStack()->currentWidget());
+}
+
+ChatWidget *paneOf(const QString &ekid)
+{
+    for (int i = 0; i < mainWindow()->rightStack()->count(); ++i) {
+        auto *pane = qobject_cast<ChatWidget *>(mainWindow()->rightStack()->widget(i));
+        if (pane && pane->peer() == ekid)
+            return pane;
+    }
+    return nullptr;
+}
+
+// The texts of the record rows, top to bottom.
+QStringList shownTexts(const RecordsList *list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->itemKind(row) != RecordsList::RecordItem)
+            continue;
+        auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(row)));
+        texts << (widget ? ProgramSteps::row("select content from msgrecord where msgid = ?", { widget->msgId() })
+                               .value("content")
+                               .toString()
+                         : QString());
+    }
+    return texts;
+}
+
+// A click on the conversation's row of the message list, as a person opens it; a pane made by it
+// has its rows rebuilt once the service's history it asks for is stored.
+void clickConversation(const QString &ekid)
+{
+    const bool made = !paneOf(ekid);
+    QSignalSpy rebuilt(ChatControllerWidget::getInstance()->getModel(ekid, 0), &MsgBaseListModel::sigUpdateList);
+    QListView *view = middle()->messageList()->listView();
+    const QModelIndex row = MessageListController::getInstance()->model()->indexById(ekid, 0);
+    QVERIFY(row.isValid());
+    view->scrollTo(row);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(row).center());
+    QTRY_VERIFY_WITH_TIMEOUT(shownPane() && shownPane()->peer() == ekid, kWaitMs);
+    if (made)
+        QVERIFY(rebuilt.count() || rebuilt.wait(kWaitMs));
+}
+
+} // namespace
+
+// Texts that arrive by the hundred into conversations the user already has, in the logged-in
+// main window: a backlog kept by the service while she was logged out, and texts to a
+// conversation whose pane is hidden behind another.
+class TestChatBacklog : public EkTest::CleanStart
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+
+    PeerProcess &colleague(int i) { return m_harness.peer(i); }
+
+    QList<PeerProcess *> colleagues()
+    {
+        QList<PeerProcess *> peers;
+        for (int i = 0; i < kColleagues.size(); ++i)
+            peers << &colleague(i);
+        return peers;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ProgramSteps::waitForGlobalInit());
+        QVERIFY2(m_harness.start(kColleagues.size(), { "--seed-password", kPassword }, Harness::realTimings()),
+            qPrintable(m_harness.errorText()));
+        for (int i = 0; i < kColleagues.size(); ++i)
+            QCOMPARE(OrgSteps::logIn(colleague(i), kColleagues.at(i), kPassword).value("result").toInt(-1), 0);
+        LoginController::getInstance()->setServerAddress("127.0.0.1", m_harness.server().loginPort());
+        QVERIFY(logInThroughTheWindow("wangfang@1001", kPassword, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::count("select count(*) from emp") >= 4, kWaitMs);
+    }
+
+    void cleanup()
+    {
+        EkTest::afterTestFunction();
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
+    }
+
+    // While she is logged out each colleague she has a conversation with sends her some hundred
+    // texts; at her next log-in the main window opens the newest conversation on screen and the
+    // service hands the backlog over. Each text is stored once, acknowledged to its sender, and
+    // read from the database once to be shown: each used to make its chat read all it had loaded
+    // again (the work grew with the square of the backlog and held the window for minutes).
+    void backlogIntoConversationsSheHas()
+    {
+        const int burst = 300;
+        startConversations(colleagues(), kColleagueEkids, kOwn, kWaitMs);
+        QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("注销")));
+        QTRY_VERIFY_WITH_TIMEOUT(WindowController::getInstance()->getWidgetLoginWindow()
+                && WindowController::getInstance()->getWidgetLoginWindow()->isVisible(),
+            kWaitMs);
+        // The service keeps what comes from now on.
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("^logout ekid=10002 "), 1, kWaitMs));
+        for (int i = 0; i < kColleagues.size(); ++i) {
+            EK_CALL(colleague(i), "PeerMessages.sendBurst", { kOwn, burst, QStringLiteral("积压%1").arg(i), 0 });
+            const QRegularExpression kept(QStringLiteral("organisation message ekid=%1 to=10002 sessions=0 ").arg(kColleagueEkids.at(i)));
+            QVERIFY(waitWhileGrowing([&] { return m_harness.server().countLogLines(kept); }, burst));
+        }
+
+        SqlRowCounter reads(CDatabase::getInstance()->connection(), "select * from msgrecord");
+        QVERIFY(reads.attached());
+        QVERIFY(logInThroughTheWindow("wangfang@1001", kPassword, kWaitMs));
+        const int total = kColleagues.size() * (burst + 1);
+        QVERIFY2(waitWhileGrowing([] { return ProgramSteps::count("select count(*) from msgrecord where loginekid = '10002'"); }, total),
+            qPrintable(QString("%1 of %2 stored").arg(ProgramSteps::count("select count(*) from msgrecord where loginekid = '10002'")).arg(total)));
+        checkStoredOnceAndAcknowledged(colleagues(), kColleagueEkids, kOwnText, burst);
+        // The pane on screen shows its colleague's texts once each (those the service's history,
+        // asked for as the pane opened, brought first stand above the others).
+        ChatWidget *pane = shownPane();
+        QVERIFY(pane);
+        const int sender = kColleagueEkids.indexOf(pane->peer());
+        QVERIFY(sender >= 0);
+        QStringList sent = QStringList { "你好" } + burstTexts(QStringLiteral("积压%1").arg(sender), burst);
+        std::sort(sent.begin(), sent.end());
+        const auto shownSorted = [pane] {
+            QStringList shown = shownTexts(pane->recordsList());
+            std::sort(shown.begin(), shown.end());
+            return shown;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shownSorted(), sent, kWaitMs);
+        QVERIFY2(reads.rows() <= 3 * total,
+            qPrintable(QString("%1 records read for %2 stored").arg(reads.rows()).arg(total)));
+        QVERIFY(mainWindow()->grab().save(EkTest::screenshotPath("chatbacklog-shown.png")));
+    }
+
+    // A pane behind another is told nothing while it is hidden; clicked, it shows what came
+    // meanwhile, in order, once each.
+    void hiddenPaneShowsWhatCameWhenShown()
+    {
+        clickConversation(kColleagueEkids.at(1));
+        clickConversation(kColleagueEkids.at(2));
+        ChatWidget *hidden = paneOf(kColleagueEkids.at(1));
+        QVERIFY(hidden && !hidden->isVisible());
+        const QStringList before = shownTexts(hidden->recordsList());
+        const int burst = 20;
+        const int receiptsBefore = arrivalReceipts(colleague(1));
+        EK_CALL(colleague(1), "PeerMessages.sendBurst", { kOwn, burst, QStringLiteral("隐藏时"), 0 });
+        QVERIFY(waitWhileGrowing([&] { return arrivalReceipts(colleague(1)); }, receiptsBefore + burst));
+        QCOMPARE(shownTexts(hidden->recordsList()), before);
+        clickConversation(kColleagueEkids.at(1));
+        QTRY_COMPARE_WITH_TIMEOUT(shownTexts(hidden->recordsList()), before + burstTexts(QStringLiteral("隐藏时"), burst), kWaitMs);
+        QVERIFY(mainWindow()->grab().save(EkTest::screenshotPath("chatbacklog-hidden-then-shown.png")));
+    }
+};
+
+EK_TEST_PROGRAM_MAIN(TestChatBacklog)
+
+#include "tst_chatbacklog.moc"
