@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -88,6 +89,23 @@ bool allEnded(PeerProcess &sender, int count)
             return false;
     }
     return true;
+}
+
+// A process's resident size and its peak so far, in MB ("VmRSS" and "VmHWM" of its status).
+QPair<double, double> memoryMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    QPair<double, double> sizes { -1, -1 };
+    if (!status.open(QIODevice::ReadOnly))
+        return sizes;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const double mb = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith("VmRSS:"))
+            sizes.first = mb;
+        else if (line.startsWith("VmHWM:"))
+            sizes.second = mb;
+    }
+    return sizes;
 }
 
 QString perThousand(int part, int whole)
@@ -199,6 +217,8 @@ bool backlog(Harness &harness, int count, QTextStream &out)
     const auto repeats = [&receiver] { return tallyOf(receiver, 0).value(QStringLiteral("repeats")).toInt(); };
     const int duplicatesBefore = repeats();
     const int before = received();
+    const qint64 receiverPid = receiver.process().processId();
+    const QPair<double, double> memoryBefore = memoryMb(receiverPid);
     const int passedBefore = passedOn();
     server.control(QStringLiteral("org-silence 18 on"));
     const QRegularExpression again(QStringLiteral("^organisation message .* again"));
@@ -227,6 +247,7 @@ bool backlog(Harness &harness, int count, QTextStream &out)
         return false;
     }
     const qint64 firstPassMs = clock.elapsed();
+    const QPair<double, double> memoryAfterFirst = memoryMb(receiverPid);
     const QRegularExpression logins(QStringLiteral("^orglogin ekid=1000[12] result=0"));
     const int loginsBefore = server.countLogLines(logins);
     const QRegularExpression passedAgain(QStringLiteral("^unconfirmed=(\\d+) of session=\\d+ passed on again"));
@@ -250,6 +271,7 @@ bool backlog(Harness &harness, int count, QTextStream &out)
         return false;
     }
     const qint64 repeatMs = clock.elapsed();
+    const QPair<double, double> memoryAfterRepeat = memoryMb(receiverPid);
     server.control(QStringLiteral("org-silence 18 off"));
     QString passedAgainCount;
     for (const QString &line : server.logLines()) {
@@ -263,6 +285,9 @@ bool backlog(Harness &harness, int count, QTextStream &out)
         << " passed on again after a drop: handed on twice: " << duplicates << " (" << perThousand(duplicates, count)
         << " per 1,000), copies sent again: " << resent << "; first pass " << firstPassMs << " ms, the repeat read in "
         << repeatMs << " ms" << Qt::endl;
+    out << "  the receiver's resident memory: " << memoryBefore.first << " MB before, " << memoryAfterFirst.first
+        << " MB after the first pass, " << memoryAfterRepeat.first << " MB after the repeat; its peak "
+        << memoryAfterRepeat.second << " MB" << Qt::endl;
     return true;
 }
 

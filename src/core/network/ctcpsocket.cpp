@@ -258,6 +258,7 @@ void CTcpSocket::_createConnections()
 
     m_sub = new TcpSocket;
     setBufferOptions(m_sub);
+    m_sub->setReadBufferSize(kReadBufferBytes);
     connect(m_sub, &QIODevice::readyRead, this, &CTcpSocket::slot_onSubReceive, Qt::DirectConnection);
     connect(m_sub, &QAbstractSocket::errorOccurred, this, &CTcpSocket::slot_onSubError);
     connect(m_sub, &QAbstractSocket::disconnected, this, &CTcpSocket::slot_onDisconnected);
@@ -529,10 +530,10 @@ void CTcpSocket::writeBuffer(QTcpSocket *connection, const QByteArray &packet)
         connection->write(frame);
 }
 
-int CTcpSocket::parseBuffer(EkPackager *packager)
+int CTcpSocket::parseBuffer(EkPackager *packager, int most)
 {
     int handedOn = 0;
-    while (packager->recvLength() > 0) {
+    while (handedOn < most && packager->recvLength() > 0) {
         const QByteArray payload = packager->unpack();
         if (payload.isNull())
             break;
@@ -562,15 +563,43 @@ void CTcpSocket::slot_onMainReceive()
 void CTcpSocket::slot_onSubReceive()
 {
     EkLog_Trace(kModule, QStringLiteral("subSocket receive"));
+    _readSub();
+}
+
+void CTcpSocket::_readSub()
+{
     if (!m_sub)
         return;
     const EkPacketOrigin::Scope origin(this);
     // Read and handed on a buffer's room at a time: a long answer is not held whole.
     int handedOn = 0;
-    while (m_sub && m_packager->appendFrom(*m_sub) > 0)
-        handedOn += parseBuffer(m_packager);
+    while (m_sub && m_roundsAhead < kRoundsAhead) {
+        const int handed = parseBuffer(m_packager, kReceiveRound - m_roundHandedOn);
+        handedOn += handed;
+        m_roundHandedOn += handed;
+        if (m_roundHandedOn == kReceiveRound) {
+            m_roundHandedOn = 0;
+            ++m_roundsAhead;
+            // Behind the results of the round in the receiving thread's queue.
+            QMetaObject::invokeMethod(this, [this] { _onRoundReached(); }, Qt::QueuedConnection);
+        } else if (!m_sub || m_packager->appendFrom(*m_sub) <= 0) {
+            break;
+        }
+    }
     subPackets += quint64(handedOn);
-    _watchFrame(handedOn > 0);
+    // While the receiver catches up nothing is read: a frame begun waits with the rest.
+    if (m_roundsAhead >= kRoundsAhead && m_frameTimer)
+        m_frameTimer->stop();
+    else
+        _watchFrame(handedOn > 0);
+}
+
+void CTcpSocket::_onRoundReached()
+{
+    --m_roundsAhead;
+    QMutexLocker locker(&m_queueMutex);
+    if (m_pacer)
+        QMetaObject::invokeMethod(m_pacer, [this] { _readSub(); }, Qt::QueuedConnection);
 }
 
 // Bytes left after the whole frames are the start of the next one: it must complete within

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <limits>
 
 class QTcpSocket;
 class QTimer;
@@ -41,6 +42,13 @@ public:
 
     // Bytes one send tick writes at most (a packet that starts below it goes whole).
     static constexpr int kTickBytes = 64 * 1024;
+    // What arrives is handed on a round of packets at a time, and read on only while the thread
+    // the receiver's results go to (this object's) is at most kRoundsAhead rounds behind: a
+    // backlog of any size waits in the network, not in this process's memory.
+    static constexpr int kReceiveRound = 128;
+    static constexpr int kRoundsAhead = 2;
+    // What the sub connection holds read but not handed on, at most.
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
 
     // Every packet queued on any TCP pair of the process gets the next ticket. A packet has left
     // the client (written, or dropped with its queue) once hasLeft() holds for its ticket.
@@ -99,6 +107,10 @@ private:
     void _onMainLost();
     void _onSubConnected();
     void _onSubFailed();
+    // Hands on what the sub connection brought, as far as the receiver's pace lets it.
+    void _readSub();
+    // This object's thread has reached a round handed on: the rounds after it may follow.
+    void _onRoundReached();
     // Watches the frame begun after the last whole one (frameCompleted: a frame was just handed on).
     void _watchFrame(bool frameCompleted);
     void _onFrameStalled();
@@ -112,8 +124,8 @@ private:
     void _closeConnections();
     void _resetMainBuffer();
     void writeBuffer(QTcpSocket *connection, const QByteArray &packet);
-    // Hands every whole packet in the buffer on; the number handed on.
-    int parseBuffer(EkPackager *packager);
+    // Hands the whole packets in the buffer on, up to most; the number handed on.
+    int parseBuffer(EkPackager *packager, int most = std::numeric_limits<int>::max());
 
     // Socket thread only, from run() on.
     QPointer<QTimer> m_waitTimer;
@@ -125,6 +137,8 @@ private:
     QByteArray m_waitingPacket;
     Queued m_current; // taken by the tick, not yet written or put back
     bool m_nullLogged = false;
+    int m_roundHandedOn = 0; // packets of the round under way
+    std::atomic<int> m_roundsAhead{0}; // rounds handed on that this object's thread has not reached
 
     QList<Queued> m_queue; // guarded by m_queueMutex
     quint64 m_awaitedTicket = 0; // the last awaited request's ticket; guarded by m_queueMutex

@@ -7,6 +7,7 @@
 #include "protocol_getsubserver.h"
 #include "sdkdatamanager.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QSignalSpy>
@@ -51,6 +52,37 @@ public:
     QList<QByteArray> packets;
     Protocol_getSubServer subServer;
     std::atomic<int> errors{0};
+};
+
+// Stands in for the core and the facades behind it: each packet's result goes to this thread as an
+// event, and its handling there costs a while, as storing a message does. Counts how far the
+// socket thread got ahead of this one.
+class SlowReceiver : public I_Network
+{
+public:
+    void onReceive(QByteArray packet) override
+    {
+        const int ahead = ++handed - consumed;
+        mostAhead = qMax(mostAhead.load(), ahead);
+        QMetaObject::invokeMethod(
+            &context, [this, packet] { consume(packet); }, Qt::QueuedConnection);
+    }
+    void onError(QAbstractSocket::SocketError) override {}
+
+    void consume(const QByteArray &packet)
+    {
+        QByteArray work(8192, packet.at(packet.size() - 1));
+        for (int i = 0; i < 2; ++i)
+            work = QCryptographicHash::hash(work, QCryptographicHash::Sha256).repeated(256);
+        order << packet.mid(1).toInt();
+        ++consumed;
+    }
+
+    QObject context;
+    std::atomic<int> handed { 0 };
+    std::atomic<int> consumed { 0 };
+    std::atomic<int> mostAhead { 0 };
+    QList<int> order;
 };
 
 QByteArray request(quint8 command, const QByteArray &tail = QByteArray("x"))
@@ -106,6 +138,7 @@ private slots:
     void ticksOnlyWhileSomethingIsQueued();
     void awaitedRequestLeavesWithoutWaitingForATick_data();
     void awaitedRequestLeavesWithoutWaitingForATick();
+    void backlogIsHandedOnAtTheReceiversPace();
 
 private:
     void sendAll(const QList<QByteArray> &packets);
@@ -464,6 +497,38 @@ void TestCTcpSocket::awaitedRequestLeavesWithoutWaitingForATick()
     m_socket->sendData(request(53), QString(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_sub->tcpCommands(), before + QList<int>({ 14, 87, 53 }), 2 * tick);
     QVERIFY2(clock.elapsed() >= tick * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A backlog of 10,000 answers to one request, whose handling on the receiving thread takes longer
+// than reading them: the socket thread hands them on a round at a time, never more than its
+// rounds ahead of that thread (it ran through all of them at once, and their results waited in
+// memory), each once, in order; the connection holds the rest.
+void TestCTcpSocket::backlogIsHandedOnAtTheReceiversPace()
+{
+    m_socket.reset();
+    SlowReceiver receiver;
+    m_socket.reset(new CTcpSocket(&receiver));
+    data()->subServerHost = QStringLiteral("127.0.0.1");
+    data()->subServerPort = m_sub->port();
+    data()->loginState = 2;
+    const int backlog = 10000;
+    m_sub->setAnswerer([](LoopbackServer &server, const QByteArray &packet, QTcpSocket *connection) {
+        if (quint8(packet.at(0)) != 14)
+            return;
+        for (int i = 0; i < backlog; ++i)
+            server.writeFrame(connection, request(20, QByteArray::number(i)));
+    });
+    m_socket->sendData(request(14), QString(), 0);
+    QVERIFY(EkTest::waitUntil([&] { return receiver.consumed >= backlog; }, 120000));
+    m_socket.reset();
+    QCOMPARE(receiver.handed.load(), backlog);
+    const int bound = CTcpSocket::kRoundsAhead * CTcpSocket::kReceiveRound;
+    QVERIFY2(receiver.mostAhead <= bound,
+        qPrintable(QString("%1 packets ahead of the receiver, at most %2 wanted").arg(receiver.mostAhead).arg(bound)));
+    QList<int> expected;
+    for (int i = 0; i < backlog; ++i)
+        expected << i;
+    QCOMPARE(receiver.order, expected);
 }
 
 EK_TEST_GUILESS_MAIN(TestCTcpSocket)
