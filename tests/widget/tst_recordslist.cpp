@@ -349,6 +349,68 @@ private slots:
         QVERIFY(window.grab().save(EkTest::screenshotPath("recordslist-scrolled-back.png")));
     }
 
+    // A rebuild (the service's history stored, the conversation read) leaves the rows of the
+    // records it shows where they are, the same row objects, a state that changed shown in place;
+    // a record that came gets a row where the model has it, one that went loses its own; the rows
+    // are those a list made from nothing shows. It made every row again: seconds for a
+    // conversation of some thousand records.
+    void rebuildKeepsTheRowsOfUnchangedRecords()
+    {
+        const QString peer = QStringLiteral("10012");
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-7200);
+        QList<int> ids;
+        for (int i = 0; i < 40; ++i)
+            ids << storeSentAt(QString("第%1条").arg(i), peer, start.addSecs(i * 100));
+        QVERIFY(!ids.contains(-1));
+        QWidget window;
+        window.resize(620, 400);
+        auto *layout = new QVBoxLayout(&window);
+        auto *list = new RecordsList(USERDATA { 0, peer }, &window);
+        layout->addWidget(list);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(chat()->getModel(peer)->getMoreRecords(0, 40), 37);
+        emit chat()->getModel(peer)->sigUpdateList();
+        const auto rows = [list] {
+            QHash<QString, QPointer<QWidget>> shown;
+            for (int row = 0; row < list->count(); ++row) {
+                if (auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(row))))
+                    shown.insert(widget->msgId(), widget);
+            }
+            return shown;
+        };
+        const auto before = rows();
+        QCOMPARE(before.size(), 40);
+        const auto msgIdOf = [](int id) {
+            return ProgramSteps::row("select msgid from msgrecord where id = ?", { id }).value("msgid").toString();
+        };
+        QSqlQuery change(CDatabase::getInstance()->connection());
+        QVERIFY(change.exec(QString("update msgrecord set msgstate = 3 where id = %1").arg(ids.at(10))));
+        QVERIFY(change.exec(QString("update msgrecord set nodesplay = 2 where id = %1").arg(ids.at(30))));
+        const int added = storeSentAt("补上的一条", peer, start.addSecs(20 * 100 + 50));
+        QVERIFY(added > 0);
+        emit chat()->getModel(peer)->sigUpdateList();
+        const auto after = rows();
+        QCOMPARE(after.size(), 40);
+        for (auto shown = before.cbegin(); shown != before.cend(); ++shown) {
+            if (shown.key() == msgIdOf(ids.at(30)))
+                QVERIFY(!after.contains(shown.key()));
+            else
+                QVERIFY2(after.value(shown.key()) == shown.value(), qPrintable(shown.key() + " made again"));
+        }
+        auto *failed = ProgramSteps::bubbleOf<RecordContentText>(list, msgIdOf(ids.at(10)));
+        QVERIFY(failed && failed->failedMark() && !failed->failedMark()->isHidden());
+        const int addedRow = list->rowOfMsgId(msgIdOf(added));
+        QVERIFY(list->rowOfMsgId(msgIdOf(ids.at(20))) < addedRow && addedRow < list->rowOfMsgId(msgIdOf(ids.at(21))));
+        RecordsList fresh(USERDATA { 0, peer });
+        QCOMPARE(kinds(*list), kinds(fresh));
+        for (int row = 0; row < list->count(); ++row) {
+            auto *shown = qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(row)));
+            auto *made = qobject_cast<RecordWidgetBase *>(fresh.itemWidget(fresh.item(row)));
+            QCOMPARE(shown ? shown->msgId() : QString(), made ? made->msgId() : QString());
+        }
+    }
+
     // "--以上是历史消息--" follows the records seen before the view was made; what was still unread
     // then is no history, and comes below it. With nothing new the marker does not close the list
     // below the newest message: it waits for the next record and goes above it.

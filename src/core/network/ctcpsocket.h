@@ -45,7 +45,7 @@ public:
     // What arrives is handed on a round of packets at a time, and read on only while the thread
     // the receiver's results go to (this object's) is at most kRoundsAhead rounds behind: a
     // backlog of any size waits in the network, not in this process's memory.
-    static constexpr int kReceiveRound = 128;
+    static constexpr int kReceiveRound = 64;
     static constexpr int kRoundsAhead = 2;
     // What the sub connection holds read but not handed on, at most.
     static constexpr qint64 kReadBufferBytes = 256 * 1024;

@@ -15,6 +15,7 @@
 #include "recordsystemnotice.h"
 #include "threadsingleton.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
@@ -35,8 +36,37 @@ namespace {
 const int PromptMs = 5000;
 const int MoreGuardMs = 2000;
 const int MoreRecords = 5;
+const int ArrivalsTurnMs = 30;
 // A record row's time, under this role of its item.
 const int RecordTimeRole = Qt::UserRole + 1;
+// What a record row is made of (the fields it reads but its state), and its state, which an update
+// shows in place, under these roles of its item.
+const int RecordMadeOfRole = Qt::UserRole + 2;
+const int RecordStateRole = Qt::UserRole + 3;
+
+QVariantList fieldsOf(int type, const QModelIndex &index, std::initializer_list<RecordField> fields)
+{
+    QVariantList values;
+    for (RecordField field : fields) {
+        const int role = recordRole(type, field);
+        values << (role < 0 ? QVariant() : index.data(role));
+    }
+    return values;
+}
+
+// A one-to-one row shows no sender's name.
+QVariantList madeOf(int type, const QModelIndex &index)
+{
+    return fieldsOf(type, index,
+        { RecordField::Id, RecordField::MsgId, RecordField::MsgType, RecordField::Sender, RecordField::Send,
+            RecordField::Content, RecordField::AtUserNames })
+        + (type == WIDGET_CIRCLE ? fieldsOf(type, index, { RecordField::MsgName }) : QVariantList());
+}
+
+QVariantList stateOf(int type, const QModelIndex &index)
+{
+    return fieldsOf(type, index, { RecordField::MsgState, RecordField::Sign, RecordField::RealDatetime });
+}
 
 ChatControllerWidget *chat()
 {
@@ -175,6 +205,7 @@ void RecordsList::_putWidget(QListWidgetItem *item, QWidget *widget, int kind)
     item->setSizeHint(widget->size());
     setItemWidget(item, widget);
     m_rowOfWidget.insert(widget, item);
+    m_rowsShown.insert(widget);
     widget->installEventFilter(this);
 }
 
@@ -245,7 +276,7 @@ void RecordsList::clearListWidget()
     clear();
     m_recordRows.clear();
     m_rowOfWidget.clear();
-    m_arrived.clear();
+    m_rowsShown.clear();
 }
 
 // Record and notice rows are found by message id; the first row of an id keeps it.
@@ -293,6 +324,8 @@ RecordWidgetBase *RecordsList::createRecordWidget(QListWidgetItem *item, const Q
     connect(widget, &RecordWidgetBase::sigOpenPictureWin, this, &RecordsList::_onOpenPictureWin);
     connect(widget, &RecordWidgetBase::sigReadReceiptMsg, this, &RecordsList::_onReadReceiptMsg);
     connect(widget, &RecordWidgetBase::sigWarning, this, &RecordsList::showPromptText);
+    item->setData(RecordMadeOfRole, madeOf(m_type, index));
+    item->setData(RecordStateRole, stateOf(m_type, index));
     return widget;
 }
 
@@ -338,9 +371,11 @@ void RecordsList::updateSpecifiedItem(int row, QString, const QModelIndex &index
     if (type == 0 || type == 2 || (type == 1 && send)) {
         widget->updateRecord(index);
         entry->setSizeHint(widget->size());
+        entry->setData(RecordStateRole, stateOf(m_type, index));
         return;
     }
     m_rowOfWidget.remove(widget);
+    m_rowsShown.remove(widget);
     widget->deleteLater();
     RecordWidgetBase *fresh = createRecordWidget(entry, index);
     _putWidget(entry, fresh, entry->data(Qt::UserRole).toInt());
@@ -451,7 +486,7 @@ void RecordsList::_onAddItemToList(QString strMsgId, int pos)
 void RecordsList::_onAddItemsToList(const QStringList &msgIds)
 {
     m_arrived += msgIds;
-    if (isVisible())
+    if (!m_arrivalsDue)
         _showArrived();
 }
 
@@ -461,37 +496,50 @@ void RecordsList::showEvent(QShowEvent *event)
     _showArrived();
 }
 
-// The model's newest rows are those that came: it is read from its end until each is found.
+// The rows are made ArrivalsTurnMs at a time, the rest in the next turns of the event loop: a
+// backlog of thousands does not hold the window.
 void RecordsList::_showArrived()
 {
-    if (m_arrived.isEmpty() || !m_model)
+    m_arrivalsDue = false;
+    if (m_arrived.isEmpty() || !m_model || !isVisible())
         return;
-    const QStringList arrived = std::exchange(m_arrived, {});
-    QHash<QString, QModelIndex> found;
-    for (const QString &id : arrived) {
-        if (!id.isEmpty() && !m_recordRows.contains(id))
-            found.insert(id, QModelIndex());
-    }
-    int missing = found.size();
-    const int msgIdRole = recordRole(m_type, RecordField::MsgId);
-    for (int row = m_model->rowCount() - 1; row >= 0 && missing > 0; --row) {
-        const QModelIndex index = m_model->index(row, 0);
-        const auto wanted = found.find(index.data(msgIdRole).toString());
-        if (wanted != found.end() && !wanted->isValid()) {
-            *wanted = index;
-            --missing;
-        }
-    }
+    QElapsedTimer turn;
+    turn.start();
+    int taken = 0;
     _inBatch([&] {
-        for (const QString &id : arrived) {
-            const QModelIndex index = found.value(id);
-            if (!index.isValid() || m_recordRows.contains(id))
+        while (taken < m_arrived.size() && turn.elapsed() < ArrivalsTurnMs) {
+            const QString id = m_arrived.at(taken++);
+            const QModelIndex index = id.isEmpty() || m_recordRows.contains(id) ? QModelIndex() : _arrivalIndex(id);
+            if (!index.isValid())
                 continue;
+            m_lastArrival = index;
             _appendPendingMarker();
             addRecordItem(index, -1);
         }
     });
+    m_arrived.erase(m_arrived.begin(), m_arrived.begin() + taken);
     setCurrentRow(count() - 1);
+    if (!m_arrived.isEmpty()) {
+        m_arrivalsDue = true;
+        QMetaObject::invokeMethod(this, &RecordsList::_showArrived, Qt::QueuedConnection);
+    }
+}
+
+// Records come in the model's order, mostly: the next one stands right after the last one made,
+// else among the newest rows.
+QModelIndex RecordsList::_arrivalIndex(const QString &msgId) const
+{
+    const int msgIdRole = recordRole(m_type, RecordField::MsgId);
+    const int rows = m_model->rowCount();
+    const int next = m_lastArrival.isValid() ? m_lastArrival.row() + 1 : rows;
+    if (next < rows && m_model->index(next, 0).data(msgIdRole).toString() == msgId)
+        return m_model->index(next, 0);
+    for (int row = rows - 1; row >= 0; --row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (index.data(msgIdRole).toString() == msgId)
+            return index;
+    }
+    return QModelIndex();
 }
 
 void RecordsList::_onUpdateItem(QString strMsgId)
@@ -526,18 +574,36 @@ void RecordsList::onUpdateList()
     _rebuildRows();
 }
 
-// Every row made again from the model as it stands.
+// The rows as the model stands: a record row for each of its records in its order (one per
+// message id), with the time rows the interval asks for. Rows of records shown stay where they
+// are, their state brought up to date (a rebuild made every row again: seconds for a long
+// conversation); the others are made anew.
 void RecordsList::_rebuildRows()
 {
     m_markerPending = false;
-    m_lastTimeRow = QDateTime::fromSecsSinceEpoch(0);
-    clearListWidget();
-    if (!m_model)
+    if (!m_model) {
+        m_lastTimeRow = QDateTime::fromSecsSinceEpoch(0);
+        clearListWidget();
+        m_arrived.clear();
         return;
-    _inBatch([this] {
-        for (int row = 0; row < m_model->rowCount(); ++row) {
-            const QModelIndex index = m_model->index(row, 0);
-            if (!_isContainMsgId(index.data(recordRole(m_type, RecordField::MsgId)).toString(), false))
+    }
+    // What came and waits for its row joins at the end as it would have.
+    QVector<QModelIndex> records;
+    QSet<QString> ids(m_arrived.begin(), m_arrived.end());
+    const int msgIdRole = recordRole(m_type, RecordField::MsgId);
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        const QString id = index.data(msgIdRole).toString();
+        if (!ids.contains(id)) {
+            ids.insert(id);
+            records << index;
+        }
+    }
+    _inBatch([this, &records] {
+        if (!_keepRowsShown(records)) {
+            m_lastTimeRow = QDateTime::fromSecsSinceEpoch(0);
+            clearListWidget();
+            for (const QModelIndex &index : qAsConst(records))
                 addRecordItem(index, -1);
         }
     });
@@ -546,6 +612,64 @@ void RecordsList::_rebuildRows()
         _addHistoryMarker();
     }
     addMoreInfoItem();
+    if (!m_arrivalsDue)
+        _showArrived();
+}
+
+bool RecordsList::_keepRowsShown(const QVector<QModelIndex> &records)
+{
+    QHash<QString, int> place;
+    const int msgIdRole = recordRole(m_type, RecordField::MsgId);
+    for (int i = 0; i < records.size(); ++i)
+        place.insert(records.at(i).data(msgIdRole).toString(), i);
+    // The rows that stay: records shown as the model has them, in its order.
+    QVector<QListWidgetItem *> kept(records.size(), nullptr);
+    QList<int> leaving;
+    int last = -1;
+    for (int row = 0; row < count(); ++row) {
+        QListWidgetItem *entry = item(row);
+        const int kind = itemKind(row);
+        auto *widget = qobject_cast<RecordWidgetBase *>(itemWidget(entry));
+        const int at = widget ? place.value(widget->msgId(), -1) : -1;
+        const bool stays = (kind == RecordItem || kind == NoticeItem) && at > last
+            && entry->data(RecordMadeOfRole).toList() == madeOf(m_type, records.at(at));
+        if (stays) {
+            if (entry->data(RecordStateRole).toList() != stateOf(m_type, records.at(at)))
+                updateSpecifiedItem(row, widget->msgId(), records.at(at));
+            kept[at] = entry;
+            last = at;
+            continue;
+        }
+        // A time row goes with the record under it; the marker and the link are made again.
+        if (kind == TimeItem)
+            continue;
+        if (row > 0 && itemKind(row - 1) == TimeItem)
+            leaving << row - 1;
+        leaving << row;
+    }
+    if (last < 0)
+        return false;
+    for (int i = leaving.size() - 1; i >= 0; --i)
+        _removeRow(leaving.at(i));
+    // The others join before the next record in the model's order, above its time row.
+    QListWidgetItem *next = nullptr;
+    bool nextKept = false;
+    for (int i = records.size() - 1; i >= 0; --i) {
+        if (kept.at(i)) {
+            next = kept.at(i);
+            nextKept = true;
+            continue;
+        }
+        int at = next ? row(next) : count();
+        if (nextKept && at > 0 && itemKind(at - 1) == TimeItem)
+            --at;
+        next = addRecordItem(records.at(i), at);
+        nextKept = false;
+    }
+    _placeTimeRows(0, QDateTime::fromSecsSinceEpoch(0), true);
+    if (const int first = _firstRecordRow(); first >= 0)
+        m_firstRecordTime = _recordTime(item(first));
+    return true;
 }
 
 template <typename Change>
@@ -636,25 +760,23 @@ void RecordsList::_placeRowsInView()
     const QRect view = viewport()->rect();
     const QAbstractItemModel *rows = QListWidget::model();
     QStyleOptionViewItem option = viewOptions();
-    const int first = _firstRowReaching(view.top());
-    int last = first;
-    for (; last < count(); ++last) {
-        const QModelIndex index = rows->index(last, 0);
+    QSet<QWidget *> inView;
+    for (int row = _firstRowReaching(view.top()); row < count(); ++row) {
+        const QModelIndex index = rows->index(row, 0);
         if (visualRect(index).top() > view.bottom())
             break;
-        if (QWidget *widget = indexWidget(index))
+        if (QWidget *widget = indexWidget(index)) {
             _placeRow(index, widget, option);
+            inView.insert(widget);
+        }
     }
-    // Row widgets a change left in view whose rows are not there.
-    for (QObject *child : viewport()->children()) {
-        auto *widget = qobject_cast<QWidget *>(child);
-        if (!widget || widget->isWindow() || !widget->geometry().intersects(view))
-            continue;
-        QListWidgetItem *entry = m_rowOfWidget.value(widget);
-        const int at = entry ? row(entry) : -1;
-        if (at >= 0 && (at < first || at >= last))
-            _placeRow(rows->index(at, 0), widget, option);
+    // The others hide, wherever a change left them: each widget shown costs the painting, the
+    // mouse's way to the widget under it and every scroll of the view.
+    for (QWidget *widget : qAsConst(m_rowsShown)) {
+        if (!inView.contains(widget))
+            widget->hide();
     }
+    m_rowsShown = inView;
 }
 
 void RecordsList::_placeRow(const QModelIndex &index, QWidget *widget, QStyleOptionViewItem &option)
@@ -674,6 +796,7 @@ void RecordsList::onClearList()
         return;
     RecordActions(m_type, m_id).clearWindow();
     clearListWidget();
+    m_arrived.clear();
 }
 
 void RecordsList::_onDelItem(QString strMsgId, bool bRemoveTable)
@@ -701,6 +824,7 @@ void RecordsList::_removeRow(int row)
         if (auto *record = qobject_cast<RecordWidgetBase *>(widget); record && m_recordRows.value(record->msgId()) == entry)
             m_recordRows.remove(record->msgId());
         m_rowOfWidget.remove(widget);
+        m_rowsShown.remove(widget);
         widget->deleteLater();
     }
     delete takeItem(row);
@@ -798,8 +922,9 @@ QDateTime RecordsList::_recordTime(const QListWidgetItem *entry)
 }
 
 // From a row on, a time row stands before each record that follows the last one by the interval.
-// A record that keeps the time row it had ends the walk: from there on all stays as it was.
-void RecordsList::_placeTimeRows(int row, QDateTime lastTimeRow)
+// Unless the whole list is asked for, a record that keeps the time row it had ends the walk: from
+// there on all stays as it was.
+void RecordsList::_placeTimeRows(int row, QDateTime lastTimeRow, bool wholeList)
 {
     for (; row < count(); ++row) {
         const int kind = itemKind(row);
@@ -808,8 +933,12 @@ void RecordsList::_placeTimeRows(int row, QDateTime lastTimeRow)
         const QDateTime time = _recordTime(item(row));
         const bool wanted = lastTimeRow.secsTo(time) >= m_s_showTimeInterval;
         const bool shown = row > 0 && itemKind(row - 1) == TimeItem;
-        if (wanted && shown)
+        if (wanted && shown && !wholeList)
             return;
+        if (wanted && shown) {
+            lastTimeRow = time;
+            continue;
+        }
         if (wanted) {
             insertDateTime(time, row++);
             lastTimeRow = time;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QListWidget>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
 #include <QVariant>
@@ -80,8 +81,8 @@ protected slots:
     void _onCustomContextMenuRequested(QPoint pos);
     void _onGetRoamRecords();
     void _onAddItemToList(QString strMsgId, int pos);
-    // Records stored together, already in the model: their rows join at the end, at once when the
-    // list is on screen, else when it is shown.
+    // Records stored together, already in the model: their rows join at the end, as soon as the
+    // list is on screen.
     void _onAddItemsToList(const QStringList &msgIds);
     void _onUpdateItem(QString strMsgId);
     void _onDelItem(QString strMsgId, bool bRemoveTable);
@@ -122,8 +123,10 @@ private:
     // The attachment's row id of a record (its content map's "id").
     int _attachmentId(const QModelIndex &index) const;
     void _refreshModel();
-    // The rows of the records that came while the list was not on screen.
+    // Rows for the records that came, as many as one turn of the event loop makes while the list
+    // is on screen.
     void _showArrived();
+    QModelIndex _arrivalIndex(const QString &msgId) const;
     template <typename Model>
     void _bindModel(Model *model);
     void _removeRow(int row);
@@ -143,7 +146,10 @@ private:
     void _insertOlderRecords();
     int _firstRecordRow() const;
     void _retime(int row, const QDateTime &time);
-    void _placeTimeRows(int fromRow, QDateTime lastTimeRow);
+    void _placeTimeRows(int fromRow, QDateTime lastTimeRow, bool wholeList = false);
+    // The rows of those records (the model's, in its order) as a rebuild makes them, keeping the
+    // rows that show them already; false, changing nothing, when no row can stay.
+    bool _keepRowsShown(const QVector<QModelIndex> &records);
     // Runs a change of many rows as one batch (see updateEditorGeometries).
     template <typename Change>
     void _inBatch(Change change);
@@ -155,8 +161,7 @@ private:
     // The first row that reaches down to y of the viewport (rows stand top to bottom); count() when none.
     int _firstRowReaching(int y) const;
     QListWidgetItem *_topRecordShown() const;
-    // Puts the row widgets in view where the view lays their rows out, and any other row widget
-    // that a change left in view where its row is.
+    // Puts the row widgets in view where the view lays their rows out, and hides the others.
     void _placeRowsInView();
     void _placeRow(const QModelIndex &index, QWidget *widget, QStyleOptionViewItem &option);
     static QDateTime _recordTime(const QListWidgetItem *item);
@@ -175,10 +180,14 @@ private:
     QTimer *m_moreGuardTimer = nullptr;
     QPointer<MsgAbstractListModel> m_model;
     QSet<QString> m_unreadAtOpen;
-    // Records in the model that came while the list was hidden, in the order they came.
+    // Records in the model that came and have no row yet (the list was hidden, or they wait for
+    // the next turn of the event loop), in the order they came.
     QStringList m_arrived;
+    bool m_arrivalsDue = false;
+    QPersistentModelIndex m_lastArrival; // of the last record that came made a row
     QHash<QString, QListWidgetItem *> m_recordRows; // record and notice rows by message id
     QHash<const QWidget *, QListWidgetItem *> m_rowOfWidget; // every row's item by its widget
+    QSet<QWidget *> m_rowsShown; // the row widgets not hidden: those in view, and those just put
     bool m_batching = false;
     bool m_geometriesStale = false;
     // The content moves under the row widgets by as much as the rows above them grew.
