@@ -11,6 +11,8 @@
 #include "utils.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QWidget>
 #include <QWindow>
@@ -20,6 +22,8 @@ namespace {
 using R = MsgRecordTableModel;
 
 const int MaxDeviceName = 20;
+// An unknown colleague's details are asked for again after this long at the soonest.
+const qint64 DetailsAskedAgainMs = 30000;
 
 const int NotSentStatus = 6;
 const int TimedOutState = 7;
@@ -191,9 +195,25 @@ EKSDK_NAMESPACE::EkCard ChatRecordRules::receivedCard(const QString &text, const
 QString ChatRecordRules::senderName(const QString &peer)
 {
     const QString name = ReceiveBurst::getInstance()->employeeName(peer);
-    if (name.isEmpty())
+    if (name.isEmpty() && detailsDue(peer))
         OrgArchController::getInstance()->getEmpInfo(QVariantMap { { QStringLiteral("getekid"), peer } });
     return name;
+}
+
+// Asked for again only after a while: a backlog of thousands from a colleague not in the directory
+// yet asked for his details with each message, and each answer refreshed the conversation lists.
+bool ChatRecordRules::detailsDue(const QString &peer)
+{
+    static QMutex mutex;
+    static QHash<QString, qint64> asked;
+    const QString key = MessageStore::orgId() + QLatin1Char('/') + MessageStore::ownEkid() + QLatin1Char('/') + peer;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QMutexLocker locker(&mutex);
+    const auto last = asked.constFind(key);
+    if (last != asked.constEnd() && now - *last < DetailsAskedAgainMs)
+        return false;
+    asked.insert(key, now);
+    return true;
 }
 
 ChatRecordRules::GroupMessage ChatRecordRules::groupMessage(const QVariant &map)

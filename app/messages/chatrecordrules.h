@@ -49,7 +49,8 @@ public:
     // A received card in its text form; the stored card belongs to nobody's account (account 0,
     // the phone of its first entry).
     static EKSDK_NAMESPACE::EkCard receivedCard(const QString &text, const QString &peer);
-    // A colleague's name from the directory; an unknown colleague is asked of the service, for later.
+    // A colleague's name from the directory; an unknown colleague is asked of the service, for later
+    // (once in a while, however many of his messages come meanwhile).
     static QString senderName(const QString &peer);
 
     // What a group sending hands each recipient's one-to-one send ("msgcontent", "msgtype",
@@ -91,4 +92,8 @@ public:
     // A line the program writes into the chat with the peer itself (a notice, message type 8), to
     // be stored as received now.
     static EKSDK_NAMESPACE::EkMessageArgs localNotice(const QString &peer, const QString &text);
+
+private:
+    // Whether an unknown colleague's details are to be asked for now.
+    static bool detailsDue(const QString &peer);
 };

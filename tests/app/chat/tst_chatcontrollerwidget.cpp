@@ -351,6 +351,27 @@ private slots:
     // The delivery states of a burst of sent texts refresh the conversation's rows once.
     void receiptsOfABurstRefreshTheListsOnce() { ReceiveBurstSteps::checkReceiptsRefreshOnce(chat(), 20601); }
 
+    // Texts by the dozen from a colleague not in the directory ask the service for his details
+    // once: each asked again (a backlog of thousands asked thousands of times, and every answer
+    // refreshed the conversation lists).
+    void unknownSendersDetailsAreAskedForOnce()
+    {
+        const QRegularExpression asked("^employee details ekid=10001 of 20801: not found");
+        const int before = m_harness.server().countLogLines(asked);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const EkMessageArgs &args : ReceiveBurstSteps::burst(20801, 10, 20802, 0, false))
+                chat()->slot_onGetMessage(args);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(count("select count(*) from msgrecord where ekid = '20801'"), 20);
+        QVERIFY(m_harness.server().waitForLog(asked, before + 1, kWaitMs));
+        // The requests leave in order: whatever else was asked reached the service before a text
+        // sent after them reaches 王芳.
+        chat()->sendMsg(QString::number(kBob), "问完了", 0, {}, QUuid(), QString(), 0);
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "问完了" } })));
+        QCOMPARE(m_harness.server().countLogLines(asked), before + 1);
+    }
+
     void lostHeartbeatTimesOutSendingRecords()
     {
         const QString peer = QString::number(kBob);
