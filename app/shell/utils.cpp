@@ -31,7 +31,12 @@ Utils::~Utils() = default;
 
 bool Utils::widgetInterface() const
 {
-    return readConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true).toBool();
+    int known = m_widgetInterface;
+    if (known < 0) {
+        known = readConfig(QStringLiteral("showwidget"), QStringLiteral("model"), true).toBool() ? 1 : 0;
+        m_widgetInterface = known;
+    }
+    return known == 1;
 }
 
 QVariant Utils::readConfig(const QString &key, const QString &group, const QVariant &defaultValue) const
@@ -42,10 +47,14 @@ QVariant Utils::readConfig(const QString &key, const QString &group, const QVari
 
 void Utils::writeConfig(const QString &key, const QString &group, const QVariant &value)
 {
-    QSettings settings(EKSDK_NAMESPACE::EkPaths::writableConfigFile(), QSettings::IniFormat);
-    settings.beginGroup(group);
-    settings.setValue(key, value);
-    settings.endGroup();
+    {
+        QSettings settings(EKSDK_NAMESPACE::EkPaths::writableConfigFile(), QSettings::IniFormat);
+        settings.beginGroup(group);
+        settings.setValue(key, value);
+        settings.endGroup();
+    }
+    if (key == QLatin1String("showwidget") && group == QLatin1String("model"))
+        m_widgetInterface = -1;
 }
 
 QString Utils::proxyPasswordKey()

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <atomic>
 #include <functional>
 
 // The program's helpers: configuration access (config.ini), the start-up proxy, the device
@@ -29,7 +30,8 @@ public:
     QVariant readConfig(const QString &key, const QString &group, const QVariant &defaultValue = QVariant()) const;
     // Writes at once.
     void writeConfig(const QString &key, const QString &group, const QVariant &value);
-    // The widget interface is chosen (model/showwidget, true when absent); else the QML one.
+    // The widget interface is chosen (model/showwidget, true when absent); else the QML one. Read
+    // from the file once, and again after writeConfig() of that key: a received message asks.
     bool widgetInterface() const;
 
     // Makes the configured SOCKS5 proxy the application proxy when proxy/enabled is true. A
@@ -112,6 +114,9 @@ public:
     Q_INVOKABLE bool isFolderRecord(QString storedPath);
 
 private:
+    // model/showwidget as last read or written: 1, 0, or -1 when not read yet.
+    mutable std::atomic<int> m_widgetInterface { -1 };
+
     explicit Utils(QObject *parent = nullptr);
 
     // The web addresses of text through linkPart, the text between them through plainPart, joined.
