@@ -5,7 +5,7 @@
 #include "recordcontentaudio.h"
 #include "recordcontenttext.h"
 #include "userpiccontroller.h"
-#include "utils.h"
+#include "userpicturecache.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,27 +64,30 @@ bool MemberChatRecordWidget::eventFilter(QObject *watched, QEvent *event)
     return MemberRecordWidget::eventFilter(watched, event);
 }
 
-QString MemberChatRecordWidget::getUserPicturePath() const
+QString MemberChatRecordWidget::pictureAccount() const
 {
-    QString account;
     if (m_send) {
         const uint own = DataManager::getInstance()->getMyself()->ekid;
-        account = own == 0 ? QString() : QString::number(own);
-    } else {
-        const QVariant sender = field(RecordField::Sender);
-        if (!sender.isValid())
-            return QString();
-        account = sender.toString();
+        return own == 0 ? QStringLiteral("") : QString::number(own);
     }
-    return UserPicController::getInstance()->getUserPic(account, DataManager::getInstance()->orgId(), "widget");
+    const QVariant sender = field(RecordField::Sender);
+    return sender.isValid() ? sender.toString() : QString();
 }
 
+QString MemberChatRecordWidget::getUserPicturePath() const
+{
+    const QString account = pictureAccount();
+    return account.isNull() ? QString()
+                            : UserPicController::getInstance()->getUserPic(account, DataManager::getInstance()->orgId(), "widget");
+}
+
+// The sender's picture as the lists paint it, made once for every row of his.
 void MemberChatRecordWidget::initUserPicture()
 {
-    const QString path = getUserPicturePath();
-    if (path.isEmpty())
+    const QString account = pictureAccount();
+    if (account.isNull())
         return;
-    const QPixmap picture = Utils::getInstance()->PixmapToRound(path, AvatarSide / 2, true);
+    const QPixmap picture = UserPictureCache::instance()->userPicture(account, AvatarSide / 2, true);
     if (picture.isNull())
         return;
     m_avatar = new QLabel(this);

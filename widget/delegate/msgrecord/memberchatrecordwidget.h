@@ -25,6 +25,9 @@ protected:
 
 private:
     QString getUserPicturePath() const;
+    // Whose picture the row shows: the user's for an own record, else the sender's; null when the
+    // record names none.
+    QString pictureAccount() const;
     void initRecordUI();
     void initUserPicture();
     void initUserName();

@@ -3,23 +3,17 @@
 #include "picturerotationlabel.h"
 
 #include <QBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QRegularExpression>
-#include <QTextDocument>
-
-#include <cmath>
 
 namespace {
 
 const QString Images = QStringLiteral(":/widget/delegate/msgrecord/images/");
 const int SpinTurnMs = 1000;
-const int MaxTextWidth = 312;
-const int PixelsPerCharacter = 12;
-const int WideTextCharacters = 26;
 
 } // namespace
 
@@ -28,28 +22,6 @@ QFont RecordContentBase::pixelFont(int pixels)
     QFont font;
     font.setPixelSize(pixels);
     return font;
-}
-
-// What shows counts, not the mark-up: an emoticon's picture, a break or an escaped sign is one
-// character.
-void RecordContentBase::limitTextWidth(QLabel *label, const QString &markup)
-{
-    QTextDocument shown;
-    shown.setHtml(markup);
-    const QString visible = shown.toPlainText();
-    static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fa5}]+"));
-    if (visible.contains(chinese))
-        label->setMinimumWidth(visible.size() < WideTextCharacters ? PixelsPerCharacter * visible.size() : MaxTextWidth);
-    label->setMaximumWidth(MaxTextWidth);
-}
-
-int RecordContentBase::fittedTextWidth(const QLabel *label)
-{
-    QTextDocument document;
-    document.setDefaultFont(label->font());
-    document.setHtml(label->text());
-    const int natural = int(std::ceil(document.idealWidth()));
-    return qBound(label->minimumWidth(), natural, label->maximumWidth());
 }
 
 RecordContentBase::RecordContentBase(const RECORDCONTENTDATA &data, QWidget *parent)
@@ -267,8 +239,16 @@ int RecordContentBase::getSendDrawStartX() const
 
 void RecordContentBase::paintFrame(QPainter &painter, bool own, int startX) const
 {
+    // Loaded once: a picture found by its file name is looked up in the resources at every paint.
+    static QHash<QString, QPixmap> loaded;
     const QString set = Images + (own ? QStringLiteral("selfmsg") : QStringLiteral("othermsg"));
-    auto piece = [&](const QString &name) { return QPixmap(set + name + QStringLiteral(".png")); };
+    auto piece = [&](const QString &name) {
+        const QString file = set + name + QStringLiteral(".png");
+        auto known = loaded.constFind(file);
+        if (known == loaded.constEnd())
+            known = loaded.insert(file, QPixmap(file));
+        return *known;
+    };
     const int w = width();
     const int h = height();
     const QPixmap fill = piece(QStringLiteral("-main"));

@@ -61,11 +61,6 @@ protected:
 
     static constexpr int StatusSpacing = 8;
     static QFont pixelFont(int pixels);
-    // A text label's width limits by the characters its mark-up shows: at least 12 px a character
-    // (312 from 26 on) when they hold a Chinese one, at most 312 px for every text.
-    static void limitTextWidth(QLabel *label, const QString &markup);
-    // The width a text label takes: its text's natural width within the label's limits.
-    static int fittedTextWidth(const QLabel *label);
 
     bool own() const { return m_data.send; }
     // Keeps the data when its content is valid.

@@ -1,5 +1,6 @@
 #include "recordcontenttext.h"
 
+#include "bubbletextlabel.h"
 #include "clipboard.h"
 #include "eklog.h"
 #include "picturerotationlabel.h"
@@ -68,6 +69,11 @@ bool RecordContentText::initialUI()
     return true;
 }
 
+QLabel *RecordContentText::textLabel() const
+{
+    return m_textLabel;
+}
+
 QString RecordContentText::labelText(const RECORDCONTENTDATA &data)
 {
     QString text = data.content.toString();
@@ -88,22 +94,17 @@ QString RecordContentText::labelText(const RECORDCONTENTDATA &data)
 void RecordContentText::initText()
 {
     if (!m_textLabel) {
-        m_textLabel = new QLabel(this);
+        m_textLabel = new BubbleTextLabel(this);
         m_textLabel->setObjectName(QStringLiteral("textLabel"));
-        m_textLabel->setTextFormat(Qt::RichText);
         // The bubble's own menu is the one: no Qt text menu on top of it.
         m_textLabel->setContextMenuPolicy(Qt::NoContextMenu);
+        m_textLabel->setAlignment(Qt::AlignTop);
+        m_textLabel->setOpenExternalLinks(true);
+        m_textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+        m_textLabel->setStyleSheet(QStringLiteral(" selection-background-color: rgb(51, 153, 255);"));
     }
     m_textLabel->setFont(pixelFont(12));
-    const QString text = labelText(m_data);
-    limitTextWidth(m_textLabel, text);
-    m_textLabel->setWordWrap(true);
-    m_textLabel->setAlignment(Qt::AlignTop);
-    m_textLabel->setOpenExternalLinks(true);
-    m_textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    m_textLabel->adjustSize();
-    m_textLabel->setText(breakLongRuns(text));
-    m_textLabel->setStyleSheet(QStringLiteral(" selection-background-color: rgb(51, 153, 255);"));
+    m_textLabel->setBubbleText(breakLongRuns(labelText(m_data)));
 }
 
 void RecordContentText::refreshUI()
@@ -117,14 +118,14 @@ void RecordContentText::fitSize()
     if (m_covered)
         return;
     const QMargins margins = m_layout->contentsMargins();
-    const int text = fittedTextWidth(m_textLabel);
-    int width = text + margins.left() + margins.right();
+    const QSize text = m_textLabel->fittedSize();
+    int width = text.width() + margins.left() + margins.right();
     for (QWidget *status : { static_cast<QWidget *>(spinner()), static_cast<QWidget *>(resendLink()),
              static_cast<QWidget *>(failedMark()), static_cast<QWidget *>(receiptLabel()) }) {
         if (status && !status->isHidden())
             width += status->width() + StatusSpacing;
     }
-    setFixedSize(width, m_textLabel->heightForWidth(text) + 16);
+    setFixedSize(width, text.height() + 16);
     update();
 }
 

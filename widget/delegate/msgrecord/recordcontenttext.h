@@ -2,6 +2,7 @@
 
 #include "recordcontentbase.h"
 
+class BubbleTextLabel;
 class Clipboard;
 class QAction;
 class QHBoxLayout;
@@ -22,7 +23,7 @@ public:
     void updateStatus(RCORD_STATUS status, const RECORDCONTENTDATA &data) override;
     void clickMsgContent() override;
     virtual void refreshUI();
-    QLabel *textLabel() const { return m_textLabel; }
+    QLabel *textLabel() const;
 
     // The text as the label takes it: line breaks as mark-up, mentions of a circle marked.
     static QString labelText(const RECORDCONTENTDATA &data);
@@ -43,7 +44,7 @@ private:
     void fitSize();
 
     Clipboard *m_clipboard = nullptr;
-    QLabel *m_textLabel = nullptr;
+    BubbleTextLabel *m_textLabel = nullptr;
     QAction *m_copyAction = nullptr;
     QAction *m_selectAllAction = nullptr;
     QHBoxLayout *m_layout = nullptr;

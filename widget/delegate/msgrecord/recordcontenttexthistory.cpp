@@ -1,5 +1,6 @@
 #include "recordcontenttexthistory.h"
 
+#include "bubbletextlabel.h"
 #include "clipboard.h"
 
 #include <QAction>
@@ -20,31 +21,32 @@ bool RecordContentTextHistory::initialUI()
     initText();
     m_layout->addWidget(m_textLabel, 0, Qt::AlignLeft);
     m_layout->setContentsMargins(4, 4, 14, 4);
-    setFixedHeight(m_textLabel->heightForWidth(m_textLabel->minimumWidth()) + 16);
+    setFixedHeight(m_textLabel->fittedSize().height() + 16);
     updateStatus(m_data.status, RECORDCONTENTDATA());
     return true;
+}
+
+QLabel *RecordContentTextHistory::textLabel() const
+{
+    return m_textLabel;
 }
 
 // The content is the list model's escaped mark-up of the text; its length counts the characters
 // the user sees.
 void RecordContentTextHistory::initText()
 {
-    m_textLabel = new QLabel(this);
+    m_textLabel = new BubbleTextLabel(this);
     m_textLabel->setObjectName(QStringLiteral("historyText"));
-    m_textLabel->setTextFormat(Qt::RichText);
     // The row's own menu is the one: no Qt text menu on top of it.
     m_textLabel->setContextMenuPolicy(Qt::NoContextMenu);
     m_textLabel->setFont(pixelFont(12));
-    const QString markup = m_data.content.toString();
-    limitTextWidth(m_textLabel, markup);
-    m_textLabel->setWordWrap(true);
     m_textLabel->setAlignment(Qt::AlignTop);
     m_textLabel->setOpenExternalLinks(true);
     m_textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    m_textLabel->setText(markup);
+    m_textLabel->setBubbleText(m_data.content.toString());
     // A word-wrapped label's own hint is far narrower than the page: the text takes the width it
     // needs, up to the limit, as in the chat's bubbles.
-    m_textLabel->setFixedWidth(fittedTextWidth(m_textLabel));
+    m_textLabel->setFixedWidth(m_textLabel->fittedSize().width());
 }
 
 void RecordContentTextHistory::updateStatus(RCORD_STATUS status, const RECORDCONTENTDATA &data)

@@ -4,6 +4,7 @@
 
 class Clipboard;
 class QAction;
+class BubbleTextLabel;
 class QHBoxLayout;
 
 // The text bubble of the history page: the prepared text (escaped, with links and emoticons) as a
@@ -18,7 +19,7 @@ public:
 
     bool initialUI() override;
     void updateStatus(RCORD_STATUS status, const RECORDCONTENTDATA &data) override;
-    QLabel *textLabel() const { return m_textLabel; }
+    QLabel *textLabel() const;
     QAction *copyAction() const { return m_copyAction; }
     QAction *selectAllAction() const { return m_selectAllAction; }
 
@@ -36,7 +37,7 @@ private:
     void onSendFialed();
 
     Clipboard *m_clipboard = nullptr;
-    QLabel *m_textLabel = nullptr;
+    BubbleTextLabel *m_textLabel = nullptr;
     QAction *m_copyAction = nullptr;
     QAction *m_selectAllAction = nullptr;
     QHBoxLayout *m_layout = nullptr;
