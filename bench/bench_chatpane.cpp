@@ -3,7 +3,8 @@
 // shown. Each load is timed from the click until the view is laid out and painted; printed are
 // min / median / max and the median of the last 20 loads over the median of the first 20 (1 when a
 // load costs the same however many rows are shown); beside it, in the same run, a rebuild of every
-// row shown at the end (what each load cost before older records joined at the top).
+// row shown at the end (what each load cost before older records joined at the top). Each load's
+// CPU time on the GUI thread is printed too: on a shared machine the wall time waits for the cores.
 // With "window", the same in the real program's main window: the program started in the bench
 // process on an X server of its own (its style sheet, fonts and panes), logged in to the stand-in,
 // the conversation stored beside its directory and opened as the main window opens a chat.
@@ -149,6 +150,7 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
 
     QList<qint64> loads;
+    QList<qint64> loadsCpu;
     while (recordRows(*list) < wanted) {
         auto *link = list->findChild<QLabel *>(QStringLiteral("moreRecordsLink"));
         if (!link)
@@ -157,13 +159,17 @@ int main(int argc, char *argv[])
         list->scrollToTop();
         QApplication::processEvents();
         timer.restart();
+        const qint64 cpu = BenchSupport::threadCpuNs();
         emit link->linkActivated(QStringLiteral("more"));
         QApplication::processEvents();
         list->viewport()->repaint();
         loads << timer.nsecsElapsed();
+        loadsCpu << BenchSupport::threadCpuNs() - cpu;
     }
     const int shown = recordRows(*list);
     timer.restart();
+    // Every row made again (a rebuild now keeps the rows of records shown).
+    list->clearListWidget();
     list->onUpdateList();
     QApplication::processEvents();
     list->viewport()->repaint();
@@ -183,6 +189,13 @@ int main(int argc, char *argv[])
             << QString::number(ms(loads.last()), 'f', 1) << " ms; "
             << std::count_if(loads.begin(), loads.end(), [](qint64 ns) { return ns >= 30000000; })
             << " loads of 30 ms or more\n";
+        QList<qint64> cpuSorted = loadsCpu;
+        std::sort(cpuSorted.begin(), cpuSorted.end());
+        out << "per load, CPU time of the GUI thread, min / median / max: " << QString::number(ms(cpuSorted.first()), 'f', 1)
+            << " / " << QString::number(ms(cpuSorted.at(cpuSorted.size() / 2)), 'f', 1) << " / "
+            << QString::number(ms(cpuSorted.last()), 'f', 1) << " ms; median of the last " << edge << " / of the first "
+            << edge << ": " << QString::number(medianMs(loadsCpu.mid(loadsCpu.size() - edge)) / medianMs(loadsCpu.mid(0, edge)), 'f', 2)
+            << "\n";
         out << "median of the last " << edge << " loads / median of the first " << edge << ": "
             << QString::number(medianMs(loads.mid(loads.size() - edge)) / medianMs(loads.mid(0, edge)), 'f', 2) << " ("
             << QString::number(medianMs(loads.mid(loads.size() - edge)), 'f', 1) << " / "

@@ -6,6 +6,7 @@
 #include "benchsupport.h"
 #include "cdatabase.h"
 #include "devserverprocess.h"
+#include "logincontroller.h"
 #include "ekpaths.h"
 #include "orgarchcontroller.h"
 #include "programsteps.h"
@@ -13,6 +14,7 @@
 #include "shellteardown.h"
 #include "singleapplication.h"
 #include "virtualdisplay.h"
+#include "utils.h"
 #include "windowcontroller.h"
 
 #include <QFile>
@@ -43,19 +45,7 @@ public:
     // the program, as for any application object.
     bool start(int &argc, char **argv, bool widget, int employees)
     {
-        BenchSupport::useTemporaryHome(m_home.path());
-        if (!m_display.start()) {
-            std::fprintf(stderr, "Xvfb: %s\n", qPrintable(m_display.errorText()));
-            return false;
-        }
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat)
-            .setValue(QStringLiteral("model/showwidget"), widget);
-        m_application = std::make_unique<SingleApplication>(argc, argv);
-        if (m_application->isRunning())
-            return false;
-        ShellStartup::prepare(*m_application);
-        if (!ProgramSteps::waitForGlobalInit()
+        if (!startProgram(argc, argv, widget)
             || !m_standIn.start({ QStringLiteral("--employees"), QString::number(employees),
                                     QStringLiteral("--seed-password"), password() },
                 1.0, WaitMs)) {
@@ -63,16 +53,27 @@ public:
             return false;
         }
         ProgramSteps::useServer(m_standIn);
-        return QTest::qWaitFor([] { return WindowController::getInstance()->getLoginWindow() != nullptr
-                                           || WindowController::getInstance()->getWidgetLoginWindow() != nullptr; },
-            WaitMs);
+        return waitForLoginWindow();
     }
 
-    // Logs 张伟 in (what the log-in button calls) and waits until that many employees are stored.
-    bool logIn(int employees)
+    // The same against a stand-in that runs already (its log-in and HTTP ports).
+    bool start(int &argc, char **argv, bool widget, quint16 loginPort, quint16 httpPort)
+    {
+        if (!startProgram(argc, argv, widget)) {
+            std::fprintf(stderr, "no start-up\n");
+            return false;
+        }
+        LoginController::getInstance()->setServerAddress(QStringLiteral("127.0.0.1"), loginPort);
+        Utils::getInstance()->writeConfig(QStringLiteral("port"), QStringLiteral("orghttp"), httpPort);
+        return waitForLoginWindow();
+    }
+
+    // Logs 张伟 (or the user of that number) in, what the log-in button calls, and waits until that
+    // many employees are stored.
+    bool logIn(int employees, const QString &userNo = QStringLiteral("13800010001"))
     {
         QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
-        OrgArchController::getInstance()->loginOrg(QVariantMap { { QStringLiteral("userno"), QStringLiteral("13800010001") },
+        OrgArchController::getInstance()->loginOrg(QVariantMap { { QStringLiteral("userno"), userNo },
             { QStringLiteral("orgid"), QStringLiteral("1001") }, { QStringLiteral("password"), password() },
             { QStringLiteral("rememberpassword"), false }, { QStringLiteral("autologin"), false } });
         const bool accepted = (answers.count() || answers.wait(WaitMs))
@@ -108,6 +109,30 @@ public:
     DevServerProcess &standIn() { return m_standIn; }
 
 private:
+    bool startProgram(int &argc, char **argv, bool widget)
+    {
+        BenchSupport::useTemporaryHome(m_home.path());
+        if (!m_display.start()) {
+            std::fprintf(stderr, "Xvfb: %s\n", qPrintable(m_display.errorText()));
+            return false;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        QSettings(EKSDK_NAMESPACE::EkPaths::configFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("model/showwidget"), widget);
+        m_application = std::make_unique<SingleApplication>(argc, argv);
+        if (m_application->isRunning())
+            return false;
+        ShellStartup::prepare(*m_application);
+        return ProgramSteps::waitForGlobalInit();
+    }
+
+    static bool waitForLoginWindow()
+    {
+        return QTest::qWaitFor([] { return WindowController::getInstance()->getLoginWindow() != nullptr
+                                           || WindowController::getInstance()->getWidgetLoginWindow() != nullptr; },
+            WaitMs);
+    }
+
     QTemporaryDir m_home;
     EkTest::VirtualDisplay m_display;
     std::unique_ptr<SingleApplication> m_application;

@@ -1,0 +1,355 @@
+// A backlog at log-in: while 王芳 is logged out, four colleagues (library clients) send her count
+// texts each (2,000 by default); the stand-in keeps them and hands them over at her next log-in,
+// in the real program (the interface asked for, its windows on an X server of its own, a process
+// of its own). Once with no conversation before (the anchor), once with a conversation with each of
+// the four already stored (the first opens on screen in the widget interface), alternately, three
+// runs each. Printed per run: from the log-in answer until every text is stored, until every sender
+// has its arrival receipt and until the program has done what the backlog made it do (its GUI
+// thread idles: rows made, lists drawn), the program's main-thread CPU time, the longest wait of its GUI
+// thread while the backlog came (from the first text stored to the last; and how many waits were
+// over 100 ms), and how long a receipt came at most after its text was stored (the stored count
+// sampled every 20 ms in the program, the senders' receipts every ~100 ms).
+// Usage: bench_backlog [count] [widget | qml] [runs].
+#include "benchprogram.h"
+#include "benchsupport.h"
+#include "devserverprocess.h"
+#include "ektest.h"
+#include "orgsteps.h"
+#include "peerprocess.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const QString kOwn = QStringLiteral("10002"); // 王芳
+const QStringList kSenders
+    = { QStringLiteral("zhangwei"), QStringLiteral("lina"), QStringLiteral("liuyang"), QStringLiteral("user00001") };
+const QStringList kSenderEkids
+    = { QStringLiteral("10001"), QStringLiteral("10003"), QStringLiteral("10004"), QStringLiteral("20001") };
+const int kEmployees = 200;
+const int kWaitMs = 600000;
+
+qint64 now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+void emitLine(const QJsonObject &line)
+{
+    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+int storedFromSenders()
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    query.prepare(QStringLiteral("select count(*) from msgrecord where loginekid = ?"));
+    query.addBindValue(kOwn);
+    return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+// One text from each sender stored before: the conversations she has.
+bool seedConversations()
+{
+    QSqlQuery insert(CDatabase::getInstance()->connection());
+    insert.prepare(QStringLiteral("insert into msgrecord(loginekid, msgtype, msgid, send, read, ekid, name, content, "
+                                  "datetime, msgstate, orgid, nodesplay, category) values (?, 0, ?, 0, 1, ?, ?, ?, ?, 1, '1001', 0, 0)"));
+    for (int i = 0; i < kSenderEkids.size(); ++i) {
+        insert.addBindValue(kOwn);
+        insert.addBindValue(QUuid::createUuid().toString());
+        insert.addBindValue(kSenderEkids.at(i));
+        insert.addBindValue(kSenders.at(i));
+        insert.addBindValue(QStringLiteral("上次的消息"));
+        insert.addBindValue(QDateTime::currentDateTime().addSecs(-3600 + i).toString(Qt::ISODateWithMs));
+        if (!insert.exec())
+            return false;
+    }
+    return true;
+}
+
+// The program's side, in a process of its own: started against the stand-in, it waits for "login"
+// on its standard input, logs in, and reports the stored count as it grows and the waits of its
+// GUI thread until "quit".
+int runProgram(int argc, char *argv[])
+{
+    const bool widget = QLatin1String(argv[2]) == QLatin1String("widget");
+    const bool existing = QLatin1String(argv[3]) == QLatin1String("existing");
+    const quint16 loginPort = quint16(QString::fromLatin1(argv[4]).toUInt());
+    const quint16 httpPort = quint16(QString::fromLatin1(argv[5]).toUInt());
+    BenchProgram program;
+    if (!program.start(argc, argv, widget, loginPort, httpPort))
+        return 1;
+    if (existing && !seedConversations())
+        return 1;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray command;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[64];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        command += got > 0 ? QByteArray(buffer, int(got)) : QByteArray("quit\n");
+    });
+    emitLine({ { "ready", true } });
+    if (!QTest::qWaitFor([&] { return command.contains("login"); }, kWaitMs))
+        return 1;
+    const int before = storedFromSenders();
+    // The GUI thread's waits of 20 ms or more, each with the moment it ended.
+    QElapsedTimer gap;
+    QJsonArray waits;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 waited = gap.nsecsElapsed();
+        gap.restart();
+        if (waited >= 20000000)
+            waits.append(QJsonArray { double(now()), double(waited) / 1e6 });
+    });
+    int lastStored = before;
+    QTimer samples;
+    QObject::connect(&samples, &QTimer::timeout, [&] {
+        const int stored = storedFromSenders();
+        if (stored != lastStored)
+            emitLine({ { "stored", stored - before }, { "ms", double(now()) } });
+        lastStored = stored;
+    });
+    QObject::connect(OrgArchController::getInstance(), &OrgArchController::loginOrgResult,
+        [] { emitLine({ { "loggedIn", double(now()) } }); });
+    const qint64 cpuBefore = BenchSupport::threadCpuNs();
+    gap.start();
+    ticks.start(5);
+    samples.start(20);
+    if (!program.logIn(kEmployees, QStringLiteral("13800010002")))
+        return 1;
+    if (!QTest::qWaitFor([&] { return command.contains("quit"); }, kWaitMs))
+        return 1;
+    // What the backlog left to do (rows to make) is done once the GUI thread idles: 300 ms with
+    // less than 10 ms of its time.
+    samples.stop();
+    qint64 settled = now();
+    for (qint64 busySince = BenchSupport::threadCpuNs(); now() - settled < kWaitMs;) {
+        QTest::qWait(300);
+        const qint64 cpu = BenchSupport::threadCpuNs();
+        if (cpu - busySince < 10000000)
+            break;
+        busySince = cpu;
+        settled = now();
+    }
+    ticks.stop();
+    emitLine({ { "cpuMs", double(BenchSupport::threadCpuNs() - cpuBefore) / 1e6 }, { "waits", waits },
+        { "settledMs", double(settled) }, { "rssMb", BenchProgram::rssMb() } });
+    return 0;
+}
+
+struct Figures
+{
+    double storedMs = -1;
+    double receiptsMs = -1;
+    double settledMs = -1;
+    double cpuMs = -1;
+    double worstWaitMs = -1;
+    int waitsOver100 = -1;
+    double receiptLagMs = -1;
+    double receiptSampleMs = -1;
+};
+
+// The senders' texts acknowledged by her client, all four together.
+int receipts(const QList<PeerProcess *> &senders)
+{
+    int total = 0;
+    for (PeerProcess *sender : senders) {
+        total += sender->invoke(QStringLiteral("PeerMessages.tally"), { 1 }, kWaitMs)
+                     .result.toObject()
+                     .value(QStringLiteral("withStatus"))
+                     .toInt();
+    }
+    return total;
+}
+
+// The longest time from a count of texts stored until as many receipts had come.
+double receiptLag(const QList<QPair<qint64, int>> &stored, const QList<QPair<qint64, int>> &receipted)
+{
+    double worst = 0;
+    for (const auto &[at, count] : receipted) {
+        const auto reached = std::find_if(stored.begin(), stored.end(), [count = count](const QPair<qint64, int> &sample) {
+            return sample.second >= count;
+        });
+        if (count > 0 && reached != stored.end())
+            worst = qMax(worst, double(at - reached->first));
+    }
+    return worst;
+}
+
+Figures measureOnce(const QString &interface, bool existing, int count, QTextStream &out)
+{
+    Figures figures;
+    DevServerProcess standIn;
+    if (!standIn.start({ QStringLiteral("--employees"), QString::number(kEmployees), QStringLiteral("--seed-password"),
+                           BenchProgram::password() },
+            1.0, kWaitMs)) {
+        out << "stand-in: " << standIn.errorText() << Qt::endl;
+        return figures;
+    }
+    std::vector<std::unique_ptr<PeerProcess>> peers;
+    QList<PeerProcess *> senders;
+    for (const QString &user : kSenders) {
+        PeerOptions options;
+        options.loginPort = standIn.loginPort();
+        options.timingScale = 1.0;
+        peers.push_back(std::make_unique<PeerProcess>(user));
+        if (!peers.back()->start(options)
+            || OrgSteps::logIn(*peers.back(), user, BenchProgram::password()).value(QStringLiteral("result")).toInt(-1) != 0) {
+            out << "sender " << user << " did not log in" << Qt::endl;
+            return figures;
+        }
+        senders << peers.back().get();
+    }
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("program"), interface, existing ? QStringLiteral("existing") : QStringLiteral("new"),
+            QString::number(standIn.loginPort()), QString::number(standIn.port(QStringLiteral("http"))) });
+    QList<QJsonObject> lines;
+    QByteArray pending;
+    QObject::connect(&program, &QProcess::readyReadStandardOutput, [&] {
+        pending += program.readAllStandardOutput();
+        for (int end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
+            lines << QJsonDocument::fromJson(pending.left(end)).object();
+    });
+    const auto has = [&](const char *key) {
+        return std::any_of(lines.begin(), lines.end(), [key](const QJsonObject &line) { return line.contains(QLatin1String(key)); });
+    };
+    if (!EkTest::waitUntil([&] { return has("ready") || program.state() == QProcess::NotRunning; }, kWaitMs) || !has("ready")) {
+        out << "the program did not start" << Qt::endl;
+        return figures;
+    }
+    for (int i = 0; i < senders.size(); ++i) {
+        if (!OrgSteps::callFails(*senders.at(i), QStringLiteral("PeerMessages.sendBurst"),
+                { kOwn.toDouble(), count, QStringLiteral("积压%1").arg(i), 0 })
+                 .isEmpty())
+            return figures;
+    }
+    const QRegularExpression kept(QStringLiteral("^organisation message ekid=\\d+ to=10002 sessions=0 "));
+    if (!EkTest::waitUntil([&] { return standIn.countLogLines(kept) >= count * senders.size(); }, kWaitMs)) {
+        out << "the stand-in kept " << standIn.countLogLines(kept) << " texts" << Qt::endl;
+        return figures;
+    }
+    program.write("login\n");
+    const int total = count * senders.size();
+    // Sampled every 100 ms at most: the bench shares the cores with the program.
+    QList<QPair<qint64, int>> receipted;
+    QElapsedTimer sampling;
+    sampling.start();
+    QElapsedTimer sinceSample;
+    EkTest::waitUntil(
+        [&] {
+            if (sinceSample.isValid() && sinceSample.elapsed() < 100)
+                return false;
+            sinceSample.start();
+            receipted.append({ now(), receipts(senders) });
+            return receipted.last().second >= total || program.state() == QProcess::NotRunning;
+        },
+        kWaitMs);
+    const double sampleMs = double(sampling.elapsed()) / qMax(1, receipted.size());
+    program.write("quit\n");
+    EkTest::waitUntil([&] { return has("cpuMs") || program.state() == QProcess::NotRunning; }, kWaitMs);
+    program.waitForFinished(60000);
+    qint64 loggedIn = 0;
+    qint64 settled = 0;
+    QJsonArray waits;
+    QList<QPair<qint64, int>> stored;
+    for (const QJsonObject &line : qAsConst(lines)) {
+        if (line.contains(QLatin1String("loggedIn")))
+            loggedIn = qint64(line.value(QLatin1String("loggedIn")).toDouble());
+        if (line.contains(QLatin1String("stored")))
+            stored.append({ qint64(line.value(QLatin1String("ms")).toDouble()), line.value(QLatin1String("stored")).toInt() });
+        if (line.contains(QLatin1String("cpuMs"))) {
+            figures.cpuMs = line.value(QLatin1String("cpuMs")).toDouble();
+            waits = line.value(QLatin1String("waits")).toArray();
+            settled = qint64(line.value(QLatin1String("settledMs")).toDouble());
+        }
+    }
+    const auto all = std::find_if(stored.begin(), stored.end(), [total](const QPair<qint64, int> &sample) { return sample.second >= total; });
+    const auto allReceipts = std::find_if(receipted.begin(), receipted.end(), [total](const QPair<qint64, int> &sample) { return sample.second >= total; });
+    if (loggedIn == 0 || all == stored.end() || allReceipts == receipted.end()) {
+        out << "not all stored or acknowledged: " << (stored.isEmpty() ? 0 : stored.last().second) << " stored, "
+            << (receipted.isEmpty() ? 0 : receipted.last().second) << " receipts of " << total << Qt::endl;
+        return Figures();
+    }
+    // The waits that ended while the backlog came: after its first text was stored, until the
+    // program had done what it made it do.
+    figures.worstWaitMs = 0;
+    figures.waitsOver100 = 0;
+    for (const QJsonValue &value : qAsConst(waits)) {
+        const qint64 end = qint64(value.toArray().at(0).toDouble());
+        const double ms = value.toArray().at(1).toDouble();
+        if (end <= stored.first().first || end > qMax(all->first, settled))
+            continue;
+        figures.worstWaitMs = qMax(figures.worstWaitMs, ms);
+        figures.waitsOver100 += ms > 100 ? 1 : 0;
+    }
+    figures.storedMs = double(all->first - loggedIn);
+    figures.settledMs = double(qMax(all->first, settled) - loggedIn);
+    figures.receiptsMs = double(allReceipts->first - loggedIn);
+    figures.receiptLagMs = receiptLag(stored, receipted);
+    figures.receiptSampleMs = sampleMs;
+    for (PeerProcess *sender : qAsConst(senders))
+        sender->stop();
+    standIn.stop();
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 5 && QLatin1String(argv[1]) == QLatin1String("program"))
+        return runProgram(argc, argv);
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    BenchSupport::useTemporaryHome(home.path());
+    QTextStream out(stdout);
+    out.setCodec("UTF-8");
+    const int count = BenchSupport::intArgument(argc, argv, 1, 2000);
+    const QString interface = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("widget");
+    const int runs = BenchSupport::intArgument(argc, argv, 3, 3);
+    out << kSenders.size() << " senders x " << count << " texts kept while 王芳 is logged out, " << interface
+        << " interface; from the log-in answer\n"
+        << "| run | conversations before | all stored, ms | all receipts, ms | x no conversation | all done, ms | x no "
+           "conversation | main thread CPU, ms | longest GUI wait on the way, ms | waits over 100 ms | a receipt after its "
+           "text, at most, ms (receipts sampled every) |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+    out.flush();
+    bool measured = true;
+    for (int run = 1; run <= runs; ++run) {
+        const Figures anchor = measureOnce(interface, false, count, out);
+        const Figures backlog = measureOnce(interface, true, count, out);
+        for (const auto &[figures, label] : { qMakePair(anchor, QStringLiteral("none")), qMakePair(backlog, QStringLiteral("4")) }) {
+            out << "| " << run << " | " << label << " | " << figures.storedMs << " | " << figures.receiptsMs << " | "
+                << QString::number(figures.storedMs / qMax(1.0, anchor.storedMs), 'f', 2) << " | " << figures.settledMs
+                << " | " << QString::number(figures.settledMs / qMax(1.0, anchor.settledMs), 'f', 2) << " | "
+                << QString::number(figures.cpuMs, 'f', 0) << " | " << QString::number(figures.worstWaitMs, 'f', 1)
+                << " | " << figures.waitsOver100 << " | " << figures.receiptLagMs << " (" << QString::number(figures.receiptSampleMs, 'f', 0)
+                << " ms) |\n";
+            measured = measured && figures.storedMs >= 0;
+        }
+        out.flush();
+    }
+    return measured ? 0 : 1;
+}
