@@ -1223,9 +1223,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(stored(newest), kWaitMs);
         if (elsewhere)
             QCOMPARE(openWangFang(), pane);
+        // Each shows its picture whole in its row (a row out of view is hidden as a whole).
         for (const QString &picture : qAsConst(sentPictures)) {
             QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::bubbleOf<RecordContentPicture>(list, picture)
-                    && ProgramSteps::bubbleOf<RecordContentPicture>(list, picture)->pictureLabel()->isVisible()
+                    && ProgramSteps::bubbleOf<RecordContentPicture>(list, picture)->pictureLabel()->isVisibleTo(
+                        ProgramSteps::bubbleOf<RecordContentPicture>(list, picture))
                     && wholeInItsRow(list, picture),
                 kWaitMs);
         }

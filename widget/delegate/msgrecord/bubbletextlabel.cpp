@@ -11,6 +11,8 @@ namespace {
 const int PixelsPerCharacter = 12;
 const int WideTextCharacters = 26;
 const int KeptSizes = 4096;
+// A QTextDocument's margin unless set.
+const qreal DefaultDocumentMargin = 4;
 const QChar BreakOpportunity(0x200B);
 
 // The least width of a text by the characters it shows: an emoticon's picture, a break or an
@@ -43,8 +45,9 @@ void BubbleTextLabel::setBubbleText(const QString &markup)
     updateGeometry();
 }
 
-// As the label lays its text out: its natural width in a document of the default margin, the
-// height at that width with none.
+// As the label lays its text out (in a document without margins): its natural width with the
+// margins of a default document, within the bounds; the height at that width, which needs a layout
+// of its own only when the text wraps there.
 BubbleTextLabel::Fitted BubbleTextLabel::fit(const QString &markup, const QFont &font)
 {
     static QCache<QString, Fitted> kept(KeptSizes);
@@ -53,12 +56,14 @@ BubbleTextLabel::Fitted BubbleTextLabel::fit(const QString &markup, const QFont 
         return *known;
     QTextDocument document;
     document.setDefaultFont(font);
+    document.setDocumentMargin(0);
     document.setHtml(markup);
     Fitted fitted;
     fitted.least = leastWidth(document.toPlainText());
-    const int width = qBound(fitted.least, int(std::ceil(document.idealWidth())), int(MaxTextWidth));
-    document.setDocumentMargin(0);
-    document.setTextWidth(width);
+    const qreal natural = document.idealWidth();
+    const int width = qBound(fitted.least, int(std::ceil(natural + 2 * DefaultDocumentMargin)), int(MaxTextWidth));
+    if (width < natural)
+        document.setTextWidth(width);
     fitted.size = QSize(width, int(std::ceil(document.size().height())));
     kept.insert(key, new Fitted(fitted));
     return fitted;
