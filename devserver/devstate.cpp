@@ -267,9 +267,13 @@ void DevState::noteRelayed(int sessionId, quint32 from, const QUuid &uuid)
 QList<DevChatMessage> DevState::takeUnconfirmed(int sessionId)
 {
     QList<DevChatMessage> found;
+    // A message passed on to the connection again (its sender resent it) counts once.
+    QSet<int> seen;
     for (int place : m_relayed.take(sessionId)) {
-        if (m_messages.at(place).status < DevChatMessage::Delivered)
+        if (m_messages.at(place).status < DevChatMessage::Delivered && !seen.contains(place)) {
+            seen.insert(place);
             found.append(m_messages.at(place));
+        }
     }
     return found;
 }

@@ -15,6 +15,7 @@ private slots:
     void restartKeepsMessagesAndKeptPackets();
     void unconfirmedMessageWaitsForItsAddressee();
     void lineCutShortIsTheLastOneLost();
+    void messagePassedOnTwiceToAConnectionGoesAgainOnce();
 };
 
 namespace {
@@ -119,6 +120,26 @@ void TestDevMessageJournal::lineCutShortIsTheLastOneLost()
     }
     DevState again(folder.path(), 20);
     QCOMPARE(payloads(again.takeKeptForAccount(10003)), (QList<QByteArray> { "whole", "after" }));
+}
+
+// A sender's resend passes a message on to the addressee's connection again: when that connection
+// goes, the message is passed on again once.
+void TestDevMessageJournal::messagePassedOnTwiceToAConnectionGoesAgainOnce()
+{
+    DevState state(QString(), 20);
+    const DevChatMessage once = message(10001, 10002, QStringLiteral("once"));
+    const DevChatMessage confirmed = message(10001, 10002, QStringLiteral("confirmed"));
+    state.addMessage(once);
+    state.addMessage(confirmed);
+    for (int copy = 0; copy < 2; ++copy) {
+        state.noteRelayed(7, once.from, once.uuid);
+        state.noteRelayed(7, confirmed.from, confirmed.uuid);
+    }
+    state.raiseMessageStatus(confirmed.from, confirmed.to, confirmed.uuid, DevChatMessage::Delivered);
+    const QList<DevChatMessage> again = state.takeUnconfirmed(7);
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again.first().uuid, once.uuid);
+    QVERIFY(state.takeUnconfirmed(7).isEmpty());
 }
 
 EK_TEST_GUILESS_MAIN(TestDevMessageJournal)
