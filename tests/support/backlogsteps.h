@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ektest.h"
+#include "harness.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "orgsteps.h"
@@ -20,6 +21,11 @@
 namespace BacklogSteps {
 
 const int kArrived = 1; // the sender's status once the addressee's client has the message
+// 王芳, in the program, and the colleagues who write to her, each a test peer.
+const double kOwn = 10002;
+const QString kOwnText = QStringLiteral("10002");
+const QStringList kColleagues = { QStringLiteral("zhangwei"), QStringLiteral("lina"), QStringLiteral("liuyang") };
+const QStringList kColleagueEkids = { QStringLiteral("10001"), QStringLiteral("10003"), QStringLiteral("10004") };
 // Silent that long, a burst on its way has stopped.
 const int kProgressWaitMs = 60000;
 
@@ -77,6 +83,22 @@ inline QStringList burstTexts(const QString &prefix, int count)
     for (int i = 1; i <= count; ++i)
         texts << QStringLiteral("%1 %2").arg(prefix).arg(i);
     return texts;
+}
+
+inline QList<PeerProcess *> colleaguesOf(Harness &harness)
+{
+    QList<PeerProcess *> peers;
+    for (int i = 0; i < harness.peerCount(); ++i)
+        peers << &harness.peer(i);
+    return peers;
+}
+
+// The stand-in and a peer logged in for each colleague; what failed, empty when nothing did.
+inline QString startColleagues(Harness &harness, const QString &password)
+{
+    if (!harness.start(kColleagues.size(), { QStringLiteral("--seed-password"), password }, Harness::realTimings()))
+        return harness.errorText();
+    return OrgSteps::logInAll(colleaguesOf(harness), kColleagues, password);
 }
 
 // Each colleague sends the program's user one text, listed as a conversation.

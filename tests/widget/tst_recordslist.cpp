@@ -87,6 +87,17 @@ private:
         }
     }
 
+    // A conversation view of that colleague in a shown window of its own.
+    static RecordsList *listInShownWindow(QWidget &window, const QString &peer)
+    {
+        window.resize(620, 400);
+        auto *layout = new QVBoxLayout(&window);
+        auto *list = new RecordsList(USERDATA { 0, peer }, &window);
+        layout->addWidget(list);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window) ? list : nullptr;
+    }
+
     // Rows of a list by kind, from the top.
     // A record sent to that peer, stored with that time; its id, or -1.
     static int storeSentAt(const QString &text, const QString &peer, const QDateTime &at)
@@ -263,12 +274,8 @@ private slots:
             QVERIFY(storeSentAt(QString("第%1条").arg(i), kLina, start.addSecs(i)) > 0);
         }
         QWidget window;
-        window.resize(620, 400);
-        auto *layout = new QVBoxLayout(&window);
-        auto *list = new RecordsList(USERDATA { 0, kLina }, &window);
-        layout->addWidget(list);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        RecordsList *list = listInShownWindow(window, kLina);
+        QVERIFY(list);
         emit chat()->getModel(kLina)->sigUpdateList();
         auto records = [list] { return kinds(*list).count(RecordsList::RecordItem); };
         const int first = records();
@@ -301,12 +308,8 @@ private slots:
         QCOMPARE(ids.size(), stored);
 
         QWidget window;
-        window.resize(620, 400);
-        auto *layout = new QVBoxLayout(&window);
-        auto *list = new RecordsList(USERDATA { 0, peer }, &window);
-        layout->addWidget(list);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        RecordsList *list = listInShownWindow(window, peer);
+        QVERIFY(list);
         auto shown = [list] {
             QList<QPair<QString, QPointer<QWidget>>> rows;
             for (int row = 0; row < list->count(); ++row) {
@@ -363,12 +366,8 @@ private slots:
             ids << storeSentAt(QString("第%1条").arg(i), peer, start.addSecs(i * 100));
         QVERIFY(!ids.contains(-1));
         QWidget window;
-        window.resize(620, 400);
-        auto *layout = new QVBoxLayout(&window);
-        auto *list = new RecordsList(USERDATA { 0, peer }, &window);
-        layout->addWidget(list);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        RecordsList *list = listInShownWindow(window, peer);
+        QVERIFY(list);
         QCOMPARE(chat()->getModel(peer)->getMoreRecords(0, 40), 37);
         emit chat()->getModel(peer)->sigUpdateList();
         const auto rows = [list] {

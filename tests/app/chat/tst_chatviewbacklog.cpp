@@ -14,10 +14,6 @@
 namespace {
 
 const QString kPassword = QStringLiteral("s3cret-seed");
-const double kOwn = 10002; // 王芳, in the program
-const QString kOwnText = QStringLiteral("10002");
-const QStringList kColleagues = { QStringLiteral("zhangwei"), QStringLiteral("lina"), QStringLiteral("liuyang") };
-const QStringList kColleagueEkids = { QStringLiteral("10001"), QStringLiteral("10003"), QStringLiteral("10004") };
 const int kWaitMs = 30000;
 
 using namespace BacklogSteps;
@@ -44,22 +40,14 @@ class TestChatViewBacklog : public EkTest::CleanStart
 private:
     Harness m_harness;
 
-    QList<PeerProcess *> colleagues()
-    {
-        QList<PeerProcess *> peers;
-        for (int i = 0; i < kColleagues.size(); ++i)
-            peers << &m_harness.peer(i);
-        return peers;
-    }
+    QList<PeerProcess *> colleagues() { return colleaguesOf(m_harness); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(ProgramSteps::waitForGlobalInit());
-        QVERIFY2(m_harness.start(kColleagues.size(), { "--seed-password", kPassword }, Harness::realTimings()),
-            qPrintable(m_harness.errorText()));
-        for (int i = 0; i < kColleagues.size(); ++i)
-            QCOMPARE(OrgSteps::logIn(m_harness.peer(i), kColleagues.at(i), kPassword).value("result").toInt(-1), 0);
+        const QString failed = startColleagues(m_harness, kPassword);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         ProgramSteps::useServer(m_harness.server());
         QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
         QCOMPARE(ProgramSteps::logInThroughView("13800010002@1001", kPassword, kWaitMs), 0);
