@@ -47,13 +47,27 @@ void ShellStartup::registerResources()
     Q_INIT_RESOURCE(applications);
 }
 
+void ShellStartup::registerQmlTypes()
+{
+    qmlRegisterType<Clipboard>("CustomControls", 1, 0, "Clipboard");
+    qmlRegisterType<FileChooser>("CustomControls", 1, 0, "FileChooser");
+}
+
 namespace {
 // The bundles are there as soon as the program is loaded, as with resources linked into it.
 const struct ResourceRegistration
 {
     ResourceRegistration() { ShellStartup::registerResources(); }
 } resourceRegistration;
+
+// Every program and test that links the views gets their QML types with its application object.
+void registerQmlTypesAtStartup()
+{
+    ShellStartup::registerQmlTypes();
+}
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(registerQmlTypesAtStartup)
 
 QString ShellStartup::styleSheetText(const QByteArray &bytes)
 {
@@ -92,8 +106,6 @@ void ShellStartup::prepare(SingleApplication &application)
     styleSheet.open(QIODevice::ReadOnly);
     application.setStyleSheet(styleSheetText(styleSheet.readAll()));
     styleSheet.close();
-    qmlRegisterType<Clipboard>("CustomControls", 1, 0, "Clipboard");
-    qmlRegisterType<FileChooser>("CustomControls", 1, 0, "FileChooser");
     QTimer::singleShot(1, &application, SLOT(GlobalInitPlace()));
     static ExitEventProcesser exitEventProcesser;
     application.installNativeEventFilter(&exitEventProcesser);

@@ -24,12 +24,15 @@ public:
     // they start) runs without the sandbox. A switch the user set is left alone.
     static void webEngineStarting(bool starting, bool asRoot);
     // What follows the single-instance decision: resources, font, name and version, style sheet,
-    // the Clipboard QML type, the queued global initialisation, the render loop, and the windows'
+    // the queued global initialisation, the render loop, and the windows'
     // drawing without GL.
     static void prepare(SingleApplication &application);
     // Whether Quick windows draw with GL: no scene graph backend chosen by the program or by
     // QT_QUICK_BACKEND (or "rhi"). Read after prepare(), which chooses.
     static bool quickWindowsDrawWithGl();
+    // The QML types of the module CustomControls (Clipboard, FileChooser), registered with every
+    // application object made where this library is loaded, the program's and the tests' alike.
+    static void registerQmlTypes();
     // The program's resource bundles (images, QML views, style sheets); a second call does nothing.
     static void registerResources();
     // Qt's own Chinese texts (file dialogs, standard buttons) from the system's Qt translations;

@@ -33,17 +33,24 @@ private:
 
     static OrgCrmRelatedController *crm() { return OrgCrmRelatedController::getInstance(); }
 
+    // Why the last window did not open.
+    QString m_openErrors;
+
+    // Null, with the view's errors in m_openErrors, when the view does not build.
     QQuickWindow *open(const QString &packid)
     {
         const QVariantMap record = crm()->getOrgCrmDetailMsgRecord(packid).toMap();
         QQmlComponent component(&m_engine, QUrl("qrc:///qml/ekvo/orgcrm/OrgCrmVisitingClientsRecordView.qml"));
+        m_openErrors = component.errorString();
+        if (!component.isReady())
+            return nullptr;
         QObject *object = component.createWithInitialProperties({ { "crmuserid", "c1" }, { "packid", packid },
             { "orgcrmusername", "王客户" }, { "vlrecordcaption", record.value("createdate") },
             { "vlrecordcontent", record.value("msgcontent") }, { "vlrecordexecutetime", record.value("runtime") },
             { "vlrecordaddress", record.value("address") }, { "referlist", crm()->getOrgCrmMsgReferList(packid) },
             { "enclosurelist", crm()->getOrgCrmMsgEnClosureListFrmLocal(packid) } });
         if (!object)
-            qWarning("%s", qPrintable(component.errorString()));
+            m_openErrors = component.errorString();
         auto *window = qobject_cast<QQuickWindow *>(object);
         if (window)
             window->show();
@@ -85,7 +92,7 @@ private slots:
                             { "enclosurename", "../报价单.pdf" },
                             { "enclosurenode", "http://127.0.0.1:1/m1" } } } } } } } }));
         std::unique_ptr<QQuickWindow> window(open("p1"));
-        QVERIFY(window);
+        QVERIFY2(window, qPrintable(m_openErrors));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(window->title(), QString("客户记录-王客户"));
         QCOMPARE(EkTest::itemText(window.get(), "recordContent"), "与王经理面谈报价\n" + hostile);
@@ -147,7 +154,7 @@ private slots:
         QVERIFY(enclosures->setLocalFile("c1", "p1", md5, path));
         DesktopCatcher desktop;
         std::unique_ptr<QQuickWindow> window(open("p1"));
-        QVERIFY(window);
+        QVERIFY2(window, qPrintable(m_openErrors));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         // Isolated, without the marks that would turn ".exe" round into "fdp".
         QCOMPARE(EkTest::itemText(window.get(), "attachmentName"), EkTest::isolated(shown));
@@ -174,7 +181,7 @@ private slots:
                         QJsonArray { QJsonObject { { "packid", "p2" }, { "crmuserid", "c1" }, { "enclosuremd5", "m2" },
                             { "enclosurename", name }, { "enclosurenode", "http://127.0.0.1:1/m2" } } } } } } } }));
         std::unique_ptr<QQuickWindow> window(open("p2"));
-        QVERIFY(window);
+        QVERIFY2(window, qPrintable(m_openErrors));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(EkTest::itemText(window.get(), "attachmentName"), EkTest::isolated("invoicefdp.exe"));
         QTRY_VERIFY(EkTest::itemShown(window.get(), "editButton"));
