@@ -80,7 +80,6 @@ inline QStringList shownWindowNames()
     return names;
 }
 
-// The text property of a named item; empty when there is none.
 // Empty when the window stands wholly on its screen, away from the screen's top-left corner
 // (where a window given no place lands), and over the window it belongs to when it has one;
 // otherwise what is wrong with its place. A window as large as the screen is not looked at.
@@ -102,6 +101,7 @@ inline QString placementFault(const QQuickWindow *window)
     return {};
 }
 
+// The text property of a named item; empty when there is none.
 inline QString itemText(QQuickWindow *window, const QString &name)
 {
     QQuickItem *found = windowItem(window, name);

@@ -6,6 +6,7 @@
 #include "appmanageitemwidget.h"
 #include "circlechatwidget.h"
 #include "circlelistwidget.h"
+#include "circletablemodel.h"
 #include "core.h"
 #include "csystemtrayicon.h"
 #include "ekimagebutton.h"
@@ -277,7 +278,7 @@ inline CircleChatWidget *openCirclePane(const QString &circleId, int timeoutMs)
     QListView *list = middle()->circleList()->listView();
     const auto circleRow = [list, circleId] {
         for (int row = 0; row < list->model()->rowCount(); ++row) {
-            if (list->model()->index(row, 0).data(260).toString() == circleId)
+            if (list->model()->index(row, 0).data(CircleTableModel::CircleIdRole).toString() == circleId)
                 return list->model()->index(row, 0);
         }
         return QModelIndex();

@@ -47,6 +47,8 @@ void treeMenuEntry(const QModelIndex &row, const QString &text)
 {
     QVERIFY(row.isValid());
     MainWindowSteps::rightClickTreeRow(row);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(clickMenuEntry(Core::getInstance()->lastMenu(), text), qPrintable(text));
 }
 

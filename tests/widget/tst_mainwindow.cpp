@@ -744,6 +744,8 @@ private slots:
         for (QMessageBox::StandardButton answer : { QMessageBox::Cancel, QMessageBox::Ok }) {
             QTRY_VERIFY(list->indexAt(list->visualRect(row()).center()) == row());
             rightClickConversation(row());
+            if (QTest::currentTestFailed())
+                return;
             QMenu *menu = middle()->messageList()->lastMenu();
             QTRY_VERIFY(menu && menu->isVisible());
             QAction *del = menu->actions().first();

@@ -401,6 +401,8 @@ private:
         QModelIndex row;
         QTRY_VERIFY((row = MainWindowSteps::treeRow(MainWindowSteps::rowAt(department), role, member)).isValid());
         MainWindowSteps::rightClickTreeRow(row);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
         QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);
     }
@@ -535,6 +537,8 @@ private slots:
         };
         QTRY_VERIFY(lina().isValid());
         MainWindowSteps::rightClickTreeRow(lina());
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("查看名片")));
         QTRY_COMPARE(mainWindow()->rightStack()->currentWidget(), static_cast<QWidget *>(mainWindow()->cardPage()));
         QCOMPARE(mainWindow()->cardPage()->nameLabel()->text(), QString("李娜"));
@@ -544,6 +548,8 @@ private slots:
         const int edits = m_harness.server().countLogLines(edit);
         MessageBoxCloser closer;
         MainWindowSteps::rightClickTreeRow(lina());
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("删除成员")));
         QTRY_COMPARE(closer.seen.size(), 1);
         QCOMPARE(closer.seen.first().text, QString("确定要删除该成员吗？"));
@@ -709,6 +715,8 @@ private slots:
         // The organisation's rows are built again once the change is in.
         QSignalSpy rebuilt(middle()->userList()->proxy(), &QAbstractItemModel::rowsRemoved);
         MainWindowSteps::rightClickTreeRow(wang());
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
         QQuickWindow *form = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((form = quickWindow("empEditView")) != nullptr, kWaitMs);

@@ -68,6 +68,8 @@ private:
             (lina = MainWindowSteps::treeRow(MainWindowSteps::rowAt(market), TreeModel::ContactEkidRole, "10003")).isValid(),
             kWaitMs);
         MainWindowSteps::rightClickTreeRow(lina);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(EntryPointSteps::clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
 #endif
         QQuickWindow *form = nullptr;
