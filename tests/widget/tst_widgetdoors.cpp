@@ -1401,8 +1401,8 @@ private slots:
             = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(name, "0"), kWaitMs));
         QVERIFY2(!offer.isEmpty(), "王芳 got no offer");
         FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
-        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
-        const QString uuid = sending->index(0, 0).data(FileListModel::UuidRole).toString();
+        const QString uuid = offer.value("uuid").toString();
+        QTRY_VERIFY_WITH_TIMEOUT(sending->isContainsMessage(uuid), kWaitMs);
 
         QVERIFY(!server.control("file-cut bytes 320000").contains("error"));
         const QString target = m_wang->home() + QLatin1Char('/') + name;
@@ -2221,12 +2221,15 @@ private slots:
         const QString name = QStringLiteral("Q1SalesReport2026.xlsx");
         QVERIFY(sendFileFromThePane(pane->titleBar(), name, QByteArray(50000, 'x')));
         // She is on line: it is offered directly first, which she leaves waiting.
-        QVERIFY2(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(name, "0"), kWaitMs), "王芳 got no offer");
+        const QString direct = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(name, "0"), kWaitMs))
+                                   .value("uuid")
+                                   .toString();
+        QVERIFY2(!direct.isEmpty(), "王芳 got no offer");
+        // Its row in the transfer list, by the offer's id: a row another case left is not it.
         FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
-        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(transferList(pane), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(sending->isContainsMessage(direct) && transferList(pane), kWaitMs);
         QVERIFY(clickTransferButton(
-            pane, sending->index(0, 0).data(FileListModel::MsgIdRole).toInt(), QStringLiteral("离线发送")));
+            pane, sending->modelIndexByUuid(direct).data(FileListModel::MsgIdRole).toInt(), QStringLiteral("离线发送")));
         const QJsonObject offer = OrgSteps::firstObject(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(name, "2"), kWaitMs));
         QVERIFY2(!offer.isEmpty(), "王芳 got no offline offer");
         // Her program's word that she took it: the notice naming the file message.
