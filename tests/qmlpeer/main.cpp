@@ -364,8 +364,8 @@ void registerQuickCalls(PeerDispatcher &dispatcher)
     dispatcher.registerFunction("Quick.heard", [](const QJsonArray &args, QString &) {
         return QJsonValue(EkTone::heard(loudspeaker()->data(), args.at(0).toInt()));
     });
-    // [folder, [names]]: the shown file dialog answered with those files of the folder (none:
-    // cancelled).
+    // [folder, [names]]: the shown file dialog answered with those files of the folder (none: the
+    // folder itself, for a folder dialog), typed and accepted as a person does.
     dispatcher.registerFunction("Quick.answerFileDialog", [](const QJsonArray &args, QString &error) {
         QStringList names;
         for (const QJsonValue &name : args.at(1).toArray())

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QStringList>
 #include <QTest>
 
-// Answering the file dialog a QML view opened (the widget dialog behind QtQuick.Dialogs).
+// Answering the widget file dialogs of both interfaces (a QML view's FileChooser makes one too).
 namespace EkTest {
 
 inline QFileDialog *shownFileDialog()
@@ -20,8 +24,33 @@ inline QFileDialog *shownFileDialog()
     return nullptr;
 }
 
-// Waits for the dialog, picks `names` in `folder` (none: cancels) through its name field, then
-// "open" or "save"; true once the dialog is gone.
+// The dialog's button of that role: "打开" (or "保存", "选择") and "取消".
+inline QAbstractButton *dialogButton(QFileDialog *dialog, QDialogButtonBox::ButtonRole role)
+{
+    auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    if (!box)
+        return nullptr;
+    for (QAbstractButton *button : box->buttons()) {
+        if (box->buttonRole(button) == role)
+            return button;
+    }
+    return nullptr;
+}
+
+// The button pressed once it takes a click; true once the dialog is gone.
+inline bool pressToClose(QFileDialog *dialog, QAbstractButton *button, int timeoutMs)
+{
+    const QPointer<QFileDialog> shown(dialog);
+    if (!button || !QTest::qWaitFor([button] { return button->isEnabled() && button->isVisible(); }, timeoutMs))
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return QTest::qWaitFor([shown] { return !shown || !shown->isVisible(); }, timeoutMs);
+}
+
+// Waits for the dialog, types into its name field, as a person does, the paths of `names` in
+// `folder` (none: the folder itself, for a folder dialog), then presses its "打开", "保存" or
+// "选择"; true once the dialog is gone. The dialog stays on the folder it opened in: moving the
+// folder a dialog watches can hang Qt on an empty inotify queue.
 inline bool answerFileDialog(const QString &folder, const QStringList &names, int timeoutMs)
 {
     QFileDialog *dialog = nullptr;
@@ -30,18 +59,18 @@ inline bool answerFileDialog(const QString &folder, const QStringList &names, in
     auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     if (!name)
         return false;
-    dialog->setDirectory(folder);
-    QStringList quoted;
+    // Typed into the field with the focus: the names the list shows as chosen then follow what
+    // is typed, and do not overwrite it.
+    dialog->activateWindow();
+    name->setFocus(Qt::MouseFocusReason);
+    if (!QTest::qWaitFor([name] { return name->hasFocus(); }, timeoutMs))
+        return false;
+    const QDir where(folder);
+    QStringList paths;
     for (const QString &file : names)
-        quoted << (names.size() > 1 ? '"' + file + '"' : file);
-    name->setText(quoted.join(' '));
-    // A dialog used before keeps the files it listed as chosen; typing into a name box without
-    // focus adds to them instead of replacing them, and the list's choice wins over the typed
-    // names. Only the typed names count, as when a person types them.
-    if (auto *list = dialog->findChild<QListView *>(QStringLiteral("listView")); list && list->selectionModel())
-        list->selectionModel()->clearSelection();
-    static_cast<QDialog *>(dialog)->accept(); // its "open" or "save" button
-    return QTest::qWaitFor([] { return !shownFileDialog(); }, timeoutMs);
+        paths << (names.size() > 1 ? '"' + where.absoluteFilePath(file) + '"' : where.absoluteFilePath(file));
+    name->setText(names.isEmpty() ? where.absolutePath() : paths.join(' '));
+    return pressToClose(dialog, dialogButton(dialog, QDialogButtonBox::AcceptRole), timeoutMs);
 }
 
 // The names a file dialog lists in the folder it shows, its filter applied, sorted.
