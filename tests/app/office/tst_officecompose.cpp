@@ -210,6 +210,46 @@ private slots:
         screenshot(create, "officecompose-board-create-frame.png");
     }
 
+    // A record saved in the board's create frame is told on the board: the frame goes as it saves,
+    // and the success it showed on itself went with it.
+    void boardCreateFrameTellsItsSaveOnTheBoard_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("plan") << "createPlanTab" << "planContentBox" << "createPlanViewSave" << "新建计划成功"
+                              << "plan ekid=10001 edit=0 planid=\\d+ result=0";
+        QTest::newRow("schedule") << "createScheduleTab" << "scheduleContentBox" << "createScheduleViewSave" << "新建成功"
+                                  << "schedule ekid=10001 edit=0 msgid=\\d+ result=0";
+        QTest::newRow("note") << "createNoteTab" << "noteContentBox" << "createNoteSave" << "新建便签成功"
+                              << "note ekid=10001 edit=0 msgid=\\d+ result=0";
+    }
+
+    void boardCreateFrameTellsItsSaveOnTheBoard()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, field);
+        QFETCH(QString, save);
+        QFETCH(QString, told);
+        QFETCH(QString, logged);
+        QQuickWindow *create = boardCreateFrame();
+        QVERIFY(create);
+        QQuickWindow *board = EkTest::shownWindow(QStringLiteral("workBoardWindow"));
+        QVERIFY(board);
+        click(create, tab);
+        QTRY_VERIFY(itemShown(create, field));
+        QVERIFY(EkTest::typeText(create, field, QStringLiteral("看板新建后说成功的") + tab, kWaitMs));
+        const int before = m_harness.server().countLogLines(QRegularExpression(logged));
+        const QPointer<QQuickWindow> frame(create);
+        click(create, save);
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression(logged), before + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!frame, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::visibleTexts(board, "alertText").contains(told), kWaitMs);
+        screenshot(board, QString("officecompose-board-told-%1.png").arg(tab));
+    }
+
     // A plan or schedule drafted in its application's new window stays there while the board's
     // create frame saves another; an edit drafted in the application's window stays while the
     // same record is edited and saved in the board's item window.
