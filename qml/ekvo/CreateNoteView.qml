@@ -4,8 +4,8 @@ import "components"
 import "views" as Views
 
 // The notepad tab of the work-panel create frame: the note goes straight to the server, and the
-// pane waits for its answer (at most 60 ticks, 30 seconds). colseWindow() when it is saved or
-// cancelled.
+// pane waits for its answer (at most 60 ticks, 30 seconds). saved(text) when it is saved, with the
+// text that tells it, colseWindow() when cancelled.
 Rectangle {
     id: pane
 
@@ -13,6 +13,7 @@ Rectangle {
     property bool awaiting: false
 
     signal colseWindow()
+    signal saved(string text)
 
     objectName: "createNoteView"
     color: "white"
@@ -36,8 +37,7 @@ Rectangle {
             pane.awaiting = false
             mask.visible = false
             if (answer.result === 0) {
-                alert.show("新建" + pane.funccaption + "成功")
-                pane.colseWindow()
+                pane.saved("新建" + pane.funccaption + "成功")
             } else if (answer.result === 3) {
                 alert.show("已存在同名" + pane.funccaption)
             }

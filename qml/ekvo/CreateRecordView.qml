@@ -4,7 +4,8 @@ import "components"
 
 // A tab of the work panel's create frame around an editor (the default child): "保存(S)" calls
 // send(), which the tab supplies, and waits for the controller's answer to a creation (the overlay
-// gives up after 61 ticks, more than its account of 60); colseWindow() once it is saved or cancelled.
+// gives up after 61 ticks, more than its account of 60); saved(text) once it is saved, with the text
+// that tells it (the frame closes then, and shows it where it is seen), colseWindow() when cancelled.
 Rectangle {
     id: pane
 
@@ -16,6 +17,7 @@ Rectangle {
     default property alias editorArea: body.data
 
     signal colseWindow()
+    signal saved(string text)
 
     color: "white"
 
@@ -34,8 +36,7 @@ Rectangle {
                 return
             pane.awaiting = false
             mask.visible = false
-            alert.show(pane.successText)
-            pane.colseWindow()
+            pane.saved(pane.successText)
         }
     }
 

@@ -49,7 +49,7 @@ FramelessWindow {
     // when closed, which empties the property that held it.
     function openCreateFrame() {
         if (!createFrame) {
-            createFrame = root.createOnItsOwn("WorkPanelCreateFrame.qml")
+            createFrame = root.createOnItsOwn("WorkPanelCreateFrame.qml", { "resultAlert": board.alert })
             if (!createFrame)
                 return
         }

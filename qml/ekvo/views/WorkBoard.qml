@@ -20,6 +20,7 @@ Item {
     property int current: -1
     property var itemWindow: null
     readonly property var selected: current >= 0 && current < items.length ? items[current] : null
+    readonly property alias alert: boardAlert
     // The reminder kind of each type, as the notice store keeps them.
     readonly property var reminderKinds: ({ "calendar": 0, "plan": 1, "schedule": 2, "orgcrmuser": 4, "orgcrmmsg": 5 })
 
