@@ -66,6 +66,8 @@ Window {
                                          "rememberpassword": false, "autologin": false })
             window.close()
         }
+        // The demo log-in itself goes through the organisation log-in; its own answer shows nothing.
+        function onLoginExperienceSingle(answer) {}
     }
 
     Timer {

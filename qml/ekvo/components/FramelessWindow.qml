@@ -30,6 +30,12 @@ Window {
     flags: Qt.Window | Qt.FramelessWindowHint
     color: skinColor
 
+    // The tray is told of each window shown or hidden, as of every QML window.
+    onVisibleChanged: {
+        if (typeof systemtrayicon !== "undefined" && systemtrayicon)
+            systemtrayicon.onEmptyWorkingSet()
+    }
+
     onClosing: {
         close.accepted = false
         frame.btnCloseClicked()
