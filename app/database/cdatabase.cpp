@@ -10,6 +10,7 @@
 #include "contacttablemodel.h"
 #include "crmdepttablemodel.h"
 #include "crmemptablemodel.h"
+#include "databaselog.h"
 #include "databaseschema.h"
 #include "datamanager.h"
 #include "depttablemodel.h"
@@ -214,6 +215,12 @@ int CDatabase::damageOf(const QString &file)
 
 int CDatabase::refusalOfFile(const QString &file)
 {
+    // Before any connection replays the log (and makes its index anew): what it would lose.
+    const QString lost = DatabaseLog::unreplayable(file);
+    if (!lost.isEmpty()) {
+        EkLog_Error(LogModule, QStringLiteral("database log cannot be replayed whole: %1").arg(lost));
+        return SqlConnections::Corrupt;
+    }
     const QString name = QStringLiteral("%1#check").arg(file);
     const QFileInfo info(file);
     // A folder or file that may not be written.

@@ -30,7 +30,8 @@ class QTimer;
 // never take their own lock around a statement. A bulk writer on another thread changes only the
 // file; a model a view shows is selected again on the GUI thread (CSqlTableModel::refreshLater).
 //
-// The file is checked (read only) before anything is written to it. When it is damaged, or cannot
+// The file is checked (read only) before anything is written to it: its pages, and whether its WAL
+// would be replayed whole (one that would not loses committed rows unseen). When it is damaged, or cannot
 // be opened or upgraded, it is left as it is, the error is logged, the user is told (writesRefused)
 // and the program runs on a temporary database, so no model is ever missing: a writable one for a
 // damaged file (also when damage is met in the middle of a session: nothing more is written into
@@ -107,8 +108,8 @@ private:
     // SqlConnections::Corrupt or NotADatabase when SQLite finds the file damaged, else 0.
     static int damageOf(const QString &file);
     // Why a file could not be taken into use (SqlConnections::Refusal): damaged when SQLite finds
-    // it so, read-only when its folder or itself may not be written, else an I/O error. Looked at
-    // read-only.
+    // it so or would not replay its log whole (DatabaseLog), read-only when its folder or itself
+    // may not be written, else an I/O error. Looked at read-only.
     static int refusalOfFile(const QString &file);
     // Brings the open file to the current version; false when that failed.
     bool updateDatabase();
