@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ek_file_thransfer_item.h"
 #include "circlejoinrequests.h"
 #include "circlereplyqueue.h"
+#include "ek_file_thransfer_item.h"
 #include "ekcirclemessageargs.h"
 #include "eksingleton.h"
 #include "runningtasks.h"

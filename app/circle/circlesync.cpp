@@ -2,6 +2,7 @@
 
 #include "authmsgtablemodel.h"
 #include "cdatabase.h"
+#include "circlemsgtablemodel.h"
 #include "circletablemodel.h"
 #include "circleusertablemodel.h"
 #include "core.h"
@@ -10,8 +11,6 @@
 #include "ekasynctaskmanager.h"
 #include "eklog.h"
 #include "messagelistcontroller.h"
-#include "circlemsgtablemodel.h"
-#include "datamanager.h"
 #include "onlinestatcontroller.h"
 #include "windowcontroller.h"
 

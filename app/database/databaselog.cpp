@@ -45,7 +45,8 @@ quint32 native32(const char *at)
 Sum checksum(const char *data, int size, bool bigEndianWords, Sum sum)
 {
     for (int at = 0; at + 8 <= size; at += 8) {
-        const quint32 first = bigEndianWords ? qFromBigEndian<quint32>(data + at) : qFromLittleEndian<quint32>(data + at);
+        const quint32 first
+            = bigEndianWords ? qFromBigEndian<quint32>(data + at) : qFromLittleEndian<quint32>(data + at);
         const quint32 second
             = bigEndianWords ? qFromBigEndian<quint32>(data + at + 4) : qFromLittleEndian<quint32>(data + at + 4);
         sum[0] += first + sum[1];
@@ -83,7 +84,8 @@ Replay replayOf(QFile &log)
     replay.salts = { bigEndian32(header.constData() + 16), bigEndian32(header.constData() + 20) };
     Sum sum = checksum(header.constData(), 24, bigEndianWords, {});
     replay.headerSound = (magic & ~1u) == LogMagic && bigEndian32(header.constData() + 4) == LogFormat
-        && isPageSize(replay.pageSize) && sum == Sum { bigEndian32(header.constData() + 24), bigEndian32(header.constData() + 28) };
+        && isPageSize(replay.pageSize)
+        && sum == Sum { bigEndian32(header.constData() + 24), bigEndian32(header.constData() + 28) };
     if (!replay.headerSound)
         return replay;
     bool failed = false;
@@ -98,7 +100,8 @@ Replay replayOf(QFile &log)
             replay.commitBeyond = replay.commitBeyond || (ours && commit);
             continue;
         }
-        const Sum next = checksum(at + FrameHeaderSize, int(replay.pageSize), bigEndianWords, checksum(at, 8, bigEndianWords, sum));
+        const Sum next = checksum(
+            at + FrameHeaderSize, int(replay.pageSize), bigEndianWords, checksum(at, 8, bigEndianWords, sum));
         if (!ours || bigEndian32(at) == 0 || next != Sum { bigEndian32(at + 16), bigEndian32(at + 20) }) {
             failed = true;
             continue;
@@ -161,16 +164,20 @@ QString DatabaseLog::unreplayable(const QString &databaseFile)
         if (index.committed == 0)
             return QString();
         if (!replay.headerSound)
-            return QStringLiteral("the log's header is not sound; its index names %1 committed frames").arg(index.committed);
+            return QStringLiteral("the log's header is not sound; its index names %1 committed frames")
+                .arg(index.committed);
         if (replay.salts != index.salts || replay.pageSize != index.pageSize)
             return QStringLiteral("the log is not the one its index describes");
         if (replay.replayed < index.committed)
-            return QStringLiteral("%1 of its %2 committed frames can be replayed").arg(replay.replayed).arg(index.committed);
+            return QStringLiteral("%1 of its %2 committed frames can be replayed")
+                .arg(replay.replayed)
+                .arg(index.committed);
         return QString();
     }
     if (!replay.headerSound)
-        return log.size() >= LogHeaderSize + FrameHeaderSize + SmallestPage ? QStringLiteral("the log's header is not sound")
-                                                                            : QString();
+        return log.size() >= LogHeaderSize + FrameHeaderSize + SmallestPage
+            ? QStringLiteral("the log's header is not sound")
+            : QString();
     if (replay.commitBeyond)
         return QStringLiteral("committed frames after frame %1 cannot be replayed").arg(replay.replayed);
     return QString();

@@ -55,6 +55,14 @@ QStringList sorted(QStringList keys)
     return keys;
 }
 
+// [command][orgid][account][sub-command]: the head of the replies of commands 123 to 125.
+EkWireWriter officeHead(quint8 command, quint8 subCommand)
+{
+    EkWireWriter writer;
+    writer.u8(command).i32(1001).u32(10001).u8(subCommand);
+    return writer;
+}
+
 // 张伟 logged in, then the stand-in sends him the office packet as it is.
 bool sentToLoggedIn(Harness &harness, const QByteArray &packet)
 {
@@ -88,10 +96,8 @@ private slots:
     void projectPlanWithMembersAndProgressRoundTrips();
     void malformedRepliesAreRefusedWithoutACrash_data();
     void malformedRepliesAreRefusedWithoutACrash();
-    void repliesCutShortAreActedOnAsRead_data();
-    void repliesCutShortAreActedOnAsRead();
-    void repliesLongerThanTheirFieldsAreActedOn_data();
-    void repliesLongerThanTheirFieldsAreActedOn();
+    void repliesOfAnotherLengthAreActedOnAsRead_data();
+    void repliesOfAnotherLengthAreActedOnAsRead();
 };
 
 void TestOffice::noteCreatedEditedAndDeletedIsListedBack()
@@ -324,11 +330,7 @@ void TestOffice::malformedRepliesAreRefusedWithoutACrash_data()
 {
     QTest::addColumn<QByteArray>("packet");
 
-    const auto head = [](quint8 command, quint8 subCommand) {
-        EkWireWriter writer;
-        writer.u8(command).i32(1001).u32(10001).u8(subCommand);
-        return writer;
-    };
+    const auto head = officeHead;
     QTest::newRow("note without sub-command") << QByteArray::fromHex("7a01020304");
     QTest::newRow("note result without result") << EkWireWriter().u8(122).u32(1).u8(0).u8(1).i32(7).u8(0).packet();
     QTest::newRow("note list: count 3, nothing after")
@@ -419,19 +421,16 @@ void TestOffice::malformedRepliesAreRefusedWithoutACrash()
 }
 
 // A reply cut inside its numbers, dates or counts reaches the program through the receive path
-// read as zeros (the server's short answer to a change still ends the wait for it); the packet
+// read as zeros (the server's short answer to a change still ends the wait for it); one with bytes
+// after its last field, as from a service that added one, read as without them. Either packet
 // leaves one warning line.
-void TestOffice::repliesCutShortAreActedOnAsRead_data()
+void TestOffice::repliesOfAnotherLengthAreActedOnAsRead_data()
 {
     QTest::addColumn<QByteArray>("packet");
     QTest::addColumn<QString>("signal");
     QTest::addColumn<QJsonObject>("expected");
 
-    const auto head = [](quint8 command, quint8 subCommand) {
-        EkWireWriter writer;
-        writer.u8(command).i32(1001).u32(10001).u8(subCommand);
-        return writer;
-    };
+    const auto head = officeHead;
     QTest::newRow("note change result of 13 bytes")
         << EkWireWriter().u8(122).u32(10001).u8(0).u8(1).i32(7).u8(0).u8(0).packet() << "EkNote.manageResult"
         << QJsonObject { { "edittype", 1 }, { "msgid", 7 }, { "msgtype", 0 }, { "result", 0 }, { "lastdate", 0 } };
@@ -450,9 +449,28 @@ void TestOffice::repliesCutShortAreActedOnAsRead_data()
     QTest::newRow("diary feed ending after its head")
         << head(123, 1).packet() << "EkDiary.recvDiaries"
         << QJsonObject { { "orgid", kOrg }, { "diarylist", QJsonArray() } };
+
+    const QByteArray added = QByteArray::fromHex("01000000ff");
+    QTest::newRow("note change result, longer")
+        << EkWireWriter().u8(122).u32(10001).u8(0).u8(1).i32(7).u8(0).u8(0).f64(kDay).bytes(added).packet()
+        << "EkNote.manageResult"
+        << QJsonObject { { "edittype", 1 }, { "msgid", 7 }, { "msgtype", 0 }, { "result", 0 }, { "lastdate", kDay } };
+    QTest::newRow("diary change result, longer")
+        << head(123, 0).u8(0).i32(5).u8(1).u8(0).f64(kDay).text16("{\"dailylogid\":\"{d1}\"}").bytes(added).packet()
+        << "EkDiary.manageResult"
+        << QJsonObject { { "orgid", kOrg }, { "edittype", 0 }, { "diaryid", 5 }, { "msgtype", 1 }, { "result", 0 },
+               { "createdate", kDay }, { "extra", QJsonObject { { "dailylogid", "{d1}" } } } };
+    QTest::newRow("plan list, longer") << head(124, 1).u16(0).u16(0).bytes(added).packet() << "EkProjectPlan.recvPlans"
+                                       << QJsonObject { { "orgid", kOrg }, { "planlist", QJsonArray() } };
+    QTest::newRow("plan read result, longer")
+        << head(124, 5).i32(3).u8(0).bytes(added).packet() << "EkProjectPlan.readResult"
+        << QJsonObject { { "orgid", kOrg }, { "planid", 3 }, { "result", 0 } };
+    QTest::newRow("schedule change result, longer")
+        << head(125, 0).u8(0).i32(9).u8(0).bytes(added).packet() << "EkSchedule.manageResult"
+        << QJsonObject { { "orgid", kOrg }, { "edittype", 0 }, { "msgid", 9 }, { "result", 0 } };
 }
 
-void TestOffice::repliesCutShortAreActedOnAsRead()
+void TestOffice::repliesOfAnotherLengthAreActedOnAsRead()
 {
     QFETCH(QByteArray, packet);
     QFETCH(QString, signal);
@@ -464,60 +482,6 @@ void TestOffice::repliesCutShortAreActedOnAsRead()
     const QJsonObject emitted = OrgSteps::firstObject(alice.waitForSignal(signal));
     QCOMPARE(emitted, expected);
     const QString line = QStringLiteral("protocol:%1 length:%2 ").arg(quint8(packet.at(0))).arg(packet.size());
-    const auto linesInLog = [&] {
-        QFile log(alice.home() + QStringLiteral("/Documents/Ekvo Enterprise/log/eksdk.log"));
-        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count(line) : -1;
-    };
-    QTRY_COMPARE(linesInLog(), 1);
-}
-
-// A reply with bytes after its last field, as from a service that added one, reaches the program
-// through the receive path read as without them; the packet leaves one warning line.
-void TestOffice::repliesLongerThanTheirFieldsAreActedOn_data()
-{
-    QTest::addColumn<QByteArray>("packet");
-    QTest::addColumn<QString>("signal");
-    QTest::addColumn<QJsonObject>("expected");
-
-    const auto head = [](quint8 command, quint8 subCommand) {
-        EkWireWriter writer;
-        writer.u8(command).i32(1001).u32(10001).u8(subCommand);
-        return writer;
-    };
-    const QByteArray added = QByteArray::fromHex("01000000ff");
-    QTest::newRow("note change result")
-        << EkWireWriter().u8(122).u32(10001).u8(0).u8(1).i32(7).u8(0).u8(0).f64(kDay).bytes(added).packet()
-        << "EkNote.manageResult"
-        << QJsonObject { { "edittype", 1 }, { "msgid", 7 }, { "msgtype", 0 }, { "result", 0 }, { "lastdate", kDay } };
-    QTest::newRow("diary change result")
-        << head(123, 0).u8(0).i32(5).u8(1).u8(0).f64(kDay).text16("{\"dailylogid\":\"{d1}\"}").bytes(added).packet()
-        << "EkDiary.manageResult"
-        << QJsonObject { { "orgid", kOrg }, { "edittype", 0 }, { "diaryid", 5 }, { "msgtype", 1 }, { "result", 0 },
-               { "createdate", kDay }, { "extra", QJsonObject { { "dailylogid", "{d1}" } } } };
-    QTest::newRow("plan list") << head(124, 1).u16(0).u16(0).bytes(added).packet() << "EkProjectPlan.recvPlans"
-                               << QJsonObject { { "orgid", kOrg }, { "planlist", QJsonArray() } };
-    QTest::newRow("plan read result") << head(124, 5).i32(3).u8(0).bytes(added).packet()
-                                      << "EkProjectPlan.readResult"
-                                      << QJsonObject { { "orgid", kOrg }, { "planid", 3 }, { "result", 0 } };
-    QTest::newRow("schedule change result")
-        << head(125, 0).u8(0).i32(9).u8(0).bytes(added).packet() << "EkSchedule.manageResult"
-        << QJsonObject { { "orgid", kOrg }, { "edittype", 0 }, { "msgid", 9 }, { "result", 0 } };
-}
-
-void TestOffice::repliesLongerThanTheirFieldsAreActedOn()
-{
-    QFETCH(QByteArray, packet);
-    QFETCH(QString, signal);
-    QFETCH(QJsonObject, expected);
-
-    Harness harness;
-    QVERIFY2(sentToLoggedIn(harness, packet), qPrintable(harness.errorText()));
-    PeerProcess &alice = harness.peer(0);
-    QCOMPARE(OrgSteps::firstObject(alice.waitForSignal(signal)), expected);
-    const QString line = QStringLiteral("EkPacketCheck: packet protocol:%1 length:%2 offset:%3 ")
-                             .arg(quint8(packet.at(0)))
-                             .arg(packet.size())
-                             .arg(packet.size() - 5);
     const auto linesInLog = [&] {
         QFile log(alice.home() + QStringLiteral("/Documents/Ekvo Enterprise/log/eksdk.log"));
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count(line) : -1;

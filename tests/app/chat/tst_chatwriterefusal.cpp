@@ -1,9 +1,11 @@
+#include "databasefiles.h"
 #include "databasenotice.h"
-#include "testscene.h"
 #include "ektest.h"
 #include "harness.h"
 #include "orgsteps.h"
+#include "programpeersteps.h"
 #include "sqlconnections.h"
+#include "testscene.h"
 
 #include <QFile>
 #include <QDir>
@@ -14,6 +16,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+using namespace DatabaseFiles;
+
 namespace {
 
 const QString kPassword = QStringLiteral("s3cret-seed");
@@ -22,11 +26,6 @@ const quint32 kBob = 10002;   // ekvo-testpeer
 const int kWaitMs = 30000;
 // Longer than a database page: storing it needs pages of its own.
 const QString kLongText = QStringLiteral("一条较长的消息。").repeated(400);
-
-QString databaseOf(const QString &home)
-{
-    return home + QStringLiteral("/Documents/Ekvo Enterprise/data/ekvo.db");
-}
 
 // Byte 18 of an SQLite file: the format version a writer must know (1, or 2 in WAL mode). A newer
 // one than SQLite knows (3) leaves the file to be read only, whoever the user is. The file leaves
@@ -46,21 +45,6 @@ bool setWriteVersion(const QString &file, char version)
     if (QFile::exists(file + QStringLiteral("-wal")) || !database.open(QIODevice::ReadWrite) || !database.seek(18))
         return false;
     return database.write(&version, 1) == 1;
-}
-
-QByteArray contentsOf(const QString &file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
 }
 
 // Damages a program's database as a crash or a bad disk does: random bytes over its head, the file
@@ -105,19 +89,8 @@ bool damage(const QString &file, const QString &how)
 // Messages of those uuids in a database file, read outside the program.
 int storedIn(const QString &file, const QStringList &uuids)
 {
-    int stored = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stored"));
-        db.setDatabaseName(file);
-        QSqlQuery query(db);
-        if (db.open()
-            && query.exec(QStringLiteral("select count(*) from msgrecord where msgid in ('%1')").arg(uuids.join("','")))
-            && query.next())
-            stored = query.value(0).toInt();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("stored"));
-    return stored;
+    return numberIn(
+        file, QStringLiteral("select count(*) from msgrecord where msgid in ('%1')").arg(uuids.join("','")));
 }
 
 bool isDamage(const QJsonArray &args)
@@ -145,23 +118,11 @@ private:
     Harness m_harness;
     PeerProcess *m_bob = nullptr;
 
-    PeerProcess *startProgram(const QString &home)
-    {
-        PeerOptions options;
-        options.program = QStringLiteral(EKVO_PROGRAMPEER);
-        options.home = home;
-        options.timingScale = 0.1;
-        return m_harness.addPeer(options);
-    }
+    PeerProcess *startProgram(const QString &home) { return ProgramPeerSteps::start(m_harness, home); }
 
     bool logIn(PeerProcess &program)
     {
-        return program
-                   .invoke(QStringLiteral("Program.logIn"),
-                       { m_harness.server().loginPort(), m_harness.server().port(QStringLiteral("file")),
-                           QStringLiteral("zhangwei"), kPassword })
-                   .ok()
-            && program.waitForSignal(QStringLiteral("OrgArchController.loginOrgResult"), {}, kWaitMs);
+        return ProgramPeerSteps::logIn(m_harness, program, QStringLiteral("zhangwei"), kPassword, kWaitMs);
     }
 
     // Quits it; its log goes to the test's output when it does not end cleanly: a crash, an exit
@@ -178,10 +139,7 @@ private:
 
     static int sql(PeerProcess &program, const QString &statement)
     {
-        const PeerReply reply = program.invoke(QStringLiteral("Program.sql"), { statement });
-        return reply.ok() && !reply.result.toArray().isEmpty()
-            ? reply.result.toArray().first().toArray().first().toString().toInt()
-            : -1;
+        return ProgramPeerSteps::number(program, statement);
     }
 
     // A row of filler (removed when the fault clears); false when the file has no room for it.
@@ -208,13 +166,7 @@ private:
         return count;
     }
 
-    QString send(const QString &text)
-    {
-        const QString uuid = QUuid::createUuid().toString();
-        const QJsonObject message { { "contact", QJsonObject { { "ekid", double(kAlice) }, { "status", 2 } } },
-            { "uuid", uuid }, { "msg", text }, { "type", 0 }, { "sign", 0 }, { "extraList", QJsonArray() } };
-        return OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { message }).isEmpty() ? uuid : QString();
-    }
+    QString send(const QString &text) { return ProgramPeerSteps::sendText(*m_bob, kAlice, text); }
 
     // Sessions the stand-in passed Bob's message on to.
     int redeliver(const QString &uuid)
@@ -225,11 +177,7 @@ private:
             .toInt();
     }
 
-    int receipts()
-    {
-        return m_harness.server().countLogLines(QRegularExpression(
-            QStringLiteral("^organisation receipt ekid=%1 to=%2 type=0 ").arg(kAlice).arg(kBob)));
-    }
+    int receipts() { return ProgramPeerSteps::receipts(m_harness.server(), kAlice, kBob); }
 
 private slots:
     void initTestCase()

@@ -261,8 +261,8 @@ private slots:
         QFETCH(int, storedAtOnce);
         QFETCH(int, storedAfterTheList);
         if (storedType >= 0)
-            exec("insert into circleuser(loginekid, circleid, userekid, username, usertype) values ('10001', ?, '10001', "
-                 "'张伟:::::13800010001', ?)",
+            exec("insert into circleuser(loginekid, circleid, userekid, username, usertype) "
+                 "values ('10001', ?, '10001', '张伟:::::13800010001', ?)",
                 { circle, storedType });
         circles()->slot_onRecvApplyRequest(
             QVariantMap { { "circleid", circle }, { "sendekid", 10005 }, { "authinfo", "请加我" }, { "name", "Li" } });

@@ -273,8 +273,9 @@ private slots:
         QVERIFY(EkTest::clickNamed(requestsWindow(), agree));
         QTRY_COMPARE_WITH_TIMEOUT(notice(), QString("处理成功"), kWaitMs);
         QVERIFY(m_asker->waitForSignal(QStringLiteral("EkCircle.applyReply"), OrgSteps::with({ { "reply", 0 } })));
-        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select count(*) from circleuser where circleid = ? and userekid = ?",
-                                      { circle, kAsker }),
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count(
+                "select count(*) from circleuser where circleid = ? and userekid = ?", { circle, kAsker }),
             1, kWaitMs);
     }
 

@@ -1,3 +1,4 @@
+#include "databasefiles.h"
 #include "databaselog.h"
 #include "databaseschema.h"
 #include "ektest.h"
@@ -13,20 +14,13 @@
 
 #include <functional>
 
+using namespace DatabaseFiles;
+
 namespace {
 
 const int kTexts = 40;
 const int kPage = 4096;
 const int kFrame = 24 + kPage;
-
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
 
 bool run(QSqlDatabase db, const QString &sql)
 {
@@ -44,7 +38,8 @@ QSqlDatabase writer(const QString &file)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
     db.setDatabaseName(file);
     if (!db.open() || !run(db, "PRAGMA journal_mode=WAL") || !run(db, "PRAGMA synchronous=NORMAL")
-        || !run(db, "PRAGMA wal_autocheckpoint=0") || !DatabaseSchema::upgrade(db) || !run(db, "PRAGMA wal_checkpoint(TRUNCATE)"))
+        || !run(db, "PRAGMA wal_autocheckpoint=0") || !DatabaseSchema::upgrade(db)
+        || !run(db, "PRAGMA wal_checkpoint(TRUNCATE)"))
         return QSqlDatabase();
     return db;
 }
@@ -53,7 +48,9 @@ bool storeTexts(QSqlDatabase db, int from, int count)
 {
     for (int i = from; i < from + count; ++i) {
         if (!run(db,
-                QStringLiteral("insert into msgrecord (loginekid, msgid, content) values ('10001', 'text-%1', '第%1条')").arg(i)))
+                QStringLiteral(
+                    "insert into msgrecord (loginekid, msgid, content) values ('10001', 'text-%1', '第%1条')")
+                    .arg(i)))
             return false;
     }
     return true;
@@ -63,8 +60,9 @@ bool storeTexts(QSqlDatabase db, int from, int count)
 bool spillUncommitted(QSqlDatabase db)
 {
     return run(db, "PRAGMA cache_size = 8") && run(db, "BEGIN")
-        && run(db, "insert into msgrecord (loginekid, msgid, content) select '10001', 'bulk', randomblob(60000) from "
-                    "(with recursive n(i) as (select 1 union all select i + 1 from n where i < 40) select i from n)");
+        && run(db,
+            "insert into msgrecord (loginekid, msgid, content) select '10001', 'bulk', randomblob(60000) from "
+            "(with recursive n(i) as (select 1 union all select i + 1 from n where i < 40) select i from n)");
 }
 
 // The files as a kill leaves them: the database, its log and the log's index as they are on disk
@@ -99,18 +97,7 @@ qint64 frames(const QString &log)
 // The texts SQLite finds in the files when it opens them next.
 int textsReplayed(const QString &file)
 {
-    int texts = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
-        db.setDatabaseName(file);
-        QSqlQuery query(db);
-        if (db.open() && query.exec("select count(*) from msgrecord where msgid like 'text-%'") && query.next())
-            texts = query.value(0).toInt();
-        query = QSqlQuery();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
-    return texts;
+    return numberIn(file, QStringLiteral("select count(*) from msgrecord where msgid like 'text-%'"));
 }
 
 } // namespace
@@ -216,7 +203,9 @@ private slots:
         const QString why = DatabaseLog::unreplayable(killed());
         // What SQLite itself replays of the same files.
         const int replayed = textsReplayed(killed());
-        const int committed = how.startsWith("earlier round") ? kTexts + 2 : how.startsWith("rolled back") ? kTexts + 1 : kTexts;
+        const int committed = how.startsWith("earlier round") ? kTexts + 2
+            : how.startsWith("rolled back")                   ? kTexts + 1
+                                                              : kTexts;
         QCOMPARE(replayed < committed, lost);
         QVERIFY2(why.isEmpty() != lost, qPrintable(why));
     }

@@ -1,7 +1,9 @@
-#include "ekvohome.h"
+#include "databasefiles.h"
 #include "ektestgui.h"
+#include "ekvohome.h"
 #include "harness.h"
 #include "orgsteps.h"
+#include "programpeersteps.h"
 #include "testscene.h"
 #include "virtualdisplay.h"
 
@@ -14,32 +16,15 @@
 #include <QUuid>
 #include <QtEndian>
 
+using namespace DatabaseFiles;
+
 namespace {
 
 const QString kPassword = QStringLiteral("s3cret-seed");
-const double kAlice = 10001; // the program: first as ekvo-programpeer, then ekvo itself
+const quint32 kAlice = 10001; // the program: first as ekvo-programpeer, then ekvo itself
+const quint32 kBob = 10002;
 const int kTexts = 40;
 const int kWaitMs = 30000;
-
-QString databaseOf(const QString &home)
-{
-    return home + QStringLiteral("/Documents/Ekvo Enterprise/data/ekvo.db");
-}
-
-QByteArray contentsOf(const QString &file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
 
 // The texts SQLite finds in the files: opened as they are, or, with copy, in a copy
 // of the database, its log and the log's index, which leaves them as they are.
@@ -54,18 +39,7 @@ int textsIn(const QString &file, const QString &condition, bool copy)
                 return -1;
         }
     }
-    int texts = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("texts"));
-        db.setDatabaseName(opened);
-        QSqlQuery query(db);
-        if (db.open() && query.exec(QStringLiteral("select count(*) from msgrecord where %1").arg(condition)) && query.next())
-            texts = query.value(0).toInt();
-        query = QSqlQuery();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("texts"));
-    return texts;
+    return numberIn(opened, QStringLiteral("select count(*) from msgrecord where %1").arg(condition));
 }
 
 // Junk over the log, or a frame torn after its last commit (a kill between a frame's header and
@@ -114,38 +88,6 @@ private:
 
     QString ofTheTexts() const { return QStringLiteral("msgid in ('%1')").arg(m_texts.join("','")); }
 
-    PeerProcess *startProgram(const QString &home)
-    {
-        PeerOptions options;
-        options.program = QStringLiteral(EKVO_PROGRAMPEER);
-        options.home = home;
-        options.timingScale = 0.1;
-        return m_harness.addPeer(options);
-    }
-
-    static int firstNumber(PeerProcess &program, const QString &statement)
-    {
-        const PeerReply reply = program.invoke(QStringLiteral("Program.sql"), { statement });
-        return reply.ok() && !reply.result.toArray().isEmpty()
-            ? reply.result.toArray().first().toArray().first().toString().toInt()
-            : -1;
-    }
-
-    // Texts the program acknowledged to the service.
-    int receipts()
-    {
-        return m_harness.server().countLogLines(
-            QRegularExpression(QStringLiteral("^organisation receipt ekid=%1 to=10002 type=0 ").arg(kAlice)));
-    }
-
-    QString send(const QString &text)
-    {
-        const QString uuid = QUuid::createUuid().toString();
-        const QJsonObject message { { "contact", QJsonObject { { "ekid", kAlice }, { "status", 2 } } },
-            { "uuid", uuid }, { "msg", text }, { "type", 0 }, { "sign", 0 }, { "extraList", QJsonArray() } };
-        return OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { message }).isEmpty() ? uuid : QString();
-    }
-
     // The program logs in, takes 40 texts into its log alone and is killed.
     bool killedWithTexts(const QString &home)
     {
@@ -153,29 +95,27 @@ private:
             qWarning("killedWithTexts: %s", step);
             return false;
         };
-        PeerProcess *alice = startProgram(home);
-        if (!alice
-            || !alice
-                    ->invoke(QStringLiteral("Program.logIn"),
-                        { m_harness.server().loginPort(), m_harness.server().port(QStringLiteral("file")),
-                            QStringLiteral("zhangwei"), kPassword })
-                    .ok()
-            || !alice->waitForSignal(QStringLiteral("OrgArchController.loginOrgResult"), {}, kWaitMs)
+        PeerProcess *alice = ProgramPeerSteps::start(m_harness, home);
+        if (!alice || !ProgramPeerSteps::logIn(m_harness, *alice, QStringLiteral("zhangwei"), kPassword, kWaitMs)
             || !alice->waitForSignal(QStringLiteral("OrgArchController.loadCompleteResult"), {}, kWaitMs))
             return fails("log-in");
         // What the log-in wrote moved into the file: the log begins anew.
-        if (!EkTest::waitUntil([&] { return firstNumber(*alice, "PRAGMA wal_checkpoint(TRUNCATE)") == 0; }, kWaitMs))
+        if (!EkTest::waitUntil(
+                [&] { return ProgramPeerSteps::number(*alice, "PRAGMA wal_checkpoint(TRUNCATE)") == 0; }, kWaitMs))
             return fails("checkpoint");
+        const auto receipts = [this] { return ProgramPeerSteps::receipts(m_harness.server(), kAlice, kBob); };
         const int receiptsBefore = receipts();
         m_texts.clear();
         for (int i = 1; i <= kTexts; ++i) {
-            m_texts << send(QStringLiteral("断电前第%1条").arg(i));
+            m_texts << ProgramPeerSteps::sendText(*m_bob, kAlice, QStringLiteral("断电前第%1条").arg(i));
             if (m_texts.last().isEmpty())
                 return fails("send");
         }
         // Stored and acknowledged, so that the service brings none of them again.
         if (!EkTest::waitUntil([&] { return receipts() >= receiptsBefore + kTexts; }, kWaitMs)
-            || firstNumber(*alice, QStringLiteral("select count(*) from msgrecord where %1").arg(ofTheTexts())) != kTexts)
+            || ProgramPeerSteps::number(
+                   *alice, QStringLiteral("select count(*) from msgrecord where %1").arg(ofTheTexts()))
+                != kTexts)
             return fails("stored");
         alice->process().kill();
         return alice->waitForFinished(kWaitMs);
@@ -236,14 +176,16 @@ private slots:
             QVERIFY2(!folder.waitFor([](const QJsonObject &e) { return isShown(e, "databaseNotice"); }).isEmpty(),
                 qPrintable(output(ekvo)));
             const QString shot = EkTest::screenshotPath(
-                QStringLiteral("killedlog-%1.png").arg(QString(how).replace(QLatin1String(", "), QLatin1String("-")).replace(' ', '-')));
+                QStringLiteral("killedlog-%1.png")
+                    .arg(QString(how).replace(QLatin1String(", "), QLatin1String("-")).replace(' ', '-')));
             QVERIFY(folder.control("screenshot " + shot).value("saved").toBool());
         }
         QCOMPARE(folder.control("quit").value("ok").toBool(), true);
         QVERIFY(ekvo->waitForFinished(kWaitMs));
         QCOMPARE(ekvo->exitCode(), 0);
         const bool told
-            = !folder.find([pid](const QJsonObject &e) { return isShown(e, "databaseNotice") && pidOf(e) == pid; }).isEmpty();
+            = !folder.find([pid](const QJsonObject &e) { return isShown(e, "databaseNotice") && pidOf(e) == pid; })
+                   .isEmpty();
         QCOMPARE(told, damaged);
         if (damaged) {
             // Kept as the kill and the junk left it: neither written nor its log replayed.

@@ -1,5 +1,5 @@
-#include "ekvohome.h"
 #include "ektestgui.h"
+#include "ekvohome.h"
 #include "testscene.h"
 #include "virtualdisplay.h"
 

@@ -255,7 +255,8 @@ bool Protocol_Diary::parse(QByteArray packet)
         if (!reply.text8(phone))
             return false;
         reply.skip(2);
-        if (!readEntries(reply, readColleagueEntry, { { QStringLiteral("phone"), phone } }, entries) || !reply.finished())
+        if (!readEntries(reply, readColleagueEntry, { { QStringLiteral("phone"), phone } }, entries)
+            || !reply.finished())
             return false;
         map.insert(QStringLiteral("phone"), phone);
         map.insert(QStringLiteral("diarylist"), entries);

@@ -1,9 +1,9 @@
 #include "ekdiary.h"
 #include "eknote.h"
+#include "ekpacketcheck.h"
 #include "ekpaths.h"
 #include "ekprojectplan.h"
 #include "ekschedule.h"
-#include "ekpacketcheck.h"
 #include "ektest.h"
 #include "ekwirewriter.h"
 #include "protocol_diary.h"
@@ -547,8 +547,7 @@ void TestOfficeReplies::bytesAfterTheLastFieldAreLeft_data()
     EkWireWriter own = head(123, 3);
     own.u16(0).u16(1);
     diaryStart(own, 5).u8(0).text16("lina").u16(2).text32(kExtraJson);
-    QTest::newRow("diary change result")
-        << head(123, 0).u8(0).i32(5).u8(1).u8(0).f64(kDay).text16(kExtraJson).packet();
+    QTest::newRow("diary change result") << head(123, 0).u8(0).i32(5).u8(1).u8(0).f64(kDay).text16(kExtraJson).packet();
     QTest::newRow("diary feed") << diaries.packet();
     QTest::newRow("colleague's diaries") << colleague.packet();
     QTest::newRow("own diaries") << own.packet();
