@@ -4,7 +4,7 @@
 #include "caes.h"
 #include "ekchecksum.h"
 #include "ekpackager.h"
-#include "ekwidedecipher.h"
+#include "ekaesdecipher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,10 +75,12 @@ QString spread(QList<double> ratios)
 
 } // namespace
 
-// Rounds (default 3) take turns: the frame, then OpenSSL, each over 256 MiB of payload. The table
-// gives the best of each; below it the ratio of each round (min / median / max), by wall time and
-// by the thread's CPU time. A second argument (512, 256, 128 or 0) keeps the CRC to paths no
-// wider, to measure what a processor without the wider ones does.
+// Rounds (default 3) take turns: the frame, then OpenSSL, each over 256 MiB of payload; each
+// decipher path the processor has in turn (the narrower ones too, as a processor without the wider
+// ones takes them). The table gives the best of each; below it the ratio of each round (min /
+// median / max), by wall time and by the thread's CPU time. A second argument (512, 256, 128 or 0)
+// keeps the CRC to folds no wider where it is a pass of its own (packing, and unpacking through
+// OpenSSL).
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -94,34 +96,38 @@ int main(int argc, char *argv[])
     QStringList paths;
     for (EkChecksum::Path path : EkChecksum::availablePaths())
         paths << QString::fromLatin1(EkChecksum::pathName(path));
-    out << "CRC: " << EkChecksum::pathName(EkChecksum::path()) << " (this processor has: " << paths.join(QStringLiteral(", "))
-        << "); decipher: " << (EkWideDecipher::available() ? "VAES, two blocks an instruction" : "OpenSSL") << "\n";
-    out << "payload   frame pack   openssl enc   pack/enc   frame unpack   openssl dec   unpack/dec"
-           "   (MB/s of payload, best of " << rounds << ")\n";
-    QStringList perRound;
-    for (int size : {1024, 32000}) {
-        FrameFigures frame, openssl;
-        QList<double> packWall, packCpu, unpackWall, unpackCpu;
-        for (int round = 0; round < rounds; ++round) {
-            const FrameFigures f = measureFrame(payloadOf(size), int(kBytesPerRun / size));
-            const FrameFigures o = measureOpenSsl(size);
-            frame = best(frame, f);
-            openssl = best(openssl, o);
-            packWall << f.pack / o.pack;
-            packCpu << f.packCpu / o.packCpu;
-            unpackWall << f.unpack / o.unpack;
-            unpackCpu << f.unpackCpu / o.unpackCpu;
+    out << "CRC alone: " << EkChecksum::pathName(EkChecksum::path()) << " (this processor has: "
+        << paths.join(QStringLiteral(", ")) << ")\n";
+    for (EkAesDecipher::Path decipher : EkAesDecipher::availablePaths()) {
+        EkAesDecipher::limitPath(decipher);
+        out << "\nunpacking: " << EkAesDecipher::pathName(decipher) << "\n";
+        out << "payload   frame pack   openssl enc   pack/enc   frame unpack   openssl dec   unpack/dec"
+               "   (MB/s of payload, best of " << rounds << ")\n";
+        QStringList perRound;
+        for (int size : {1024, 32000}) {
+            FrameFigures frame, openssl;
+            QList<double> packWall, packCpu, unpackWall, unpackCpu;
+            for (int round = 0; round < rounds; ++round) {
+                const FrameFigures f = measureFrame(payloadOf(size), int(kBytesPerRun / size));
+                const FrameFigures o = measureOpenSsl(size);
+                frame = best(frame, f);
+                openssl = best(openssl, o);
+                packWall << f.pack / o.pack;
+                packCpu << f.packCpu / o.packCpu;
+                unpackWall << f.unpack / o.unpack;
+                unpackCpu << f.unpackCpu / o.unpackCpu;
+            }
+            out << QString::asprintf("%7d   %10.1f   %11.1f   %7.0f%%   %12.1f   %11.1f   %9.0f%%\n", size,
+                frame.pack, openssl.pack, 100 * frame.pack / openssl.pack, frame.unpack, openssl.unpack,
+                100 * frame.unpack / openssl.unpack);
+            perRound << QStringLiteral("%1 B: pack / enc %2 by wall time, %3 by CPU time; unpack / dec %4 by wall time, "
+                                       "%5 by CPU time (best CPU rates: unpack %6, dec %7 MB/s)")
+                            .arg(size)
+                            .arg(spread(packWall), spread(packCpu), spread(unpackWall), spread(unpackCpu))
+                            .arg(frame.unpackCpu, 0, 'f', 1)
+                            .arg(openssl.unpackCpu, 0, 'f', 1);
         }
-        out << QString::asprintf("%7d   %10.1f   %11.1f   %7.0f%%   %12.1f   %11.1f   %9.0f%%\n", size, frame.pack,
-                                 openssl.pack, 100 * frame.pack / openssl.pack, frame.unpack, openssl.unpack,
-                                 100 * frame.unpack / openssl.unpack);
-        perRound << QStringLiteral("%1 B: pack / enc %2 by wall time, %3 by CPU time; unpack / dec %4 by wall time, %5 "
-                                   "by CPU time (best CPU rates: unpack %6, dec %7 MB/s)")
-                        .arg(size)
-                        .arg(spread(packWall), spread(packCpu), spread(unpackWall), spread(unpackCpu))
-                        .arg(frame.unpackCpu, 0, 'f', 1)
-                        .arg(openssl.unpackCpu, 0, 'f', 1);
+        out << "per round, min / median / max:\n" << perRound.join(QLatin1Char('\n')) << "\n";
     }
-    out << "per round, min / median / max:\n" << perRound.join(QLatin1Char('\n')) << "\n";
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "caes.h"
 
-#include "ekwidedecipher.h"
+#include "ekaesdecipher.h"
+#include "ekchecksum.h"
 
 #include "eklog.h"
 #include "sdkdatamanager.h"
@@ -180,7 +181,7 @@ CAes::~CAes()
 {
     m_contexts->release();
     delete m_contexts;
-    delete m_wide;
+    delete m_decipher;
 }
 
 void CAes::useKey(const unsigned char *key)
@@ -207,12 +208,12 @@ void CAes::makeKeys(const Block &key)
         rcon = xtime(rcon);
     }
     m_contexts->rekey(key.bytes);
-    if (EkWideDecipher::available()) {
+    if (EkAesDecipher::availablePaths().size() > 1) {
         unsigned char roundKeys[11][16];
         for (int round = 0; round <= 10; ++round)
             std::memcpy(roundKeys[round], m_roundKeys[round].bytes, 16);
-        delete m_wide;
-        m_wide = new EkWideDecipher(roundKeys);
+        delete m_decipher;
+        m_decipher = new EkAesDecipher(roundKeys);
     }
 }
 
@@ -255,8 +256,8 @@ void CAes::aesDecrypt(const unsigned char *in, int length, const unsigned char *
 {
     if (std::memcmp(key, m_key.bytes, 16) != 0)
         useKey(key);
-    if (m_wide)
-        m_wide->decipher(m_iv.bytes, in, length, out);
+    if (m_decipher && EkAesDecipher::path() != EkAesDecipher::None)
+        m_decipher->decipher(m_iv.bytes, in, length, out);
     else
         runBlocks(m_contexts->cbcDecrypt, m_iv.bytes, in, length, out);
 }
@@ -298,6 +299,27 @@ QByteArray CAes::Decrypt(const char *cipher, int size)
     QByteArray plain(whole, Qt::Uninitialized);
     aesDecrypt(reinterpret_cast<const unsigned char *>(cipher), whole, m_key.bytes,
                reinterpret_cast<unsigned char *>(plain.data()));
+    return unpadded(plain);
+}
+
+QByteArray CAes::decryptWithCrc(const char *cipher, int size, quint32 *crc)
+{
+    if (!m_decipher || EkAesDecipher::path() == EkAesDecipher::None) {
+        *crc = EkChecksum::crc32(cipher, qMax(size, 0));
+        return Decrypt(cipher, size);
+    }
+    if (size <= 0) {
+        *crc = 0;
+        return QByteArray();
+    }
+    QByteArray plain(size - size % 16, Qt::Uninitialized);
+    *crc = m_decipher->decipherWithCrc(m_iv.bytes, reinterpret_cast<const unsigned char *>(cipher), size,
+        reinterpret_cast<unsigned char *>(plain.data()), 0);
+    return unpadded(plain);
+}
+
+QByteArray CAes::unpadded(QByteArray plain)
+{
     if (plain.isEmpty())
         return QByteArray("");
     // The pad length is read as a signed byte and not checked, as every peer expects.

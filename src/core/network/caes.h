@@ -7,7 +7,7 @@
 
 EKSDK_BEGIN_NAMESPACE
 
-class EkWideDecipher;
+class EkAesDecipher;
 
 // The packet cipher: AES-128 in CBC mode with PKCS#7 padding, one key and one IV for the whole
 // system. Every call starts the chain from the IV again, so equal payloads give equal cipher texts.
@@ -35,6 +35,9 @@ public:
     QByteArray Decrypt(const QByteArray &cipher);
     // The same over size bytes read where they lie.
     QByteArray Decrypt(const char *cipher, int size);
+    // The same, and the CRC-32 of the size bytes of cipher text in *crc: computed in the pass that
+    // deciphers them where the processor has AES instructions (a frame's checksum).
+    QByteArray decryptWithCrc(const char *cipher, int size, quint32 *crc);
 
     // CBC over whole blocks; aesEncrypt first clears outSize bytes of the output.
     void aesEncrypt(const unsigned char *in, int length, const unsigned char *key, unsigned char *out, int outSize);
@@ -60,6 +63,8 @@ public:
 
 private:
     void useKey(const unsigned char *key);
+    // The plain text without its padding.
+    static QByteArray unpadded(QByteArray plain);
 
     Block m_key;
     Block m_iv;
@@ -68,8 +73,8 @@ private:
     // m_key: CBC for the packets, ECB for single blocks.
     struct Contexts;
     Contexts *m_contexts;
-    // The packets' decryption where the processor has VAES; null elsewhere.
-    EkWideDecipher *m_wide = nullptr;
+    // The packets' decryption with the processor's AES instructions; null where it has none.
+    EkAesDecipher *m_decipher = nullptr;
 };
 
 EKSDK_END_NAMESPACE

@@ -4,10 +4,7 @@
 
 #include <atomic>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define EK_CHECKSUM_FOLDING 1
-#endif
+#include "ekchecksum_p.h"
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -15,94 +12,23 @@ namespace {
 
 #ifdef EK_CHECKSUM_FOLDING
 
-// Folding with carry-less products (the method of Gopal et al., "Fast CRC computation for generic
-// polynomials using PCLMULQDQ"), in the bit-reflected domain of the CRC-32 polynomial. The
-// constants are x^(n*128+32) and x^(n*128-32) for folding over n 128-bit blocks (16 and 4 for the
-// 512-bit registers, 8 and 2 for the 256-bit ones, 4 and 1 for the 128-bit ones), x^64 mod P, P
-// itself and the Barrett constant floor(x^64 / P), all reflected.
-
-// x^n mod P, bit-reflected and shifted left by one, as the carry-less products take it.
-constexpr quint64 reflectedPowerOfX(int n)
-{
-    quint32 value = 0x80000000u;
-    for (; n > 0; --n)
-        value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
-    return quint64(value) << 1;
-}
-
-static_assert(reflectedPowerOfX(4 * 128 + 32) == 0x0154442bd4ULL && reflectedPowerOfX(128 - 32) == 0x00ccaa009eULL,
-    "the folding constants follow the published ones");
-
-struct FoldConstants
-{
-    alignas(16) quint64 sixteenBlocks[2] = { reflectedPowerOfX(16 * 128 + 32), reflectedPowerOfX(16 * 128 - 32) };
-    alignas(16) quint64 eightBlocks[2] = { reflectedPowerOfX(8 * 128 + 32), reflectedPowerOfX(8 * 128 - 32) };
-    alignas(16) quint64 fourBlocks[2] = { 0x0154442bd4ULL, 0x01c6e41596ULL };
-    alignas(16) quint64 twoBlocks[2] = { reflectedPowerOfX(2 * 128 + 32), reflectedPowerOfX(2 * 128 - 32) };
-    alignas(16) quint64 oneBlock[2] = { 0x01751997d0ULL, 0x00ccaa009eULL };
-    alignas(16) quint64 toSixtyFour[2] = { 0x0163cd6124ULL, 0 };
-    alignas(16) quint64 barrett[2] = { 0x01db710641ULL, 0x01f7011641ULL };
-};
-
-#define EK_FOLDING_TARGET __attribute__((target("pclmul,sse4.1")))
-
-EK_FOLDING_TARGET inline __m128i load(const unsigned char *at)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-}
-
-// value times the two halves of constants, added to next.
-EK_FOLDING_TARGET inline __m128i fold(__m128i value, __m128i constants, __m128i next)
-{
-    const __m128i low = _mm_clmulepi64_si128(value, constants, 0x00);
-    const __m128i high = _mm_clmulepi64_si128(value, constants, 0x11);
-    return _mm_xor_si128(_mm_xor_si128(high, low), next);
-}
-
-// Folds 16-byte blocks into x, then reduces its 128 bits to the CRC (Barrett). Size is a multiple
-// of 16.
-EK_FOLDING_TARGET quint32 foldTail(__m128i x1, const unsigned char *bytes, qint64 size)
-{
-    static const FoldConstants k;
-
-    __m128i constants = _mm_load_si128(reinterpret_cast<const __m128i *>(k.oneBlock));
-    for (; size >= 16; bytes += 16, size -= 16)
-        x1 = fold(x1, constants, load(bytes));
-
-    // 128 bits to 64, then the Barrett reduction to 32.
-    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
-    __m128i x2 = _mm_clmulepi64_si128(x1, constants, 0x10);
-    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
-    constants = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(k.toSixtyFour));
-    x2 = _mm_srli_si128(x1, 4);
-    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), constants, 0x00), x2);
-    constants = _mm_load_si128(reinterpret_cast<const __m128i *>(k.barrett));
-    x2 = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), constants, 0x10);
-    x2 = _mm_clmulepi64_si128(_mm_and_si128(x2, low32), constants, 0x00);
-    return quint32(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
-}
+using namespace EkFold;
 
 // Size is a multiple of 16 and at least 64; crc is the running value before its final inversion.
 EK_FOLDING_TARGET quint32 foldedCrc(const unsigned char *bytes, qint64 size, quint32 crc)
 {
-    static const FoldConstants k;
-
-    __m128i x1 = _mm_xor_si128(load(bytes), _mm_cvtsi32_si128(int(crc)));
+    __m128i x1 = startWith(load(bytes), crc);
     __m128i x2 = load(bytes + 16), x3 = load(bytes + 32), x4 = load(bytes + 48);
     bytes += 64;
     size -= 64;
-    __m128i constants = _mm_load_si128(reinterpret_cast<const __m128i *>(k.fourBlocks));
+    const __m128i fourBlocks = pair(constants.fourBlocks);
     for (; size >= 64; bytes += 64, size -= 64) {
-        x1 = fold(x1, constants, load(bytes));
-        x2 = fold(x2, constants, load(bytes + 16));
-        x3 = fold(x3, constants, load(bytes + 32));
-        x4 = fold(x4, constants, load(bytes + 48));
+        x1 = fold(x1, fourBlocks, load(bytes));
+        x2 = fold(x2, fourBlocks, load(bytes + 16));
+        x3 = fold(x3, fourBlocks, load(bytes + 32));
+        x4 = fold(x4, fourBlocks, load(bytes + 48));
     }
-    constants = _mm_load_si128(reinterpret_cast<const __m128i *>(k.oneBlock));
-    x1 = fold(x1, constants, x2);
-    x1 = fold(x1, constants, x3);
-    x1 = fold(x1, constants, x4);
-    return foldTail(x1, bytes, size);
+    return foldTail(joinFour(x1, x2, x3, x4), bytes, size);
 }
 
 // The same over 512-bit registers: four of them, 256 bytes a step, each 128-bit lane folded over
@@ -114,81 +40,57 @@ EK_WIDE_FOLDING_TARGET inline __m512i loadWide(const unsigned char *at)
     return _mm512_loadu_si512(at);
 }
 
-EK_WIDE_FOLDING_TARGET inline __m512i foldWide(__m512i value, __m512i constants, __m512i next)
+EK_WIDE_FOLDING_TARGET inline __m512i foldWide(__m512i value, __m512i factors, __m512i next)
 {
-    const __m512i low = _mm512_clmulepi64_epi128(value, constants, 0x00);
-    const __m512i high = _mm512_clmulepi64_epi128(value, constants, 0x11);
+    const __m512i low = _mm512_clmulepi64_epi128(value, factors, 0x00);
+    const __m512i high = _mm512_clmulepi64_epi128(value, factors, 0x11);
     return _mm512_ternarylogic_epi64(low, high, next, 0x96); // low ^ high ^ next
+}
+
+EK_WIDE_FOLDING_TARGET inline __m512i pairWide(const quint64 (&values)[2])
+{
+    return _mm512_broadcast_i32x4(pair(values));
 }
 
 EK_WIDE_FOLDING_TARGET quint32 foldedCrcWide(const unsigned char *bytes, qint64 size, quint32 crc)
 {
-    static const FoldConstants k;
-
     __m512i x1 = _mm512_xor_si512(loadWide(bytes), _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(crc))));
     __m512i x2 = loadWide(bytes + 64), x3 = loadWide(bytes + 128), x4 = loadWide(bytes + 192);
     bytes += 256;
     size -= 256;
-    __m512i constants = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i *>(k.sixteenBlocks)));
+    const __m512i sixteenBlocks = pairWide(constants.sixteenBlocks);
     for (; size >= 256; bytes += 256, size -= 256) {
-        x1 = foldWide(x1, constants, loadWide(bytes));
-        x2 = foldWide(x2, constants, loadWide(bytes + 64));
-        x3 = foldWide(x3, constants, loadWide(bytes + 128));
-        x4 = foldWide(x4, constants, loadWide(bytes + 192));
+        x1 = foldWide(x1, sixteenBlocks, loadWide(bytes));
+        x2 = foldWide(x2, sixteenBlocks, loadWide(bytes + 64));
+        x3 = foldWide(x3, sixteenBlocks, loadWide(bytes + 128));
+        x4 = foldWide(x4, sixteenBlocks, loadWide(bytes + 192));
     }
     // Four registers into one (64 bytes apart), then its four lanes into one (16 bytes apart).
-    constants = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i *>(k.fourBlocks)));
-    x1 = foldWide(x1, constants, x2);
-    x1 = foldWide(x1, constants, x3);
-    x1 = foldWide(x1, constants, x4);
-    const __m128i oneBlock = _mm_load_si128(reinterpret_cast<const __m128i *>(k.oneBlock));
-    __m128i lane = _mm512_extracti32x4_epi32(x1, 0);
-    lane = fold(lane, oneBlock, _mm512_extracti32x4_epi32(x1, 1));
-    lane = fold(lane, oneBlock, _mm512_extracti32x4_epi32(x1, 2));
-    lane = fold(lane, oneBlock, _mm512_extracti32x4_epi32(x1, 3));
+    const __m512i fourBlocks = pairWide(constants.fourBlocks);
+    x1 = foldWide(x1, fourBlocks, x2);
+    x1 = foldWide(x1, fourBlocks, x3);
+    x1 = foldWide(x1, fourBlocks, x4);
+    const __m128i lane = joinFour(_mm512_extracti32x4_epi32(x1, 0), _mm512_extracti32x4_epi32(x1, 1),
+        _mm512_extracti32x4_epi32(x1, 2), _mm512_extracti32x4_epi32(x1, 3));
     return foldTail(lane, bytes, size);
 }
 
 // The same over 256-bit registers (VPCLMULQDQ without AVX-512): four of them, 128 bytes a step,
 // each lane folded over 1024 bits. Size is a multiple of 16 and at least 128.
-#define EK_YMM_FOLDING_TARGET __attribute__((target("pclmul,sse4.1,avx2,vpclmulqdq")))
-
-EK_YMM_FOLDING_TARGET inline __m256i loadYmm(const unsigned char *at)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
-}
-
-EK_YMM_FOLDING_TARGET inline __m256i foldYmm(__m256i value, __m256i constants, __m256i next)
-{
-    const __m256i low = _mm256_clmulepi64_epi128(value, constants, 0x00);
-    const __m256i high = _mm256_clmulepi64_epi128(value, constants, 0x11);
-    return _mm256_xor_si256(_mm256_xor_si256(high, low), next);
-}
-
 EK_YMM_FOLDING_TARGET quint32 foldedCrcYmm(const unsigned char *bytes, qint64 size, quint32 crc)
 {
-    static const FoldConstants k;
-
-    const __m256i start = _mm256_inserti128_si256(_mm256_setzero_si256(), _mm_cvtsi32_si128(int(crc)), 0);
-    __m256i x1 = _mm256_xor_si256(loadYmm(bytes), start);
+    __m256i x1 = startWithYmm(loadYmm(bytes), crc);
     __m256i x2 = loadYmm(bytes + 32), x3 = loadYmm(bytes + 64), x4 = loadYmm(bytes + 96);
     bytes += 128;
     size -= 128;
-    __m256i constants = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(k.eightBlocks)));
+    const __m256i eightBlocks = pairYmm(constants.eightBlocks);
     for (; size >= 128; bytes += 128, size -= 128) {
-        x1 = foldYmm(x1, constants, loadYmm(bytes));
-        x2 = foldYmm(x2, constants, loadYmm(bytes + 32));
-        x3 = foldYmm(x3, constants, loadYmm(bytes + 64));
-        x4 = foldYmm(x4, constants, loadYmm(bytes + 96));
+        x1 = foldYmm(x1, eightBlocks, loadYmm(bytes));
+        x2 = foldYmm(x2, eightBlocks, loadYmm(bytes + 32));
+        x3 = foldYmm(x3, eightBlocks, loadYmm(bytes + 64));
+        x4 = foldYmm(x4, eightBlocks, loadYmm(bytes + 96));
     }
-    // Four registers into one (32 bytes apart), then its two lanes into one.
-    constants = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(k.twoBlocks)));
-    x1 = foldYmm(x1, constants, x2);
-    x1 = foldYmm(x1, constants, x3);
-    x1 = foldYmm(x1, constants, x4);
-    const __m128i oneBlock = _mm_load_si128(reinterpret_cast<const __m128i *>(k.oneBlock));
-    const __m128i lane = fold(_mm256_extracti128_si256(x1, 0), oneBlock, _mm256_extracti128_si256(x1, 1));
-    return foldTail(lane, bytes, size);
+    return foldTail(joinFourYmm(x1, x2, x3, x4), bytes, size);
 }
 
 bool canFoldWide()

@@ -1,6 +1,7 @@
 #include "ekpackager.h"
 
 #include "caes.h"
+#include "ekaesdecipher.h"
 #include "ekchecksum.h"
 #include "eklog.h"
 #include "ekpacketcheck.h"
@@ -24,6 +25,8 @@ const int kMaxNesting = 16;
 const int kKeptCapacity = 256 * 1024;
 // Room offered to a read at least.
 const int kReadStep = 16 * 1024;
+// Cipher bytes deciphered before their checksum is known, at the most: two of the longest frames.
+const int kUncheckedBudget = 2 * kMaxLength;
 
 inline quint16 readUInt16(const char *bytes) { return qFromLittleEndian<quint16>(bytes); }
 inline quint32 readUInt32(const char *bytes) { return qFromLittleEndian<quint32>(bytes); }
@@ -40,6 +43,7 @@ std::atomic<EkPackager::PayloadTap> payloadTap { nullptr };
 EkPackager::EkPackager(QObject *parent)
     : QObject(parent)
     , m_aes(new CAes)
+    , m_uncheckedBudget(kUncheckedBudget)
 {
 }
 
@@ -160,7 +164,9 @@ unsigned long EkPackager::getChecksum(const QByteArray &bytes)
 
 QByteArray EkPackager::unpack()
 {
-    const FrameScan scan = scanFrame(m_buffer.constData(), m_offset, m_buffer.size(), &m_spanCrc);
+    // Where the processor's AES instructions decipher, the checksum comes with the decipher.
+    const int unchecked = EkAesDecipher::path() == EkAesDecipher::None ? 0 : m_uncheckedBudget;
+    const FrameScan scan = scanFrame(m_buffer.constData(), m_offset, m_buffer.size(), &m_spanCrc, unchecked);
     m_offset += scan.skipped;
     QByteArray result;
     switch (scan.kind) {
@@ -172,18 +178,44 @@ QByteArray EkPackager::unpack()
         m_offset += 1; // only the start byte: the next call searches what followed it
         result = QByteArray("");
         break;
-    case FrameScan::Frame:
-        m_offset += scan.frameSize;
+    case FrameScan::Frame: {
         // An empty payload is consumed too; the caller goes on with what follows. The cipher text
         // is deciphered where it lies in the buffer, before the buffer is compacted.
-        result = scan.cipherSize == 0 ? QByteArray("")
-                                      : unwrapNested(m_aes->Decrypt(scan.cipher, scan.cipherSize));
+        bool passed = true;
+        const QByteArray plain = scan.cipherSize == 0 ? QByteArray("") : decipherFrame(scan, &passed);
+        if (!passed) {
+            m_offset += 1; // a bad frame after all
+            result = QByteArray("");
+            break;
+        }
+        m_offset += scan.frameSize;
+        result = scan.cipherSize == 0 ? plain : unwrapNested(plain);
         if (const PayloadTap tap = payloadTap.load(); tap && !result.isEmpty())
             tap(result);
         break;
     }
+    }
     compactBuffer();
     return result;
+}
+
+// A checksum the scan left unchecked is computed in the pass that deciphers the frame; a frame
+// that fails it is refused as the scan would have refused it, its plain text thrown away.
+QByteArray EkPackager::decipherFrame(const FrameScan &scan, bool *passed)
+{
+    *passed = true;
+    if (scan.checked)
+        return m_aes->Decrypt(scan.cipher, scan.cipherSize);
+    quint32 crc = 0;
+    const QByteArray plain = m_aes->decryptWithCrc(scan.cipher, scan.cipherSize, &crc);
+    if (crc == scan.checksum) {
+        m_uncheckedBudget = qMin(m_uncheckedBudget + scan.cipherSize, kUncheckedBudget);
+        return plain;
+    }
+    m_uncheckedBudget -= scan.cipherSize;
+    *passed = false;
+    EkPacketCheck::frameRefused(QStringLiteral("checksum error"), scan.available);
+    return QByteArray();
 }
 
 void EkPackager::setPayloadTap(PayloadTap tap)
@@ -209,8 +241,10 @@ void EkPackager::compactBuffer()
 // that arrived, then by its end byte, and only then by its checksum, which spanCrc gives without
 // reading the cipher text again: every candidate costs the same small work whatever its length,
 // so hostile input unpacks in time linear in its size. Without spanCrc the checksum is computed
-// directly.
-EkPackager::FrameScan EkPackager::scanFrame(const char *buffer, int begin, int end, EkSpanCrc *spanCrc)
+// directly. The checksum of a cipher text of at most uncheckedUpTo bytes is left to the caller
+// (checked false).
+EkPackager::FrameScan EkPackager::scanFrame(
+    const char *buffer, int begin, int end, EkSpanCrc *spanCrc, int uncheckedUpTo)
 {
     FrameScan scan;
     const char *data = buffer + begin;
@@ -253,13 +287,18 @@ EkPackager::FrameScan EkPackager::scanFrame(const char *buffer, int begin, int e
     const char *cipherBytes = start + kHeaderSize;
     if (cipherBytes[cipherSize + 4] != kEnd)
         return bad(QStringLiteral("end charactor is error"));
-    if (cipherSize > 0) {
+    const quint32 carried = readUInt32(cipherBytes + cipherSize);
+    if (cipherSize > 0 && cipherSize <= uncheckedUpTo) {
+        scan.checked = false;
+        scan.checksum = carried;
+    } else if (cipherSize > 0) {
         const int cipherAt = int(cipherBytes - buffer);
         const quint32 checksum = spanCrc ? spanCrc->of(buffer, cipherAt, cipherAt + cipherSize)
                                          : EkChecksum::crc32(cipherBytes, cipherSize);
-        if (checksum != readUInt32(cipherBytes + cipherSize))
+        if (checksum != carried)
             return bad(QStringLiteral("checksum error"));
     }
+    scan.available = available;
     scan.kind = FrameScan::Frame;
     scan.frameSize = length + kHeaderSize;
     scan.cipher = cipherBytes;

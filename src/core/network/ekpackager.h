@@ -68,8 +68,14 @@ private:
         // The cipher text inside the scanned buffer, valid while that buffer is unchanged.
         const char *cipher = nullptr;
         int cipherSize = 0;
+        // Of a frame whose checksum was left to the decipher: the one it carries, and the bytes
+        // from its start byte on.
+        bool checked = true;
+        quint32 checksum = 0;
+        int available = 0;
     };
-    static FrameScan scanFrame(const char *buffer, int begin, int end, EkSpanCrc *spanCrc);
+    static FrameScan scanFrame(const char *buffer, int begin, int end, EkSpanCrc *spanCrc, int uncheckedUpTo = 0);
+    QByteArray decipherFrame(const FrameScan &scan, bool *passed);
     QByteArray unwrapNested(const QByteArray &plain);
     void compactBuffer();
     void emptyBuffer();
@@ -78,6 +84,10 @@ private:
     int m_offset = 0; // bytes at the front of m_buffer already consumed
     CAes *m_aes;
     EkSpanCrc m_spanCrc; // over m_buffer from its first byte
+    // Cipher bytes that may still be deciphered before their checksum is known: spent by frames
+    // that fail it, earned back by frames that pass, so that hostile input costs at most about as
+    // much deciphering as the valid frames among it.
+    int m_uncheckedBudget;
 };
 
 EKSDK_END_NAMESPACE

@@ -1,7 +1,7 @@
 #include "caes.h"
 #include "ekchecksum.h"
 #include "ekpackager.h"
-#include "ekwidedecipher.h"
+#include "ekaesdecipher.h"
 #include "ektest.h"
 #include "sdkdatamanager.h"
 
@@ -40,8 +40,10 @@ private slots:
     void padding();
     void equalPayloadsGiveEqualCipherTexts();
     void crcCheckValue();
-    void wideDecipherMatchesOpenSsl_data();
-    void wideDecipherMatchesOpenSsl();
+    void aesDecipherMatchesOpenSslAndZlib_data();
+    void aesDecipherMatchesOpenSslAndZlib();
+    void decryptWithCrcMatchesDecryptAndChecksum_data();
+    void decryptWithCrcMatchesDecryptAndChecksum();
     void checksumMatchesZlib_data();
     void checksumMatchesZlib();
     void keyAndIvFromConfiguration();
@@ -196,35 +198,50 @@ void TestCAes::checksumMatchesZlib()
     QCOMPARE(EkChecksum::crc32(data, size), expected);
 }
 
-void TestCAes::wideDecipherMatchesOpenSsl_data()
+void TestCAes::aesDecipherMatchesOpenSslAndZlib_data()
 {
+    QTest::addColumn<int>("path");
     QTest::addColumn<int>("blocks");
     QTest::addColumn<int>("offset");
     QTest::addColumn<bool>("inPlace");
-    // Around its step of sixteen blocks, and its pairs and single last block.
-    for (int blocks : {0, 1, 2, 3, 15, 16, 17, 18, 31, 32, 33, 47, 2000, 2001, 4096})
-        for (int offset : {0, 1, 16, 33})
-            for (bool inPlace : {false, true})
-                QTest::addRow("%d blocks at %d%s", blocks, offset, inPlace ? ", in place" : "") << blocks << offset << inPlace;
+    // Every path this processor has, around their steps (eight and sixteen blocks), where the fold
+    // starts (one step) and the blocks left after the steps.
+    for (EkAesDecipher::Path path : EkAesDecipher::availablePaths()) {
+        if (path == EkAesDecipher::None)
+            continue;
+        for (int blocks : {0, 1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 18, 23, 24, 31, 32, 33, 47, 2000, 2001, 4094, 4096})
+            for (int offset : {0, 1, 16, 33})
+                for (bool inPlace : {false, true})
+                    QTest::addRow("%s, %d blocks at %d%s", EkAesDecipher::pathName(path), blocks, offset,
+                        inPlace ? ", in place" : "")
+                        << int(path) << blocks << offset << inPlace;
+    }
 }
 
-// The VAES decryption gives what OpenSSL's AES-128-CBC gives, for keys and IVs of any bytes.
-void TestCAes::wideDecipherMatchesOpenSsl()
+// The processor's decryption gives what OpenSSL's AES-128-CBC gives, for keys and IVs of any
+// bytes, and the CRC it folds as it goes what zlib gives for the cipher text (continued from a
+// CRC of any value, with bytes past the whole blocks too).
+void TestCAes::aesDecipherMatchesOpenSslAndZlib()
 {
-    if (!EkWideDecipher::available())
-        QSKIP("this processor has no VAES: the packets go through OpenSSL");
+    if (EkAesDecipher::availablePaths().size() < 2)
+        QSKIP("this processor has no AES instructions: the packets go through OpenSSL");
+    QFETCH(int, path);
     QFETCH(int, blocks);
     QFETCH(int, offset);
     QFETCH(bool, inPlace);
+    const auto way = EkAesDecipher::Path(path);
+    QCOMPARE(EkAesDecipher::path(), EkAesDecipher::availablePaths().last());
     quint32 state = 88172645u + quint32(blocks * 7 + offset);
     auto next = [&state] {
         state ^= state << 13, state ^= state >> 17, state ^= state << 5;
         return char(state);
     };
-    QByteArray key(16, Qt::Uninitialized), iv(16, Qt::Uninitialized), cipher(blocks * 16 + offset, Qt::Uninitialized);
+    const int extra = 5;
+    QByteArray key(16, Qt::Uninitialized), iv(16, Qt::Uninitialized), cipher(blocks * 16 + offset + extra, Qt::Uninitialized);
     for (QByteArray *bytes : { &key, &iv, &cipher })
         for (char &byte : *bytes)
             byte = next();
+    const quint32 startCrc = quint32(quint8(next())) << 24 | quint32(quint8(next()));
     const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
     const auto *v = reinterpret_cast<const unsigned char *>(iv.constData());
     const auto *in = reinterpret_cast<const unsigned char *>(cipher.constData()) + offset;
@@ -236,6 +253,8 @@ void TestCAes::wideDecipherMatchesOpenSsl()
     QVERIFY(EVP_DecryptUpdate(context, reinterpret_cast<unsigned char *>(expected.data()), &written, in, blocks * 16) == 1);
     EVP_CIPHER_CTX_free(context);
     expected.truncate(blocks * 16);
+    const char *cipherText = cipher.constData() + offset;
+    const quint32 expectedCrc = EkChecksum::crc32Portable(cipherText, blocks * 16 + extra, startCrc);
 
     CAes schedule;
     schedule.makeKeys(blockOf(key));
@@ -245,11 +264,48 @@ void TestCAes::wideDecipherMatchesOpenSsl()
         schedule.getRndKeys(round, &roundKey);
         std::memcpy(roundKeys[round], roundKey.bytes, 16);
     }
-    const EkWideDecipher wide(roundKeys);
-    QByteArray plain = inPlace ? cipher : QByteArray(blocks * 16 + offset, '\x55');
-    auto *out = reinterpret_cast<unsigned char *>(plain.data()) + offset;
-    wide.decipher(v, inPlace ? out : in, blocks * 16, out);
-    QCOMPARE(plain.mid(offset).toHex(), expected.toHex());
+    const EkAesDecipher decipher(roundKeys);
+    for (bool withCrc : {false, true}) {
+        QByteArray plain = inPlace ? cipher : QByteArray(cipher.size(), '\x55');
+        auto *out = reinterpret_cast<unsigned char *>(plain.data()) + offset;
+        const unsigned char *from = inPlace ? out : in;
+        if (withCrc)
+            QCOMPARE(decipher.decipherWithCrc(v, from, blocks * 16 + extra, out, startCrc, way), expectedCrc);
+        else
+            decipher.decipher(v, from, blocks * 16, out, way);
+        QCOMPARE(plain.mid(offset, blocks * 16).toHex(), expected.toHex());
+        // Nothing written past the whole blocks.
+        QCOMPARE(plain.right(extra), inPlace ? cipher.right(extra) : QByteArray(extra, '\x55'));
+    }
+}
+
+void TestCAes::decryptWithCrcMatchesDecryptAndChecksum_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<int>("size");
+    for (EkAesDecipher::Path path : EkAesDecipher::availablePaths())
+        for (int size : {0, 1, 15, 16, 17, 127, 128, 255, 256, 1000, 32000, EkPackager::maxPayloadSize()})
+            QTest::addRow("%s, %d bytes", EkAesDecipher::pathName(path), size) << int(path) << size;
+}
+
+// What the packager uses for a frame: the plain text Decrypt gives and the frame's checksum.
+void TestCAes::decryptWithCrcMatchesDecryptAndChecksum()
+{
+    QFETCH(int, path);
+    QFETCH(int, size);
+    QByteArray plain(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        plain[i] = char(i * 37 + size);
+    CAes aes;
+    const QByteArray cipher = aes.EncryptArray(plain);
+    EkAesDecipher::limitPath(EkAesDecipher::Path(path));
+    quint32 crc = 1;
+    const QByteArray opened = aes.decryptWithCrc(cipher.constData(), cipher.size(), &crc);
+    EkAesDecipher::limitPath(EkAesDecipher::Vaes);
+    QCOMPARE(opened, aes.Decrypt(cipher));
+    QCOMPARE(opened.isNull(), cipher.isEmpty());
+    QCOMPARE(opened, plain);
+    QCOMPARE(crc, quint32(EkPackager::getChecksum(cipher)));
 }
 
 void TestCAes::keyAndIvFromConfiguration()

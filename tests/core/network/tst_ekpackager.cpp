@@ -1,10 +1,12 @@
 #include "caes.h"
+#include "ekaesdecipher.h"
 #include "ekhostileframes.h"
 #include "ekpackager.h"
 #include "ektest.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 using namespace EKSDK_NAMESPACE;
@@ -131,6 +133,10 @@ private slots:
     void hostileResyncUnpacksInLinearTime_data();
     void hostileResyncUnpacksInLinearTime();
     void checksumOfStretchesMatchesDirectChecksum();
+    void everyDecipherPathUnpacksAsThePlainOne_data();
+    void everyDecipherPathUnpacksAsThePlainOne();
+    void longBadFramesInARowAreRefusedOnEveryPath_data();
+    void longBadFramesInARowAreRefusedOnEveryPath();
 };
 
 void TestEkPackager::frameLayout_data()
@@ -429,6 +435,113 @@ void TestEkPackager::checksumOfStretchesMatchesDirectChecksum()
             QCOMPARE(spans->of(bytes.constData(), stretch.first, stretch.second), direct);
         }
     }
+}
+
+void TestEkPackager::everyDecipherPathUnpacksAsThePlainOne_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<quint32>("seed");
+    for (EkAesDecipher::Path path : EkAesDecipher::availablePaths())
+        for (quint32 seed : {1u, 2u, 3u})
+            QTest::addRow("%s, seed %u", EkAesDecipher::pathName(path), seed) << int(path) << seed;
+}
+
+// Frames of every payload length up to 700 bytes and a few long ones, in random order, about one in
+// eight spoilt (a cipher byte or the checksum changed), arriving in pieces of random size: each
+// decipher path (which checks a frame's checksum as it deciphers it) unpacks the payloads of the
+// frames left whole and refuses the others as OpenSSL's decipher and a separate CRC do.
+void TestEkPackager::everyDecipherPathUnpacksAsThePlainOne()
+{
+    QFETCH(int, path);
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    QList<int> sizes;
+    for (int size = 0; size <= 700; ++size)
+        sizes << size;
+    sizes << 4096 << 32000 << EkPackager::maxPayloadSize();
+    std::shuffle(sizes.begin(), sizes.end(), random);
+    QByteArray stream;
+    QList<QByteArray> whole;
+    for (int size : qAsConst(sizes)) {
+        QByteArray payload(size, Qt::Uninitialized);
+        for (char &byte : payload)
+            byte = char(random.bounded(256));
+        QByteArray frame = packed(payload);
+        const int cipherSize = frame.size() - 10;
+        if (random.bounded(8) == 0 && cipherSize > 0) {
+            if (random.bounded(2) == 0)
+                frame[5 + random.bounded(cipherSize)] = char(frame.at(5 + random.bounded(cipherSize)) ^ 0x5a);
+            else
+                frame[frame.size() - 2] = char(frame.at(frame.size() - 2) ^ 0x01);
+        } else if (size > 0) {
+            whole << payload;
+        }
+        stream += frame;
+    }
+    // Claims begun inside a spoilt frame wait for their bytes: filler completes them.
+    stream += QByteArray(65540, '\0') + packed("end");
+    whole << "end";
+
+    auto unpackAll = [&stream, seed](EkAesDecipher::Path way) {
+        EkAesDecipher::limitPath(way);
+        QRandomGenerator pieces(seed);
+        EkPackager packager;
+        Outcome all;
+        for (int at = 0; at < stream.size();) {
+            const int piece = 1 + pieces.bounded(3000);
+            packager.appendData(stream.mid(at, piece));
+            at += piece;
+            const Outcome some = drain(packager);
+            all.payloads += some.payloads;
+            all.badOrEmpty += some.badOrEmpty;
+        }
+        EkAesDecipher::limitPath(EkAesDecipher::Vaes);
+        return all;
+    };
+    const Outcome plain = unpackAll(EkAesDecipher::None);
+    const Outcome outcome = unpackAll(EkAesDecipher::Path(path));
+    QCOMPARE(outcome.payloads.size(), whole.size());
+    QCOMPARE(outcome.payloads, whole);
+    QCOMPARE(outcome.payloads, plain.payloads);
+    QCOMPARE(outcome.badOrEmpty, plain.badOrEmpty);
+    QVERIFY(outcome.badOrEmpty > 0);
+}
+
+void TestEkPackager::longBadFramesInARowAreRefusedOnEveryPath_data()
+{
+    QTest::addColumn<int>("path");
+    for (EkAesDecipher::Path path : EkAesDecipher::availablePaths())
+        QTest::addRow("%s", EkAesDecipher::pathName(path)) << int(path);
+}
+
+// Frames of the longest kind whose checksum is wrong, one after another, each followed by a valid
+// one: more of them than the packager deciphers before knowing their checksums, so the later ones
+// are checked first, as the plain path checks all of them. Every one is refused, every valid frame
+// comes.
+void TestEkPackager::longBadFramesInARowAreRefusedOnEveryPath()
+{
+    QFETCH(int, path);
+    const int length = 65525;
+    QByteArray stream;
+    QList<QByteArray> valid;
+    for (int i = 0; i < 5; ++i) {
+        stream += header(quint16(length)) + QByteArray(length - 5, '\0') + QByteArray("\0\0\0\0\x03", 5);
+        valid << "after claim " + QByteArray::number(i);
+        stream += packed(valid.last());
+    }
+    EkAesDecipher::limitPath(EkAesDecipher::Path(path));
+    EkPackager packager;
+    Outcome outcome;
+    for (int at = 0; at < stream.size(); at += 1400) {
+        packager.appendData(stream.mid(at, 1400));
+        const Outcome some = drain(packager);
+        outcome.payloads += some.payloads;
+        outcome.badOrEmpty += some.badOrEmpty;
+    }
+    EkAesDecipher::limitPath(EkAesDecipher::Vaes);
+    QCOMPARE(outcome.payloads, valid);
+    QCOMPARE(outcome.badOrEmpty, 5);
+    QCOMPARE(packager.recvLength(), 0);
 }
 
 EK_TEST_GUILESS_MAIN(TestEkPackager)
