@@ -38,8 +38,8 @@ QList<int> waitingRequests()
 {
     QList<int> ids;
     for (int id = ProgramSteps::count("select max(id) from authmsg"); id > 0; --id) {
-        if (ProgramSteps::count("select count(*) from authmsg where id = ? and ekid = ? and authstate = 0",
-                { id, kAsker })
+        if (ProgramSteps::count(
+                "select count(*) from authmsg where id = ? and ekid = ? and authstate = 0", { id, kAsker })
             == 1)
             ids << id;
     }
@@ -51,6 +51,18 @@ int stateOf(int request)
     return ProgramSteps::count("select authstate from authmsg where id = ?", { request });
 }
 
+// Whether the condition holds within the wait. A step that fails costs the wait once: a QTRY_
+// macro that runs out waits twice as long again to tell how late the condition came, and three of
+// those outlast the test's time limit.
+bool soon(const std::function<bool()> &done)
+{
+    return EkTest::waitUntil(done, kWaitMs);
+}
+
+bool countSoon(const QString &sql, const QVariantList &values, int expected)
+{
+    return soon([&] { return ProgramSteps::count(sql, values) == expected; });
+}
 
 } // namespace
 
@@ -82,13 +94,13 @@ private:
         if (!failure.isEmpty())
             return 0;
         QList<int> now;
-        if (!QTest::qWaitFor([&] { return (now = waitingRequests()).size() > before.size(); }, kWaitMs))
+        if (!soon([&] { return (now = waitingRequests()).size() > before.size(); }))
             return 0;
         return now.first();
     }
 
     // The own presence chosen in the tray's menu, in either interface.
-    static void choosePresence(const QString &entry) { QVERIFY(InterfaceSteps::choosePresence(entry, kWaitMs)); }
+    static bool choosePresence(const QString &entry) { return InterfaceSteps::choosePresence(entry, kWaitMs); }
 
     // "验证信息" opened as a person opens it: the 消息 tab's "验证消息".
     static void openRequests()
@@ -98,20 +110,38 @@ private:
         QVERIFY(EkTest::activateWindow(main, kWaitMs));
         EkTest::click(main, QStringLiteral("messageTab"));
         QQuickItem *row = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((row = QmlDoorSteps::conversationRow(QStringLiteral("验证消息"))) != nullptr, kWaitMs);
+        QVERIFY2(
+            soon([&] { return (row = QmlDoorSteps::conversationRow(QStringLiteral("circleRequests"))) != nullptr; }),
+            qPrintable(QStringLiteral("no 验证消息 row among: ") + QmlDoorSteps::conversationRowsShown(main)));
         QVERIFY(EkTest::clickItem(main, row, Qt::LeftButton, true));
 #else
         QVERIFY(MainWindowSteps::activateMainWindow(kWaitMs));
         MainWindowSteps::clickTab(1);
-        auto *button = MainWindowSteps::mainWindow()->findChild<QWidget *>(QStringLiteral("authalertButton"));
-        QVERIFY(button && button->isVisible());
+        QWidget *button = nullptr;
+        QVERIFY2(soon([&] {
+            button = MainWindowSteps::mainWindow()->findChild<QWidget *>(QStringLiteral("authalertButton"));
+            return button && button->isVisible();
+        }),
+            "no 验证消息 button shown");
         QTest::mouseClick(button, Qt::LeftButton);
 #endif
-        QTRY_VERIFY_WITH_TIMEOUT(requestsWindow() && requestsWindow()->isExposed(), kWaitMs);
+        QVERIFY2(soon([] { return requestsWindow() && requestsWindow()->isExposed(); }), "验证信息 not shown");
         QVERIFY(EkTest::activateWindow(requestsWindow(), kWaitMs));
     }
 
-    static QString notice() { return EkTest::itemText(requestsWindow(), QStringLiteral("authNotice")); }
+    static QString notice()
+    {
+        return EkTest::itemText(requestsWindow(), QStringLiteral("authNotice"));
+    }
+    static bool noticeSoon(const QString &text)
+    {
+        return soon([&text] { return notice() == text; });
+    }
+    // The request window's item of that name shown within the wait.
+    static bool shownSoon(const QString &name)
+    {
+        return soon([&name] { return EkTest::itemShown(requestsWindow(), name); });
+    }
 
     // The stand-in's log lines of join answers from the user since that line.
     QStringList answersSince(int line)
@@ -146,10 +176,8 @@ private slots:
         ProgramSteps::useServer(m_harness.server());
         QVERIFY(InterfaceSteps::logInAsZhangWei(kPassword, kWaitMs));
         // Requests reach the administrator once the program knows he is one.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            ProgramSteps::count("select count(*) from circleuser where circleid = ? and userekid = '10001' and usertype = 1",
-                { m_circleId }),
-            1, kWaitMs);
+        QVERIFY(countSoon("select count(*) from circleuser where circleid = ? and userekid = '10001' and usertype = 1",
+            { m_circleId }, 1));
     }
 
     void cleanup()
@@ -175,42 +203,39 @@ private slots:
         QFETCH(int, reply);
         const int request = askToJoin(QStringLiteral("我是刘洋，%1").arg(QTest::currentDataTag()));
         QVERIFY(request > 0);
-        choosePresence(QStringLiteral("离线"));
+        QVERIFY(choosePresence(QStringLiteral("离线")));
         openRequests();
         if (QTest::currentTestFailed())
             return;
         const QString name = button + QString::number(request);
-        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(requestsWindow(), name), kWaitMs);
+        QVERIFY2(shownSoon(name), qPrintable(name));
         const int mark = m_harness.server().logLines().size();
         QVERIFY(EkTest::clickNamed(requestsWindow(), name));
-        QTRY_COMPARE(notice(), QString("您已处于离线状态，请上线后再次尝试"));
+        QVERIFY2(noticeSoon(QStringLiteral("您已处于离线状态，请上线后再次尝试")), qPrintable(notice()));
         EkTest::screenshot(requestsWindow(), kShots + QStringLiteral("offline-%1.png").arg(reply));
         QCOMPARE(stateOf(request), 0);
         QVERIFY(EkTest::itemShown(requestsWindow(), name));
 
-        choosePresence(QStringLiteral("在线"));
+        QVERIFY(choosePresence(QStringLiteral("在线")));
         QVERIFY(EkTest::activateWindow(requestsWindow(), kWaitMs));
         QVERIFY(EkTest::clickNamed(requestsWindow(), name));
-        QTRY_COMPARE_WITH_TIMEOUT(notice(), QString("处理成功"), kWaitMs);
+        QVERIFY2(noticeSoon(QStringLiteral("处理成功")), qPrintable(notice()));
         QCOMPARE(stateOf(request), reply + 1);
-        QVERIFY(m_asker->waitForSignal(QStringLiteral("EkCircle.applyReply"),
-            OrgSteps::with({ { "reply", reply } })));
+        QVERIFY(m_asker->waitForSignal(QStringLiteral("EkCircle.applyReply"), OrgSteps::with({ { "reply", reply } })));
         // The one answer that went out is the one given on line.
         const QStringList answers = answersSince(mark);
         QCOMPARE(answers.size(), 1);
         QVERIFY2(answers.first().contains(QStringLiteral("asker=%1 reply=%2 result=0").arg(kAsker).arg(reply)),
             qPrintable(answers.first()));
         const QString state = QStringLiteral("authState_%1").arg(request);
-        QTRY_VERIFY(EkTest::itemShown(requestsWindow(), state));
+        QVERIFY2(shownSoon(state), qPrintable(state));
         QCOMPARE(EkTest::itemText(requestsWindow(), state), reply == 0 ? QString("已同意") : QString("已拒绝"));
         EkTest::screenshot(requestsWindow(), kShots + QStringLiteral("answered-%1.png").arg(reply));
         if (reply == 0) {
             // A member now: he leaves again, so that the next case may ask anew.
             EK_CALL(*m_asker, "EkCircle.quitCircle", { QJsonObject { { "circleid", m_circleId } } });
-            QTRY_COMPARE_WITH_TIMEOUT(
-                ProgramSteps::count("select count(*) from circleuser where circleid = ? and userekid = ?",
-                    { m_circleId, kAsker }),
-                0, kWaitMs);
+            QVERIFY(countSoon(
+                "select count(*) from circleuser where circleid = ? and userekid = ?", { m_circleId, kAsker }, 0));
         }
     }
 
@@ -226,16 +251,16 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const QString refuseSecond = QStringLiteral("authRefuse_%1").arg(second);
-        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(requestsWindow(), refuseSecond), kWaitMs);
+        QVERIFY2(shownSoon(refuseSecond), qPrintable(refuseSecond));
         QVERIFY(EkTest::clickNamed(requestsWindow(), refuseSecond));
-        QTRY_COMPARE_WITH_TIMEOUT(notice(), QString("处理成功"), kWaitMs);
+        QVERIFY2(noticeSoon(QStringLiteral("处理成功")), qPrintable(notice()));
         QCOMPARE(stateOf(second), 2);
 
         const int mark = m_harness.server().logLines().size();
         const QString agreeFirst = QStringLiteral("authAgree_%1").arg(first);
-        QTRY_VERIFY(EkTest::itemShown(requestsWindow(), agreeFirst));
+        QVERIFY2(shownSoon(agreeFirst), qPrintable(agreeFirst));
         QVERIFY(EkTest::clickNamed(requestsWindow(), agreeFirst));
-        QTRY_COMPARE_WITH_TIMEOUT(notice(), QString("处理失败"), kWaitMs);
+        QVERIFY2(noticeSoon(QStringLiteral("处理失败")), qPrintable(notice()));
         EkTest::screenshot(requestsWindow(), kShots + QStringLiteral("refused.png"));
         QVERIFY(m_harness.server().waitForLog(
             QRegularExpression(QStringLiteral("circle join answer ekid=10001 circle=%1 asker=%2 reply=0 result=[1-9]")
@@ -245,8 +270,8 @@ private slots:
         // The refused answer is not kept: the request waits for another, with its buttons.
         QCOMPARE(stateOf(first), 0);
         QVERIFY(EkTest::itemShown(requestsWindow(), agreeFirst));
-        QCOMPARE(ProgramSteps::count("select count(*) from circleuser where circleid = ? and userekid = ?",
-                     { m_circleId, kAsker }),
+        QCOMPARE(ProgramSteps::count(
+                     "select count(*) from circleuser where circleid = ? and userekid = ?", { m_circleId, kAsker }),
             0);
     }
 
@@ -263,20 +288,20 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const QString agree = QStringLiteral("authAgree_%1").arg(request);
-        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(requestsWindow(), agree), kWaitMs);
+        QVERIFY2(shownSoon(agree), qPrintable(agree));
         QVERIFY(EkTest::visibleTexts(requestsWindow(), QStringLiteral("authInfo"))
                     .contains(QStringLiteral("验证消息:我是刘洋，想加入新群")));
-        QTRY_VERIFY_WITH_TIMEOUT(EkTest::visibleTexts(requestsWindow(), QStringLiteral("authCircle"))
-                                     .contains(QStringLiteral("群组: 另一台电脑建的群")),
-            kWaitMs);
+        QVERIFY2(soon([] {
+            return EkTest::visibleTexts(requestsWindow(), QStringLiteral("authCircle"))
+                .contains(QStringLiteral("群组: 另一台电脑建的群"));
+        }),
+            qPrintable(EkTest::visibleTexts(requestsWindow(), QStringLiteral("authCircle")).join(" / ")));
         EkTest::screenshot(requestsWindow(), kShots + QStringLiteral("made-elsewhere.png"));
         QVERIFY(EkTest::clickNamed(requestsWindow(), agree));
-        QTRY_COMPARE_WITH_TIMEOUT(notice(), QString("处理成功"), kWaitMs);
+        QVERIFY2(noticeSoon(QStringLiteral("处理成功")), qPrintable(notice()));
         QVERIFY(m_asker->waitForSignal(QStringLiteral("EkCircle.applyReply"), OrgSteps::with({ { "reply", 0 } })));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            ProgramSteps::count(
-                "select count(*) from circleuser where circleid = ? and userekid = ?", { circle, kAsker }),
-            1, kWaitMs);
+        QVERIFY(
+            countSoon("select count(*) from circleuser where circleid = ? and userekid = ?", { circle, kAsker }, 1));
     }
 
 #ifdef JOIN_REQUESTS_QML
@@ -284,7 +309,7 @@ private slots:
     // says why; back on line it finds the circle.
     void offLineSearchIsRefused()
     {
-        choosePresence(QStringLiteral("离线"));
+        QVERIFY(choosePresence(QStringLiteral("离线")));
         QQuickWindow *main = ProgramSteps::qmlMainWindow();
         QVERIFY(EkTest::activateWindow(main, kWaitMs));
         EkTest::click(main, QStringLiteral("circleTab"));
@@ -292,15 +317,19 @@ private slots:
         const QRegularExpression searched(QStringLiteral("circle search ekid=10001 "));
         const int before = m_harness.server().countLogLines(searched);
         EkTest::click(main, QStringLiteral("circleSearchButton"));
-        QTRY_COMPARE(EkTest::itemText(main, QStringLiteral("mainNotice")), QString("您已处于离线状态，请上线后再次尝试"));
+        QVERIFY2(soon([main] {
+            return EkTest::itemText(main, QStringLiteral("mainNotice"))
+                == QStringLiteral("您已处于离线状态，请上线后再次尝试");
+        }),
+            qPrintable(EkTest::itemText(main, QStringLiteral("mainNotice"))));
         EkTest::screenshot(main, kShots + QStringLiteral("search-offline.png"));
         QCOMPARE(m_harness.server().countLogLines(searched), before);
 
-        choosePresence(QStringLiteral("在线"));
+        QVERIFY(choosePresence(QStringLiteral("在线")));
         QVERIFY(EkTest::activateWindow(main, kWaitMs));
         EkTest::click(main, QStringLiteral("circleSearchButton"));
         const QString join = QStringLiteral("joinCircle_") + m_askersCircleId;
-        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, join), kWaitMs);
+        QVERIFY2(soon([&] { return EkTest::itemShown(main, join); }), qPrintable(join));
         QCOMPARE(m_harness.server().countLogLines(searched), before + 1);
     }
 #endif
