@@ -264,6 +264,13 @@ private:
     void repeatFullDownload();
     // Sends an employee delete held back to see whether an add of the same user follows.
     void flushPendingDelete();
+    // Sends an employee edit, noting whom it moves to another department.
+    void sendEmpEdit(const QVariantMap &map);
+    // The stored row of the colleague the edit moves to another department, as a merge takes it,
+    // with his new department; empty when the edit moves no stored colleague.
+    QVariantMap movedEmployee(const QVariantMap &edit) const;
+    // Merges a pushed or confirmed change of employees, then builds the organisation group anew.
+    void mergeEmployeeChange(const QString &orgId, const QVariant &employees);
     void restoreSignOnService();
     void emitOwnEmployee();
     // The end of a root-level download: unread names, the own row, the organisation group, then
@@ -312,4 +319,6 @@ private:
     QStringList m_signsSent;
     QString m_signOnService;
     QVariantMap m_pendingDelete;
+    // The colleague the last employee edit sent moves (movedEmployee), until its answer.
+    QVariantMap m_sentMove;
 };

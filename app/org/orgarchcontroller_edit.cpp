@@ -16,12 +16,15 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const QString kResult = QStringLiteral("result");
 const QString kOrgId = QStringLiteral("orgid");
 const QString kEditType = QStringLiteral("edittype");
 const QString kUserId = QStringLiteral("userid");
+const QString kDeptNo = QStringLiteral("deptno");
 const int kSignTimeoutMs = 5000;
 
 QVariantMap refused()
@@ -78,7 +81,7 @@ void OrgArchController::editEmp(QVariant variant)
     } else {
         flushPendingDelete();
     }
-    m_pEnterprise->editEmp(map);
+    sendEmpEdit(map);
 }
 
 void OrgArchController::flushPendingDelete()
@@ -87,7 +90,27 @@ void OrgArchController::flushPendingDelete()
         return;
     const QVariantMap map = m_pendingDelete;
     m_pendingDelete.clear();
+    sendEmpEdit(map);
+}
+
+void OrgArchController::sendEmpEdit(const QVariantMap &map)
+{
+    m_sentMove = movedEmployee(map);
     m_pEnterprise->editEmp(map);
+}
+
+QVariantMap OrgArchController::movedEmployee(const QVariantMap &edit) const
+{
+    const QString deptNo = edit.value(kDeptNo).toString();
+    EmpTableModel *emps = empModel();
+    if (edit.value(kEditType).toInt() != 1 || deptNo.isEmpty() || !emps)
+        return {};
+    QVariantMap stored = emps->getEmpByUserId(edit.value(kOrgId).toInt(), edit.value(kUserId).toString());
+    if (!stored.contains(kDeptNo) || stored.value(kDeptNo).toString() == deptNo)
+        return {};
+    stored.insert(kDeptNo, deptNo);
+    stored.insert(kEditType, 1);
+    return stored;
 }
 
 void OrgArchController::editEmpTel(QString strOrgId, QString strTel)
@@ -107,7 +130,7 @@ void OrgArchController::editEmpTel(QString strOrgId, QString strTel)
     map.insert(QStringLiteral("usertype"), own.value(QStringLiteral("usertype")).toInt());
     map.insert(QStringLiteral("extra"), own.value(QStringLiteral("extra")).toInt());
     m_curDeptNo = own.value(QStringLiteral("deptno")).toString();
-    m_pEnterprise->editEmp(map);
+    sendEmpEdit(map);
 }
 
 void OrgArchController::getEnType()
@@ -176,6 +199,11 @@ void OrgArchController::slot_onEditDeptResult(QVariant variant)
 
 void OrgArchController::slot_onEditEmpResult(QVariant variant)
 {
+    // Over HTTP only the new department is downloaded again: the colleague the service moved
+    // leaves the old one's rows now.
+    const QVariantMap moved = std::exchange(m_sentMove, QVariantMap());
+    if (m_syncType != 0 && !moved.isEmpty() && variant.toMap().value(kResult, 1).toInt() == 0)
+        mergeEmployeeChange(moved.value(kOrgId).toString(), QVariantList { moved });
     refreshBtnClicked(m_curDeptNo);
     emit editEmpResult(variant);
 }
@@ -220,10 +248,18 @@ void OrgArchController::slot_onRecvEmpSingle(QVariant variant)
                 pictures->removeEmpPic(orgId, ekid);
         }
     }
+    mergeEmployeeChange(orgId, map.value(QStringLiteral("emplist")));
+}
+
+void OrgArchController::mergeEmployeeChange(const QString &orgId, const QVariant &employees)
+{
+    EmpTableModel *emps = empModel();
+    if (!emps)
+        return;
     // The search list and the counts of the chart change by the rows the merge changed; the
     // departments' own counts, which the chart never shows below the rows stored, by the
     // colleagues who left or joined them.
-    const EmpTableModel::Change change = emps->mergeChange(orgId.toInt(), map.value(QStringLiteral("emplist")));
+    const EmpTableModel::Change change = emps->mergeChange(orgId.toInt(), employees);
     if (DeptTableModel *depts = deptModel())
         depts->addToUserCounts(orgId.toInt(), change.ownCounts);
     ContactListController::getInstance()->employeesChanged(change);
