@@ -180,49 +180,59 @@ inline void doubleClickTreeRow(const QModelIndex &index)
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-// Shows the row's children as a click on the row does; true once they show.
-inline bool expandTreeRow(const QModelIndex &index, int timeoutMs)
-{
-    MyTreeView *tree = middle()->userList()->treeView();
-    if (!index.isValid())
-        return false;
-    if (!tree->isExpanded(index))
-        clickTreeRow(index);
-    return QTest::qWaitFor([tree, index] { return tree->isExpanded(index); }, timeoutMs);
-}
-
-// The tree's row at that path of keys from the top ("group0", "cloudDisk"; TreeModel::KeyRole),
-// each row above it opened as a click opens it. Every look finds the rows again by their keys: a
-// group or department may be built anew while it opens (the device list's answer builds 我的空间
-// again), and a row built anew after the click is clicked again. Invalid when a row did not show
-// or open in time; missing then says which, with the rows that were there.
-inline QModelIndex openedTreeRow(const QStringList &keys, int timeoutMs, QString *missing)
+// Opens the tree's row at that path of keys from the top ("group0", "cloudDisk"; TreeModel::KeyRole)
+// as a click opens it. Every look finds the row again by its keys: a group or department may be
+// built anew while it opens (the device list's answer builds 我的空间 again), and a row built anew
+// after the click is clicked again. False when it did not show or open in time; missing then says
+// which, with the rows that were there.
+inline bool openTreeRowAt(const QStringList &path, int timeoutMs, QString *missing)
 {
     MyTreeView *tree = middle()->userList()->treeView();
     QModelIndex row;
-    for (int depth = 1; depth <= keys.size(); ++depth) {
-        const QStringList path = keys.mid(0, depth);
-        const bool last = depth == keys.size();
-        QPersistentModelIndex clicked;
-        const bool reached = QTest::qWaitFor(
-            [&] {
-                row = EkTest::rowWithKeys(tree->model(), path, missing);
-                if (!row.isValid() || last || tree->isExpanded(row))
-                    return row.isValid();
-                if (clicked != row) {
-                    clickTreeRow(row);
-                    clicked = row;
-                }
-                return false;
-            },
-            timeoutMs);
-        if (!reached) {
-            if (row.isValid() && missing)
-                *missing = QStringLiteral("row %1 did not open; under it: %2")
-                               .arg(path.join(QLatin1Char('/')), EkTest::rowsThere(tree->model(), row));
+    QPersistentModelIndex clicked;
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            row = EkTest::rowWithKeys(tree->model(), path, missing);
+            if (!row.isValid() || tree->isExpanded(row))
+                return row.isValid();
+            if (clicked != row) {
+                clickTreeRow(row);
+                clicked = row;
+            }
+            return false;
+        },
+        timeoutMs);
+    if (!opened && row.isValid() && missing)
+        *missing = QStringLiteral("row %1 did not open; under it: %2")
+                       .arg(path.join(QLatin1Char('/')), EkTest::rowsThere(tree->model(), row));
+    return opened;
+}
+
+// Shows the row's children as a click on the row does, the row found again by its keys while it
+// opens; true once they show. A failure prints the rows that were there.
+inline bool expandTreeRow(const QModelIndex &index, int timeoutMs)
+{
+    const QStringList keys = EkTest::rowKeys(index);
+    if (!index.isValid() || keys.isEmpty())
+        return false;
+    QString missing;
+    if (openTreeRowAt(keys, timeoutMs, &missing))
+        return true;
+    qWarning("%s", qPrintable(missing));
+    return false;
+}
+
+// The tree's row at that path of keys, each row above it opened by openTreeRowAt(). Invalid when a
+// row did not show or open in time; missing then says which, with the rows that were there.
+inline QModelIndex openedTreeRow(const QStringList &keys, int timeoutMs, QString *missing)
+{
+    for (int depth = 1; depth < keys.size(); ++depth) {
+        if (!openTreeRowAt(keys.mid(0, depth), timeoutMs, missing))
             return QModelIndex();
-        }
     }
+    QModelIndex row;
+    QAbstractItemModel *model = middle()->userList()->treeView()->model();
+    QTest::qWaitFor([&] { return (row = EkTest::rowWithKeys(model, keys, missing)).isValid(); }, timeoutMs);
     return row;
 }
 

@@ -133,7 +133,7 @@ void circleListEntry(const QString &text)
     QVERIFY(clickMenuEntry(middle()->circleList()->findChild<QMenu *>("circleListMenu"), text));
 }
 
-// 市场部 of the organisation, opened; 李娜 in it.
+// 市场部 of the organisation, once the contacts tab shows it.
 QModelIndex marketDepartment()
 {
     contactsTabOfTheActiveWindow();
@@ -143,12 +143,15 @@ QModelIndex marketDepartment()
     return MainWindowSteps::rowAt(market);
 }
 
+// 李娜's row under 市场部, the department opened; found by their keys while the tree changes.
 QModelIndex linaRow()
 {
-    const QModelIndex market = marketDepartment();
-    if (!MainWindowSteps::expandTreeRow(market, kWaitMs))
-        return {};
-    return MainWindowSteps::treeRow(market, TreeModel::ContactEkidRole, QStringLiteral("10003"));
+    contactsTabOfTheActiveWindow();
+    QString missing;
+    const QModelIndex lina = MainWindowSteps::openedTreeRow({ "group1", "dept3", "10003" }, kWaitMs, &missing);
+    if (!lina.isValid())
+        qWarning("%s", qPrintable(missing));
+    return lina;
 }
 
 // The named item of a QML window once it shows, clicked.
