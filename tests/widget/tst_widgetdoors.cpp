@@ -456,6 +456,9 @@ private:
             || !m_wang->invoke("EKFileTransferManager.startOnlineTransfer", { double(receiving), target }).result.toBool()
             || !reported(4)) {
             qWarning("王芳 did not receive tree");
+            // She gives it up: a failed case leaves no transfer on its way for the cases after it.
+            if (receiving != 0)
+                m_wang->invoke("EKFileTransferManager.cancelTransfer", { double(receiving) });
             return QString();
         }
         return uuid;
