@@ -16,6 +16,8 @@ constexpr int WeighedWords = 63;
 constexpr uint8_t NoWord = 0xFF;
 constexpr int Pinyin = 0;
 constexpr int Keypad = 1;
+// The weight a text had for the text searched before, when that is not known.
+constexpr int64_t Unweighed = -1;
 
 char keyByte(int key)
 {
@@ -36,6 +38,18 @@ int keyOf(char byte, int mode)
 bool sameWord(const WordCode &a, const WordCode &b)
 {
     return a.code == b.code && a.count == b.count && (a.count <= 0 || a.readings == b.readings);
+}
+
+// bitOf() of every word number a byte holds (NoWord: none).
+const std::array<int64_t, 256> &wordBits()
+{
+    static const std::array<int64_t, 256> bits = [] {
+        std::array<int64_t, 256> table {};
+        for (int word = 0; word < 256; ++word)
+            table[size_t(word)] = bitOf(word);
+        return table;
+    }();
+    return bits;
 }
 
 template <typename Visit>
@@ -75,8 +89,7 @@ void cs_searcher::rebuild()
     buildFirstKeys(m_firstKeys[Pinyin], CS_MODE_PINYIN);
     m_lastText.clear();
     m_lastMode = -1;
-    m_lastMatches.clear();
-    m_lastWeightsAt.clear();
+    m_lastFound.clear();
     m_matches.clear();
 }
 
@@ -95,7 +108,7 @@ void cs_searcher::copyTexts()
             entry.letters |= cii->letters;
             entry.codes |= cii->codes;
             ++entry.textCount;
-            m_texts.push_back({ cii->letters, cii->codes, wordsOf(copy, cii, place) });
+            m_texts.push_back({ cii->letters, cii->codes, ~uint64_t(0), wordsOf(copy, cii, place) });
         }
         m_entries.push_back(entry);
     }
@@ -112,6 +125,15 @@ void cs_searcher::copyTexts()
     }
     for (size_t w = 0; w < m_words.size(); ++w)
         m_words[w].first += int32_t(placeStart[copy.wordsPlace[w]]);
+    for (Text &text : m_texts) {
+        const Words &words = m_words[size_t(text.words)];
+        if (!words.plain)
+            continue;
+        text.pairs = 0;
+        const char *plain = m_plainBytes.data() + words.first;
+        for (uint32_t j = 1; j < words.count; ++j)
+            text.pairs |= pairBit(plain[j - 1], plain[j]);
+    }
     m_wordsWeight.assign(m_words.size(), 0);
     m_wordsStamp.assign(m_words.size(), 0);
     m_search = 0;
@@ -224,26 +246,60 @@ const cs_searcher::KeyMatches *cs_searcher::firstKeyMatches(const std::string &t
     return &keys.byKey[size_t(key)];
 }
 
-template <typename CouldMatch>
-void cs_searcher::weigh(int index, CouldMatch couldMatch, const Query &query, const void *search, int mode)
+template <typename Before>
+void cs_searcher::weigh(int index, Before before, const Query &query, const void *search, int mode)
 {
     const Entry &entry = m_entries[size_t(index)];
     if (!query.admits(entry.letters, entry.codes))
         return;
-    const size_t firstWeight = m_weights.size();
+    const Text *texts = m_texts.data() + entry.firstText;
+    int64_t *weights = m_weights.data() + m_weightsUsed;
     int64_t max = 0;
     for (int t = 0; t < entry.textCount; ++t) {
-        const Text &text = m_texts[size_t(entry.firstText + t)];
         int64_t weight = 0;
-        if (couldMatch(t) && query.admits(text.letters, text.codes))
-            weight = weighWords(text.words, search, mode);
-        m_weights.push_back(weight);
+        const int64_t weightBefore = before(t);
+        if (weightBefore != 0 && query.admits(texts[t].letters, texts[t].codes)
+            && (texts[t].pairs & m_textPairs) == m_textPairs)
+            weight = weighText(texts[t].words, weightBefore, search, mode);
+        weights[t] = weight;
         max = std::max(max, weight);
     }
     if (max == 0)
-        m_weights.resize(firstWeight);
-    else
-        m_found.push_back({ index, max, firstWeight });
+        return;
+    m_found[m_foundCount++] = { index, max, m_weightsUsed };
+    m_weightsUsed += size_t(entry.textCount);
+}
+
+int64_t cs_searcher::weighText(int32_t words, int64_t before, const void *search, int mode)
+{
+    // Most texts without readings (phones) are of their contact alone: weighed here at once, from
+    // where the text searched before stood first when it was known.
+    const Words &held = m_words[size_t(words)];
+    if (!held.plain || held.shared || mode != CS_MODE_PINYIN)
+        return weighWords(words, search, mode);
+    const char *plain = m_plainBytes.data() + held.first;
+    const auto *text = static_cast<const char *>(search);
+    if (before > 0 && m_narrowedLength > 0) {
+        const int at = 62 - (63 - __builtin_clzll(uint64_t(before)));
+        return weighPlainAfter(plain, int(held.count), text, int(m_textLength), at, int(m_narrowedLength));
+    }
+    return weighPlain(plain, int(held.count), text, int(m_textLength));
+}
+
+void cs_searcher::startWeighing(size_t entries, size_t texts)
+{
+    startSearch();
+    m_weights.resize(texts);
+    m_found.resize(entries);
+    m_weightsUsed = 0;
+    m_foundCount = 0;
+}
+
+void cs_searcher::endWeighing()
+{
+    m_weights.resize(m_weightsUsed);
+    m_found.resize(m_foundCount);
+    rank();
 }
 
 const std::vector<cs_match> &cs_searcher::find(const void *search, int mode)
@@ -256,8 +312,13 @@ const std::vector<cs_match> &cs_searcher::find(const void *search, int mode)
         : std::string(static_cast<const char *>(search));
     if (mode == m_lastMode && text == m_lastText)
         return m_matches;
+    m_textLength = text.size();
     const bool narrows
         = mode == m_lastMode && !m_lastText.empty() && text.compare(0, m_lastText.size(), m_lastText) == 0;
+    m_narrowedLength = narrows ? m_lastText.size() : 0;
+    m_textPairs = 0;
+    for (size_t i = 1; mode == CS_MODE_PINYIN && i < text.size(); ++i)
+        m_textPairs |= pairBit(text[i - 1], text[i]);
     const KeyMatches *keyed = narrows ? nullptr : firstKeyMatches(text, mode);
     if (narrows)
         narrow(search, mode);
@@ -275,40 +336,37 @@ const std::vector<cs_match> &cs_searcher::find(const void *search, int mode)
 void cs_searcher::weighAll(const void *search, int mode, bool empty)
 {
     const Query query(search, mode);
-    startSearch();
-    m_weights.clear();
+    startWeighing(empty ? 0 : m_entries.size(), empty ? 0 : m_texts.size());
     for (int index = 0; !empty && index < int(m_entries.size()); ++index)
-        weigh(index, [](int) { return true; }, query, search, mode);
-    rank();
+        weigh(index, [](int) { return Unweighed; }, query, search, mode);
+    endWeighing();
 }
 
 void cs_searcher::narrow(const void *search, int mode)
 {
     // Only the texts that matched the text before can match this one.
     const Query query(search, mode);
-    startSearch();
     m_lastWeights.swap(m_weights);
-    m_weights.clear();
-    for (size_t n = 0; n < m_lastMatches.size(); ++n) {
-        const int64_t *before = m_lastWeights.data() + m_lastWeightsAt[n];
-        weigh(m_lastMatches[n], [before](int t) { return before[t] != 0; }, query, search, mode);
+    startWeighing(m_lastFound.size(), m_lastWeights.size());
+    for (const Found &found : m_lastFound) {
+        const int64_t *before = m_lastWeights.data() + found.firstWeight;
+        weigh(found.entry, [before](int t) { return before[t]; }, query, search, mode);
     }
-    rank();
+    endWeighing();
 }
 
 void cs_searcher::narrow(const KeyMatches &keyed, const void *search, int mode)
 {
     // As from the search of the first key alone.
     const Query query(search, mode);
-    startSearch();
-    m_weights.clear();
+    startWeighing(keyed.entries.size(), keyed.textWords.size());
     size_t textWord = 0;
     for (const int32_t index : keyed.entries) {
         const uint8_t *words = keyed.textWords.data() + textWord;
-        weigh(index, [words](int t) { return words[t] != NoWord; }, query, search, mode);
+        weigh(index, [words](int t) { return words[t] != NoWord ? Unweighed : 0; }, query, search, mode);
         textWord += size_t(m_entries[size_t(index)].textCount);
     }
-    rank();
+    endWeighing();
 }
 
 void cs_searcher::lookUp(const KeyMatches &keyed)
@@ -320,21 +378,24 @@ void cs_searcher::lookUp(const KeyMatches &keyed)
         ++starts[size_t(first) + 1];
     for (size_t word = 1; word < starts.size(); ++word)
         starts[word] += starts[word - 1];
-    m_matches.resize(keyed.entries.size());
+    const size_t count = keyed.entries.size();
+    m_matches.resize(count);
     m_weights.resize(keyed.textWords.size());
-    m_lastWeightsAt.resize(keyed.entries.size());
+    m_lastFound.resize(count);
+    const std::array<int64_t, 256> &bits = wordBits();
+    const uint8_t *textWords = keyed.textWords.data();
+    int64_t *weights = m_weights.data();
     size_t textWord = 0;
-    for (size_t n = 0; n < keyed.entries.size(); ++n) {
+    for (size_t n = 0; n < count; ++n) {
         const Entry &entry = m_entries[size_t(keyed.entries[n])];
-        int64_t *weights = m_weights.data() + textWord;
-        for (int t = 0; t < entry.textCount; ++t)
-            weights[t] = bitOf(keyed.textWords[textWord + size_t(t)]);
-        m_lastWeightsAt[n] = textWord;
-        textWord += size_t(entry.textCount);
+        const size_t texts = size_t(entry.textCount);
+        for (size_t t = 0; t < texts; ++t)
+            weights[textWord + t] = bits[textWords[textWord + t]];
         const uint8_t first = keyed.firstWords[n];
-        m_matches[starts[first]++] = { entry.item, bitOf(first), weights, entry.id };
+        m_lastFound[n] = { keyed.entries[n], bits[first], textWord };
+        m_matches[starts[first]++] = { entry.item, bits[first], weights + textWord, entry.id };
+        textWord += texts;
     }
-    m_lastMatches.assign(keyed.entries.begin(), keyed.entries.end());
 }
 
 int64_t cs_searcher::weighWords(int32_t index, const void *search, int mode)
@@ -351,7 +412,7 @@ int64_t cs_searcher::weighWords(int32_t index, const void *search, int mode)
         const auto wordAt = [ids, table](int j) -> const WordCode & { return table[ids[j]]; };
         weight = weighCharacters(wordAt, count, static_cast<const cs_char *>(search));
     } else if (words.plain && mode == CS_MODE_PINYIN) {
-        weight = weighPlain(m_plainBytes.data() + words.first, count, static_cast<const char *>(search));
+        weight = weighPlain(m_plainBytes.data() + words.first, count, static_cast<const char *>(search), int(m_textLength));
     } else if (words.plain) {
         const char *plain = m_plainBytes.data() + words.first;
         const auto compareAt = [plain, mode](const char *rest, int j) { return comparePlain(rest, plain[j], mode); };
@@ -374,7 +435,6 @@ void cs_searcher::startSearch()
         std::fill(m_wordsStamp.begin(), m_wordsStamp.end(), 0);
         m_search = 1;
     }
-    m_found.clear();
 }
 
 cs_match cs_searcher::matchOf(const Found &found) const
@@ -385,20 +445,18 @@ cs_match cs_searcher::matchOf(const Found &found) const
 
 void cs_searcher::rank()
 {
-    m_lastMatches.resize(m_found.size());
-    m_lastWeightsAt.resize(m_found.size());
-    for (size_t n = 0; n < m_found.size(); ++n) {
-        m_lastMatches[n] = m_found[n].entry;
-        m_lastWeightsAt[n] = m_found[n].firstWeight;
-    }
     m_matches.resize(m_found.size());
-    if (rankByFewWeights())
+    if (!rankByFewWeights()) {
+        // Falling weight, equal weights in list order (the order found), which the next search
+        // reads the matches in.
+        m_lastFound.assign(m_found.begin(), m_found.end());
+        std::stable_sort(
+            m_found.begin(), m_found.end(), [](const Found &a, const Found &b) { return a.weight > b.weight; });
+        for (size_t n = 0; n < m_found.size(); ++n)
+            m_matches[n] = matchOf(m_found[n]);
         return;
-    // Falling weight, equal weights in list order (the order found).
-    std::stable_sort(
-        m_found.begin(), m_found.end(), [](const Found &a, const Found &b) { return a.weight > b.weight; });
-    for (size_t n = 0; n < m_found.size(); ++n)
-        m_matches[n] = matchOf(m_found[n]);
+    }
+    m_lastFound.swap(m_found);
 }
 
 bool cs_searcher::rankByFewWeights()
@@ -434,6 +492,11 @@ bool cs_searcher::rankByFewWeights()
         }
         ++bucketStart[lastBucket];
         m_bucketOf[n] = lastBucket;
+    }
+    if (buckets == 1) {
+        for (size_t n = 0; n < m_found.size(); ++n)
+            m_matches[n] = matchOf(m_found[n]);
+        return true;
     }
     std::array<uint8_t, MostWeights> byWeight;
     for (size_t b = 0; b < buckets; ++b)

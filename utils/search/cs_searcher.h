@@ -4,11 +4,31 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cs_detail {
 class Query;
+
+// An allocator whose vectors leave the elements they grow by as they are: scratch that a search
+// fills before it reads it.
+template <typename T> struct Uninitialised : std::allocator<T>
+{
+    template <typename U> struct rebind
+    {
+        using other = Uninitialised<U>;
+    };
+    Uninitialised() = default;
+    template <typename U> Uninitialised(const Uninitialised<U> &) noexcept { }
+    template <typename U> void construct(U *place) noexcept { ::new (static_cast<void *>(place)) U; }
+    template <typename U, typename... Args> void construct(U *place, Args &&...args)
+    {
+        ::new (static_cast<void *>(place)) U(std::forward<Args>(args)...);
+    }
+};
+template <typename T> using Scratch = std::vector<T, Uninitialised<T>>;
 }
 
 // A match of a search: one of the list's own items, with the weights of its texts.
@@ -56,6 +76,9 @@ private:
     {
         uint64_t letters;
         uint64_t codes;
+        // The pairs of bytes side by side (pairBit) a text without readings holds; every bit for
+        // any other text.
+        uint64_t pairs;
         int32_t words;
     };
     struct Entry
@@ -99,9 +122,15 @@ private:
     void weighAll(const void *search, int mode, bool empty);
     void narrow(const void *search, int mode);
     void narrow(const KeyMatches &keyed, const void *search, int mode);
-    // Weighs the texts of an entry that couldMatch(t) (those that matched the text before).
-    template <typename CouldMatch>
-    void weigh(int index, CouldMatch couldMatch, const cs_detail::Query &query, const void *search, int mode);
+    // Room for the matches of up to entries entries of texts texts in all, which weigh() fills;
+    // endWeighing() keeps what was found and ranks it.
+    void startWeighing(size_t entries, size_t texts);
+    void endWeighing();
+    // Weighs the texts of an entry that could match: before(t) is the weight of text t for the
+    // text searched before (0: no match, so none now), Unweighed where that is not known.
+    template <typename Before>
+    void weigh(int index, Before before, const cs_detail::Query &query, const void *search, int mode);
+    int64_t weighText(int32_t words, int64_t before, const void *search, int mode);
     int64_t weighWords(int32_t words, const void *search, int mode);
     void rank();
     bool rankByFewWeights();
@@ -130,14 +159,21 @@ private:
     // entries in list order and where their texts' weights start in m_weights.
     std::string m_lastText;
     int m_lastMode = -1;
-    std::vector<int32_t> m_lastMatches;
-    std::vector<size_t> m_lastWeightsAt;
+    cs_detail::Scratch<Found> m_lastFound;
     std::vector<cs_match> m_matches;
-    std::vector<int64_t> m_weights;
+    cs_detail::Scratch<int64_t> m_weights;
     // Scratch of a search, kept for their room: the matches as found, the weights of the search
     // before while they are read.
-    std::vector<Found> m_found;
-    std::vector<int64_t> m_lastWeights;
+    cs_detail::Scratch<Found> m_found;
+    cs_detail::Scratch<int64_t> m_lastWeights;
+    // The length of the text searched, of the text searched before it when it narrows that one's
+    // matches (else 0), and the pairs of its bytes side by side.
+    size_t m_textLength = 0;
+    size_t m_narrowedLength = 0;
+    uint64_t m_textPairs = 0;
+    // What weigh() filled of m_weights and m_found.
+    size_t m_weightsUsed = 0;
+    size_t m_foundCount = 0;
 
     std::vector<uint8_t> m_bucketOf;
 };

@@ -6,6 +6,7 @@
 #include "cs_tree.h"
 #include "pinyincode.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -141,26 +142,53 @@ template <typename CompareAt> int64_t weighSpelled(CompareAt compareAt, int coun
     }
 }
 
+// The bits of the words from at on for length words, none past the 63rd.
+inline int64_t plainRun(int at, int length)
+{
+    if (at > 62)
+        return 0;
+    const int last = std::min(at + length - 1, 62);
+    const uint64_t run = (uint64_t(2) << (last - at)) - 1;
+    return int64_t(run << (62 - last));
+}
+
 // weighSpelled over words without readings in pinyin mode (plain holds what each matches): each
 // word takes one byte or none, so a start fails only where the text's next byte first turns up
-// again further on, and weighSpelled comes to the first place that spells the whole text.
-inline int64_t weighPlain(const char *plain, int count, const char *text)
+// again further on, and weighSpelled comes to the first place that spells the whole text (looked
+// for from word from on).
+inline int64_t weighPlain(const char *plain, int count, const char *text, int length, int from = 0)
 {
-    const int length = int(std::strlen(text));
-    for (int at = 0; length > 0 && at + length <= count; ++at) {
+    for (int at = from; length > 0 && at + length <= count; ++at) {
         if (plain[at] != text[0])
             continue;
         int matched = 1;
         while (matched < length && plain[at + matched] == text[matched])
             ++matched;
-        if (matched < length)
-            continue;
-        int64_t weight = 0;
-        for (int word = at; word < at + length; ++word)
-            weight |= bitOf(word);
-        return weight;
+        if (matched == length)
+            return plainRun(at, length);
     }
     return 0;
+}
+
+// weighPlain when the first known bytes of text first stand at word at: the whole text stands
+// there or further on.
+inline int64_t weighPlainAfter(const char *plain, int count, const char *text, int length, int at, int known)
+{
+    if (at + length <= count) {
+        int matched = known;
+        while (matched < length && plain[at + matched] == text[matched])
+            ++matched;
+        if (matched == length)
+            return plainRun(at, length);
+    }
+    return weighPlain(plain, count, text, length, at + 1);
+}
+
+// A bit for a pair of bytes side by side, of 64 that pairs share.
+inline uint64_t pairBit(char first, char second)
+{
+    const uint32_t pair = uint32_t(uint8_t(first)) << 8 | uint8_t(second);
+    return uint64_t(1) << ((pair * 0x9E3779B1u) >> 26);
 }
 
 // The character weighing: the words whose codes spell search in order, 0 unless all of it.

@@ -105,6 +105,31 @@ List contactIndex(int count)
     return list;
 }
 
+// A directory shaped as the stand-in seeds a large organisation: names of two or three characters,
+// phones of one prefix, numbered departments, a few posts shared by many.
+List directoryIndex(int count)
+{
+    const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
+    const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明");
+    const QString secondGiven = QStringLiteral(" 华平红霞建文斌宇欣鹏晨");
+    const QStringList posts { "工程师", "高级工程师", "产品经理", "设计师", "销售代表", "市场专员", "测试工程师", "运维工程师" };
+    List list(cl_create());
+    QVector<cs_item *> items;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString(surnames.at(i % surnames.size())) + given.at((i / surnames.size()) % given.size())
+            + QString(secondGiven.at((i / (surnames.size() * given.size())) % secondGiven.size())).trimmed();
+        const QString phone = QStringLiteral("138000%1").arg(20001 + i, 5, 10, QLatin1Char('0'));
+        const QString department = QStringLiteral("项目%1组").arg(i / 50 + 1);
+        cs_item *item = ci_create();
+        item->id = i;
+        for (const QString &text : { name, phone, department, posts.at(i % posts.size()) })
+            ci_add(item, cii_create(units(text).constData()));
+        items << item;
+    }
+    cl_add_all(list.get(), items.data(), items.size());
+    return list;
+}
+
 struct Ranked
 {
     int id;
@@ -404,6 +429,24 @@ private slots:
         cs_searcher pasted(index.get());
         QCOMPARE(rankingOf(pasted.find(key, mode)), expected);
         QVERIFY(carryTheirTextsWeights(pasted.find(key, mode), text, mode));
+    }
+
+    // A directory of a large organisation: each text typed one key at a time after an emptied box,
+    // as the search box types it, ranks as every text weighed one by one, each match with the
+    // weights of its texts.
+    void largeDirectoryRanksAsWeighedOneByOne()
+    {
+        List index = directoryIndex(10000);
+        cs_searcher searcher(index.get(), true);
+        for (const QString &text : { "hw", "z", "83", "zh", "138000", "lina", "xm12z", "gcs", "20", "wfh" }) {
+            searcher.find("", CS_MODE_PINYIN);
+            for (int length = 1; length <= text.size(); ++length) {
+                const QString typed = text.left(length);
+                const std::vector<cs_match> &matches = searcher.find(typed.toUtf8().constData(), CS_MODE_PINYIN);
+                QCOMPARE(rankingOf(matches), weighedOneByOne(index.get(), typed, CS_MODE_PINYIN));
+                QVERIFY(carryTheirTextsWeights(matches, typed, CS_MODE_PINYIN));
+            }
+        }
     }
 
     // Every letter and digit typed first is looked up in the searcher's table of first keys.
