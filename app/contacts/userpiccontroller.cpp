@@ -204,7 +204,8 @@ void UserPicController::slot_onRecvEmpPic(QVariant variant)
     UserPicTableModel *model = picModel();
     if (!model)
         return;
-    const QString stored = model->picRow(orgid, ekid).value(UserPicTableModel::UserPicRole).toString();
+    const QMap<int, QVariant> row = model->picRow(orgid, ekid);
+    const QString stored = row.value(UserPicTableModel::UserPicRole).toString();
 
     QString location;
     if (bytes.isEmpty())
@@ -214,10 +215,15 @@ void UserPicController::slot_onRecvEmpPic(QVariant variant)
                        .arg(QString::fromUtf8(bytes));
     else if (type == PictureAnswer)
         location = cachePicture(bytes, ekid, orgid, stored);
-    model->storePic(orgid, ekid, location);
+    // The same picture again (a colleague without one is asked at every look-up) changes nothing
+    // stored: the views need not look again.
+    const bool unchanged = !row.isEmpty() && stored == location && row.value(UserPicTableModel::VersionRole).toInt() == 0;
+    if (!unchanged)
+        model->storePic(orgid, ekid, location);
     m_askedAgain.remove(ekid);
     emit updateUserpic(QString::number(ekid.toInt()), location, packid);
-    noteChange();
+    if (!unchanged)
+        noteChange();
 }
 
 void UserPicController::slot_onRecvEmpPicList(QVariant variant)

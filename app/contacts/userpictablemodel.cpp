@@ -3,6 +3,7 @@
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "ekloggermanager.h"
+#include "sqlconnections.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,12 @@
 
 const char *const UserPicTableModel::DefaultPicUrl
     = "qrc:///qml/ekvo/components/images/userpic/default-userpic-person.png";
+
+namespace {
+const char *const kTable = "userpic";
+// Past this many rows known, the ones known are forgotten.
+const int MostKnownRows = 5000;
+} // namespace
 
 UserPicTableModel::UserPicTableModel(QSqlDatabase db, QObject *parent)
     : CSqlTableModel(QStringLiteral("userpic"), db, parent)
@@ -36,7 +43,17 @@ QHash<int, QByteArray> UserPicTableModel::roleNames() const
 
 QMap<int, QVariant> UserPicTableModel::picRow(const QString &orgid, const QString &ekid)
 {
-    // Asked for every picture a view shows: the statement is kept prepared.
+    // Asked for every picture a view shows, and by every picture after each change of one.
+    const Account account { orgid, ekid };
+    {
+        QMutexLocker known(&m_knownMutex);
+        const auto found = m_knownRows.constFind(account);
+        if (found != m_knownRows.constEnd() && m_knownWrites == SqlConnections::writesTo(kTable))
+            return found.value();
+    }
+    quint64 writes = 0;
+    const bool settled = SqlConnections::settledWritesTo(kTable, databaseFile(), &writes);
+    // The statement is kept prepared.
     QMap<int, QVariant> row;
     eachRow(QStringLiteral("select id, orgid, ekid, userpic, lastdate, version from userpic where orgid = ? and ekid = ?"),
         { orgid, ekid }, [&row](const QSqlQuery &query) {
@@ -45,7 +62,24 @@ QMap<int, QVariant> UserPicTableModel::picRow(const QString &orgid, const QStrin
             for (const int role : { IdRole, OrgIdRole, EkidRole, UserPicRole, LastDateRole, VersionRole })
                 row.insert(role, query.value(role - IdRole));
         });
+    if (settled && SqlConnections::writesTo(kTable) == writes) {
+        QMutexLocker known(&m_knownMutex);
+        if (m_knownWrites != writes || m_knownRows.size() >= MostKnownRows) {
+            m_knownRows.clear();
+            m_knownWrites = writes;
+        }
+        m_knownRows.insert(account, row);
+    }
     return row;
+}
+
+void UserPicTableModel::forgetWritten(const Account &account, quint64 before)
+{
+    QMutexLocker known(&m_knownMutex);
+    m_knownRows.remove(account);
+    const quint64 now = SqlConnections::writesTo(kTable);
+    if (m_knownWrites == before && now <= before + 1)
+        m_knownWrites = now;
 }
 
 void UserPicTableModel::updateEmpPic(int orgid, QVariant variant)
@@ -98,25 +132,35 @@ void UserPicTableModel::storePic(const QString &orgid, const QString &ekid, cons
     const QMap<int, QVariant> values { { OrgIdRole, orgid }, { EkidRole, ekid }, { UserPicRole, location },
         { VersionRole, 0 } };
     QMutexLocker writer(&CDatabase::getInstance()->m_mutex);
+    const quint64 before = SqlConnections::writesTo(kTable);
     if (!picRow(orgid, ekid).isEmpty())
         updateOneRow(values, where);
     else
         insertOneRow(values);
+    forgetWritten({ orgid, ekid }, before);
 }
 
 bool UserPicTableModel::markChanged(const QString &orgid, const QString &ekid)
 {
     QMutexLocker writer(&CDatabase::getInstance()->m_mutex);
-    if (!picRow(orgid, ekid).isEmpty())
-        return updateOneRow({ { VersionRole, 1 } }, { { OrgIdRole, orgid }, { EkidRole, ekid } });
+    const quint64 before = SqlConnections::writesTo(kTable);
+    const bool stored = !picRow(orgid, ekid).isEmpty();
     // Not stored yet: a row to fetch, as a change list makes it.
-    return insertOneRow({ { OrgIdRole, orgid }, { EkidRole, ekid }, { UserPicRole, QStringLiteral("") }, { VersionRole, 1 } });
+    const bool written = stored
+        ? updateOneRow({ { VersionRole, 1 } }, { { OrgIdRole, orgid }, { EkidRole, ekid } })
+        : insertOneRow({ { OrgIdRole, orgid }, { EkidRole, ekid }, { UserPicRole, QStringLiteral("") }, { VersionRole, 1 } });
+    forgetWritten({ orgid, ekid }, before);
+    return written;
 }
 
 bool UserPicTableModel::removeEmpPic(const QString &orgid, const QString &ekid)
 {
+    QMutexLocker writer(&CDatabase::getInstance()->m_mutex);
+    const quint64 before = SqlConnections::writesTo(kTable);
     removeCachedFile(picRow(orgid, ekid).value(UserPicRole).toString());
-    return deleteOneRow({ { OrgIdRole, orgid }, { EkidRole, ekid } });
+    const bool removed = deleteOneRow({ { OrgIdRole, orgid }, { EkidRole, ekid } });
+    forgetWritten({ orgid, ekid }, before);
+    return removed;
 }
 
 void UserPicTableModel::removeCachedFile(const QString &location)

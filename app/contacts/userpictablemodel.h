@@ -2,6 +2,9 @@
 
 #include "csqltablemodel.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 
@@ -28,7 +31,8 @@ public:
     // The logged-in user's picture location in the current organisation, or the default URL.
     QString getLoginUserPic();
 
-    // The stored row of (orgid, ekid); empty when none.
+    // The stored row of (orgid, ekid); empty when none. Rows read stay known while nothing but
+    // this model's own writes of one row changes the table.
     QMap<int, QVariant> picRow(const QString &orgid, const QString &ekid);
     // Stores a location with version 0 (updates the row or inserts one).
     void storePic(const QString &orgid, const QString &ekid, const QString &location);
@@ -42,4 +46,15 @@ public:
     static void removeCachedFile(const QString &location);
 
     static const char *const DefaultPicUrl;
+
+private:
+    using Account = QPair<QString, QString>;
+    // After a write of the row of account that began at the table's count of writes before:
+    // the rows known stay known, that one is read again.
+    void forgetWritten(const Account &account, quint64 before);
+
+    // The rows read while the table's count of writes stood at m_knownWrites.
+    QMutex m_knownMutex;
+    QHash<Account, QMap<int, QVariant>> m_knownRows;
+    quint64 m_knownWrites = 0;
 };

@@ -19,8 +19,12 @@ Image {
 
     readonly property bool controllerHere: typeof userpiccontroller !== "undefined"
 
+    // The default person stored for a colleague without a picture is the default picture: one
+    // URL for it, so that rows of such colleagues keep their image as it is.
     function shown(url) {
         url = String(url)
+        if (url === "qrc:///" + defaultPicture.substring(5))
+            return defaultPicture
         return url.indexOf(":") > 0 && url !== failed ? url : defaultPicture
     }
 

@@ -3,6 +3,7 @@
 #include "ekcontact.h"
 #include "emptablemodel.h"
 #include "ektestgui.h"
+#include "sqlconnections.h"
 #include "userpiccontroller.h"
 #include "userpictablemodel.h"
 
@@ -10,7 +11,9 @@
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 // Colleagues' pictures: the userpic table and the picture cache in the image folder.
@@ -71,7 +74,9 @@ private slots:
     }
 
     // The service changed an employee: his row is marked for a new fetch, or made when none is
-    // stored yet; the views hear of each change and of each picture received.
+    // stored yet; the views hear of each change and of each picture received that changed what is
+    // stored. The same picture again (a colleague without one is asked at every look-up) is only
+    // announced for its account.
     void pushedChangeMarksTheRow()
     {
         QSignalSpy changed(controller(), &UserPicController::picturesChanged);
@@ -88,6 +93,49 @@ private slots:
         QCOMPARE(version("5005"), 0);
         QCOMPARE(controller()->changes(), before + 1);
         QCOMPARE(changed.size(), 3);
+
+        QSignalSpy updated(controller(), &UserPicController::updateUserpic);
+        controller()->slot_onRecvEmpPic(answer("5005", 2, "7"));
+        QCOMPARE(updated.size(), 1);
+        QCOMPARE(updated.last().at(1).toString(), stored("5005"));
+        QCOMPARE(controller()->changes(), before + 1);
+        QCOMPARE(changed.size(), 3);
+        controller()->markChanged(m_org, "5005");
+        controller()->slot_onRecvEmpPic(answer("5005", 2, "7"));
+        QCOMPARE(version("5005"), 0);
+        QCOMPARE(changed.size(), 5);
+    }
+
+    // The rows read are known until the table changes: after the model's own writes, a statement
+    // of another connection and a write on another thread, each row reads as the table holds it.
+    void knownRowsFollowEveryWrite()
+    {
+        table()->storePic(m_org, "7007", "qrc:///a.png");
+        table()->storePic(m_org, "7008", "qrc:///b.png");
+        QCOMPARE(stored("7007"), QString("qrc:///a.png"));
+        QCOMPARE(stored("7008"), QString("qrc:///b.png"));
+        table()->storePic(m_org, "7007", "qrc:///c.png");
+        QCOMPARE(stored("7007"), QString("qrc:///c.png"));
+        QCOMPARE(stored("7008"), QString("qrc:///b.png"));
+
+        QSqlQuery query(SqlConnections::forThread(CDatabase::getInstance()->openedFile()));
+        QVERIFY(query.prepare("update userpic set userpic = 'qrc:///d.png' where orgid = ? and ekid = '7008'"));
+        query.addBindValue(m_org);
+        QVERIFY(query.exec());
+        QCOMPARE(stored("7008"), QString("qrc:///d.png"));
+        QCOMPARE(stored("7007"), QString("qrc:///c.png"));
+
+        QThread *writer = QThread::create([this] { table()->storePic(m_org, "7007", "qrc:///e.png"); });
+        writer->start();
+        QVERIFY(writer->wait(60000));
+        delete writer;
+        QCOMPARE(stored("7007"), QString("qrc:///e.png"));
+        controller()->markChanged(m_org, "7008");
+        QCOMPARE(version("7008"), 1);
+        QCOMPARE(stored("7008"), QString("qrc:///d.png"));
+        QVERIFY(table()->removeEmpPic(m_org, "7008"));
+        QVERIFY(table()->picRow(m_org, "7008").isEmpty());
+        QCOMPARE(stored("7007"), QString("qrc:///e.png"));
     }
 
     void ownPicture()
