@@ -4,7 +4,9 @@
 // a person does not type at once), keys typed into the main view's search box one by one: each
 // timed from the key event until the window has drawn the frame that shows the list (QML: the
 // frame swapped; widgets: the result list painted and flushed), waited for in an event loop that
-// wakes at the frame itself. In turn: the first key after the log-in, the texts of the issue typed
+// wakes at the frame itself. First a key typed as the first download ends, timed to the first frame
+// and to the frame that shows its results, with the longest wait of the GUI thread meanwhile. Then
+// in turn: the first key once the directory is stored and settled, the texts of the issue typed
 // key by key, then a key right after a directory push was handled (the list changed). Beside each
 // text, in the same run, the searcher alone (cs_searcher::find over an index of the same stored
 // contacts, the text typed after the one before). Min / median / max of the rounds.
@@ -31,8 +33,18 @@
 #include <QThread>
 #include <QTimer>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <ctime>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -60,6 +72,46 @@ QString spread(QList<double> values)
         .arg(values.last(), 0, 'f', 2);
 }
 
+// A key and what followed it: ns from the key event to the first frame drawn and to the first
+// frame that showed results (-1: none), the longest wait of an event posted to the GUI thread
+// meanwhile and the GUI thread's CPU time in ms.
+struct Listing
+{
+    qint64 firstFrameNs = -1;
+    qint64 listedNs = -1;
+    double longestWaitMs = -1;
+    double guiCpuMs = -1;
+};
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+class StallProbe;
+
+// Under callgrind (--instr-atstart=no), the program's work from a key event until the frame that
+// answers it is counted, and dumped after each key under its name (the typed text and the key).
+class CountedKey
+{
+public:
+    explicit CountedKey(QByteArray name)
+        : m_name(std::move(name))
+    {
+        CALLGRIND_START_INSTRUMENTATION;
+    }
+    ~CountedKey()
+    {
+        CALLGRIND_STOP_INSTRUMENTATION;
+        CALLGRIND_DUMP_STATS_AT(m_name.constData());
+    }
+
+private:
+    QByteArray m_name;
+};
+
 // One interface's search box: empties it, types a key and waits for the frame that shows it.
 class SearchBox
 {
@@ -69,6 +121,17 @@ public:
     virtual void empty() = 0;
     // From the key event until the list is drawn; -1 when nothing was drawn.
     virtual qint64 typeKey(char key) = 0;
+    // Types a key and follows the frames drawn after it until one shows results (at most a minute).
+    Listing typeKeyUntilListed(char key, StallProbe &probe);
+    // What the next keys are counted as under callgrind.
+    QByteArray keyName;
+
+protected:
+    // Calls frame after each frame the window draws (a null one: no longer).
+    virtual void onFrame(std::function<void()> frame) = 0;
+    virtual void press(char key) = 0;
+    // Whether the window shows results now.
+    virtual bool listShown() = 0;
 };
 
 class QmlSearchBox : public SearchBox
@@ -99,27 +162,49 @@ public:
         });
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         QElapsedTimer timer;
-        timer.start();
-        QTest::keyClick(m_window, key);
-        if (!swapped)
-            loop.exec();
-        const qint64 ns = timer.nsecsElapsed();
+        qint64 ns = 0;
+        {
+            const CountedKey counted(keyName);
+            timer.start();
+            QTest::keyClick(m_window, key);
+            if (!swapped)
+                loop.exec();
+            ns = timer.nsecsElapsed();
+        }
         QObject::disconnect(connection);
         return swapped ? ns : -1;
+    }
+
+protected:
+    void onFrame(std::function<void()> frame) override
+    {
+        QObject::disconnect(m_frames);
+        if (frame)
+            m_frames = QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, frame);
+    }
+
+    void press(char key) override { QTest::keyClick(m_window, key); }
+
+    bool listShown() override
+    {
+        QQuickItem *dropDown = EkTest::windowItem(m_window, QStringLiteral("searchDropDown"));
+        return dropDown && dropDown->isVisible() && ContactListController::getInstance()->searchmodel()->rowCount() > 0;
     }
 
 private:
     QQuickWindow *m_window = nullptr;
     QQuickItem *m_field = nullptr;
+    QMetaObject::Connection m_frames;
 };
 
 // Counts the paints of the result list; the loop given quits once the paint (and the window's
-// flush around it) is done.
+// flush around it) is done, and so is frame.
 class PaintCounter : public QObject
 {
 public:
     int paints = 0;
     QEventLoop *loop = nullptr;
+    std::function<void()> frame;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -128,6 +213,8 @@ protected:
             ++paints;
             if (loop)
                 QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+            if (frame)
+                QMetaObject::invokeMethod(this, [this] { if (frame) frame(); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -167,13 +254,22 @@ public:
         const int before = m_paints.paints;
         m_paints.loop = &loop;
         QElapsedTimer timer;
-        timer.start();
-        QTest::keyClick(m_edit, key);
-        loop.exec();
-        const qint64 ns = timer.nsecsElapsed();
+        qint64 ns = 0;
+        {
+            const CountedKey counted(keyName);
+            timer.start();
+            QTest::keyClick(m_edit, key);
+            loop.exec();
+            ns = timer.nsecsElapsed();
+        }
         m_paints.loop = nullptr;
         return m_paints.paints > before ? ns : -1;
     }
+
+protected:
+    void onFrame(std::function<void()> frame) override { m_paints.frame = std::move(frame); }
+    void press(char key) override { QTest::keyClick(m_edit, key); }
+    bool listShown() override { return m_list->isVisible() && m_list->model()->rowCount() > 0; }
 
 private:
     QLineEdit *m_edit = nullptr;
@@ -235,6 +331,36 @@ private:
     std::atomic<bool> m_stop { false };
     qint64 m_longest = 0;
 };
+
+Listing SearchBox::typeKeyUntilListed(char key, StallProbe &probe)
+{
+    Listing listing;
+    QEventLoop loop;
+    QElapsedTimer timer;
+    onFrame([&] {
+        const qint64 at = timer.nsecsElapsed();
+        if (listing.firstFrameNs < 0)
+            listing.firstFrameNs = at;
+        if (listing.listedNs < 0 && listShown()) {
+            listing.listedNs = at;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    const double cpuBefore = threadCpuMs();
+    probe.reset();
+    {
+        const CountedKey counted(keyName);
+        timer.start();
+        press(key);
+        if (listing.listedNs < 0)
+            loop.exec();
+    }
+    listing.longestWaitMs = probe.longestMs();
+    listing.guiCpuMs = threadCpuMs() - cpuBefore;
+    onFrame(nullptr);
+    return listing;
+}
 
 // Runs the event loop for ms milliseconds.
 void spin(int ms)
@@ -338,30 +464,46 @@ int main(int argc, char *argv[])
     if (!program.start(argc, argv, widget, employees))
         return 1;
     // The list read and indexed on its thread, where the program does so: when it was last taken
-    // up, from the log-in's start (seen within 5 ms).
+    // up, from the log-in's start.
     QElapsedTimer clock;
     clock.start();
     double indexedMs = -1;
-    QSignalSpy indexedSpy(ContactListController::getInstance(), SIGNAL(contactsIndexed()));
-    if (!program.logIn(employees))
+    const QMetaObject::Connection indexing = QObject::connect(ContactListController::getInstance(),
+        &ContactListController::contactsIndexed, [&] { indexedMs = ms(clock.nsecsElapsed()); });
+    // A key typed as the first download ends: the box made ready while the directory comes.
+    double loadedMs = -1;
+    QEventLoop untilLoaded;
+    QObject::connect(OrgArchController::getInstance(), &OrgArchController::loadCompleteResult, &untilLoaded, [&] {
+        if (loadedMs < 0)
+            loadedMs = ms(clock.nsecsElapsed());
+        untilLoaded.quit();
+    });
+    StallProbe probe;
+    if (!program.startLogIn())
         return 1;
-    const double storedMs = ms(clock.nsecsElapsed());
-    for (int seen = indexedSpy.size(); clock.elapsed() < storedMs + kSettleMs; QTest::qWait(5)) {
-        if (indexedSpy.isValid() && indexedSpy.size() > seen) {
-            seen = indexedSpy.size();
-            indexedMs = ms(clock.nsecsElapsed());
-        }
-    }
-    const double indexedBeforeTyping = indexedMs;
     std::unique_ptr<SearchBox> box;
     if (widget)
         box = std::make_unique<WidgetSearchBox>();
     else
         box = std::make_unique<QmlSearchBox>();
-    if (!box->ready()) {
+    if (!QTest::qWaitFor([&] { return box->ready(); }, kWaitMs)) {
         out << "no search box" << Qt::endl;
         return 1;
     }
+    box->empty();
+    if (loadedMs < 0) {
+        QTimer::singleShot(kWaitMs, &untilLoaded, &QEventLoop::quit);
+        untilLoaded.exec();
+    }
+    const double keyAfterLoadMs = ms(clock.nsecsElapsed()) - loadedMs;
+    box->keyName = "download end/z";
+    const Listing atLoad = box->typeKeyUntilListed('z', probe);
+    if (!program.waitForDirectory(employees))
+        return 1;
+    const double storedMs = ms(clock.nsecsElapsed());
+    spin(kSettleMs);
+    QObject::disconnect(indexing);
+    const double indexedBeforeTyping = indexedMs;
     cs_list *index = indexOfStoredContacts();
     cs_searcher searcher(index);
 
@@ -373,26 +515,31 @@ int main(int argc, char *argv[])
     QList<double> addStall;
     QList<double> changeStall;
     QList<double> quietStall;
-    StallProbe probe;
     for (int round = 0; round < rounds; ++round) {
         box->empty();
-        if (round == 0)
+        if (round == 0) {
+            box->keyName = "settled/z";
             firstKey << ms(box->typeKey('z'));
+        }
         for (const QString &text : kTexts) {
             box->empty();
             QList<double> keys;
-            for (const QChar c : text)
-                keys << ms(box->typeKey(c.toLatin1()));
+            for (int length = 1; length <= text.size(); ++length) {
+                box->keyName = (text + QLatin1Char('/') + text.left(length)).toUtf8();
+                keys << ms(box->typeKey(text.at(length - 1).toLatin1()));
+            }
             typed[text] << keys;
             alone[text] << searcherTimes(searcher, text);
         }
         box->empty();
         QSignalSpy indexed(ContactListController::getInstance(), SIGNAL(contactsIndexed()));
         OrgArchController::getInstance()->slot_onRecvEmpSingle(pushedEmployee(round));
+        box->keyName = "after a push/t";
         afterPush << ms(box->typeKey('t'));
         // Where the program reads the changed list on its thread: a key once it is in.
         if (indexed.isValid() && (indexed.count() || indexed.wait(kWaitMs))) {
             box->empty();
+            box->keyName = "pushed list in/t";
             afterPushIndexed << ms(box->typeKey('t'));
         }
         box->empty();
@@ -406,13 +553,18 @@ int main(int argc, char *argv[])
     out << employees << " employees, " << (widget ? "widget" : "QML") << " interface, " << rounds
         << " rounds, ms from the key event to the list drawn (min / median / max)\n";
     out << "list and index read on their thread: "
-        << (indexedBeforeTyping < 0 ? QStringLiteral("no (read at the first key)")
+        << (indexedBeforeTyping < 0 ? QStringLiteral("not before the keys")
                           : QStringLiteral("taken up %1 ms after the log-in's start, the directory seen stored at %2 ms")
                                 .arg(indexedBeforeTyping, 0, 'f', 0)
                                 .arg(storedMs, 0, 'f', 0))
         << "\n";
+    out << "a key as the first download ends (z, " << QString::number(keyAfterLoadMs, 'f', 1)
+        << " ms after it): first frame " << QString::number(ms(atLoad.firstFrameNs), 'f', 1) << " ms, results drawn "
+        << QString::number(ms(atLoad.listedNs), 'f', 1) << " ms; meanwhile the longest wait of the GUI thread "
+        << QString::number(atLoad.longestWaitMs, 'f', 1) << " ms, its CPU " << QString::number(atLoad.guiCpuMs, 'f', 1)
+        << " ms\n";
     out << "| typed | key | program | searcher alone |\n|---|---|---|---|\n";
-    out << "| z, the first key after the log-in | z | " << spread(firstKey) << " | |\n";
+    out << "| z, the first key once settled | z | " << spread(firstKey) << " | |\n";
     for (const QString &text : kTexts) {
         for (int key = 0; key < text.size(); ++key) {
             QList<double> programTimes;

@@ -72,17 +72,29 @@ public:
     // many employees are stored.
     bool logIn(int employees, const QString &userNo = QStringLiteral("13800010001"))
     {
+        return startLogIn(userNo) && waitForDirectory(employees);
+    }
+
+    // Logs the user in and waits for the service's answer only: the directory is still to come.
+    bool startLogIn(const QString &userNo = QStringLiteral("13800010001"))
+    {
         QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
         OrgArchController::getInstance()->loginOrg(QVariantMap { { QStringLiteral("userno"), userNo },
             { QStringLiteral("orgid"), QStringLiteral("1001") }, { QStringLiteral("password"), password() },
             { QStringLiteral("rememberpassword"), false }, { QStringLiteral("autologin"), false } });
-        const bool accepted = (answers.count() || answers.wait(WaitMs))
-            && answers.first().first().toMap().value(QStringLiteral("result")).toInt() == 0;
-        if (!accepted || !QTest::qWaitFor([&] { return storedEmployees() >= employees; }, WaitMs)) {
-            std::fprintf(stderr, "no log-in or directory (%d stored)\n", storedEmployees());
-            return false;
-        }
-        return true;
+        if ((answers.count() || answers.wait(WaitMs))
+            && answers.first().first().toMap().value(QStringLiteral("result")).toInt() == 0)
+            return true;
+        std::fprintf(stderr, "no log-in\n");
+        return false;
+    }
+
+    bool waitForDirectory(int employees)
+    {
+        if (QTest::qWaitFor([&] { return storedEmployees() >= employees; }, WaitMs))
+            return true;
+        std::fprintf(stderr, "no directory (%d stored)\n", storedEmployees());
+        return false;
     }
 
     static QString password() { return QStringLiteral("bench-seed"); }

@@ -159,6 +159,7 @@ void ContactListController::useDirectory(
         shown->count(), [shown](int row) { return new Contact(&shown->contact(row)); }, true);
     searchAgain();
     emit contactsIndexed();
+    tellServerResults();
 }
 
 void ContactListController::searchAgain()
@@ -258,10 +259,14 @@ void ContactListController::prepareSearch()
     const bool held = holdsListOf(ownEkid(), searchedOrg());
     if (held && !m_listOutOfDate && !colleaguesOutOfDate() && !m_build)
         return;
-    if (m_build && m_build->ownEkid == ownEkid() && m_build->orgId == searchedOrg() && !m_listOutOfDate
-        && m_build->writes == EmpTableModel::writes())
-        return;
-    startBuild();
+    if (!buildingCurrentList())
+        startBuild();
+}
+
+bool ContactListController::buildingCurrentList() const
+{
+    return m_build && m_build->ownEkid == ownEkid() && m_build->orgId == searchedOrg()
+        && m_build->clearings == m_clearings && !m_listOutOfDate && m_build->writes == EmpTableModel::writes();
 }
 
 void ContactListController::followChanges()
@@ -297,11 +302,10 @@ void ContactListController::startBuild()
 
 void ContactListController::finishBuild(QThread *thread)
 {
-    // Taken up already by a search that waited for it.
     if (!m_build || m_build->thread != thread)
         return;
-    thread->wait();
     const std::unique_ptr<Build> build = std::move(m_build);
+    // The thread has ended its work; it is deleted once it has also stopped.
     thread->deleteLater();
     // Not after a clearing, nor for an account or organisation left since.
     if (build->clearings == m_clearings && build->directory && build->ownEkid == ownEkid() && build->orgId == searchedOrg())
@@ -310,19 +314,13 @@ void ContactListController::finishBuild(QThread *thread)
         startBuild();
 }
 
-void ContactListController::readListNow()
+void ContactListController::readList()
 {
     // A list read while the directory is still being stored is out of date at the next page
     // (its count of the employee table's writes moves on).
     followChanges();
-    if (m_build && m_build->ownEkid == ownEkid() && m_build->orgId == searchedOrg() && m_build->clearings == m_clearings) {
-        finishBuild(m_build->thread);
-        if (holdsListOf(ownEkid(), searchedOrg()))
-            return;
-    }
-    const QString own = ownEkid();
-    const QString org = searchedOrg();
-    useDirectory(ContactDirectory::read(searchedFile(), own, org), own, org);
+    if (!buildingCurrentList())
+        startBuild();
 }
 
 // Searching.
@@ -330,7 +328,7 @@ void ContactListController::readListNow()
 void ContactListController::searchContactFormLocal(QString strKey)
 {
     if (!holdsListOf(ownEkid(), searchedOrg()))
-        readListNow();
+        readList();
     searchContact(strKey);
 }
 
@@ -340,8 +338,9 @@ void ContactListController::searchContact(QString strKey)
     if (!m_directory || strKey.isEmpty()) {
         m_resultsDirectory.reset();
         m_resultMatches.reset();
+        // Rows removed, not a reset: a view keeps the items it made for the next results.
         if (m_results->rowCount() > 0 || m_results->canFetchMore(QModelIndex()))
-            m_results->clear();
+            m_results->replace(0, nullptr, false);
         return;
     }
     showResults(strKey, m_directory->find(strKey));
@@ -397,6 +396,7 @@ QString ContactListController::highlight(QString text, QString key, long long we
 void ContactListController::searchEnterpriseInfo(QString strKey)
 {
     m_serverSearch = strKey;
+    m_serverAnswerStored = false;
     clearContactListModel();
     EKSDK_NAMESPACE::EkEnterprise::getInstance()->searchEnterpriseInfo(
         QVariant(QVariantMap { { QStringLiteral("search"), strKey } }));
@@ -406,7 +406,16 @@ void ContactListController::slot_onRecvEnterpriseInfo()
 {
     if (m_serverSearch.isEmpty())
         return;
+    m_serverAnswerStored = true;
     searchContactFormLocal(m_serverSearch);
+    tellServerResults();
+}
+
+void ContactListController::tellServerResults()
+{
+    if (!m_serverAnswerStored || !holdsListOf(ownEkid(), searchedOrg()))
+        return;
+    m_serverAnswerStored = false;
     if (m_results->rowCount() > 0)
         emit recvEnterpriseInfo();
 }

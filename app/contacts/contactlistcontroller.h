@@ -26,6 +26,7 @@ class QThread;
 // Colleagues and customers are read and indexed together on a thread of their own once the
 // directory is stored (and again after it changed), so that a keystroke only searches; until a
 // new list is ready the one before is searched, and the results follow the new list when it comes.
+// A key typed while no list is held is searched when the list read for it comes.
 // A pushed change of a few colleagues changes the list held by those rows at once. A result row
 // is made (and marked) when a view first reads it.
 class ContactListController : public QObject, public EkSingleton<ContactListController>
@@ -43,7 +44,8 @@ public:
     // Fills the results from the index (by characters when the key holds a Han character, else by
     // pinyin letters); an empty key empties them.
     Q_INVOKABLE void searchContact(QString strKey);
-    // Reads the tables first when the full list is empty.
+    // Searches the list held; when none is, it is read on its thread and the key is searched
+    // when it is taken up (contactsIndexed). The GUI thread never waits for it.
     Q_INVOKABLE void searchContactFormLocal(QString strKey);
     Q_INVOKABLE int getSearchModelCount();
     Q_INVOKABLE void clearContactListModel();
@@ -57,6 +59,8 @@ public:
     // was read right before it, else it is read again (prepareSearch).
     void employeesChanged(const EmpTableModel::Change &change);
 
+    // Whether a list is being read on its thread.
+    bool isReadingList() const { return m_build != nullptr; }
     ContactListModel *model() const { return m_contacts; }
     ContactListModel *searchmodel() const { return m_results; }
     void createContactListByEmp();
@@ -106,10 +110,15 @@ private:
     static const int MostPatchedContacts = 2000;
     // Marks the list held out of date whenever the stored customers change.
     void followChanges();
+    // Whether the list being read is that of the account and organisation as the tables stand.
+    bool buildingCurrentList() const;
     void startBuild();
     void finishBuild(QThread *thread);
-    // Waits for the list being read for the current account, or reads it here when none is.
-    void readListNow();
+    // Reads the list on its thread unless it is being read for the current account already.
+    void readList();
+    // After a server search's answer was stored and searched: recvEnterpriseInfo when it found
+    // anyone, once the list searched is held.
+    void tellServerResults();
     void askWhichPhonesAreUsers();
 
     ContactListModel *m_contacts = nullptr;
@@ -131,6 +140,8 @@ private:
     std::shared_ptr<ContactDirectory> m_resultsDirectory;
     std::shared_ptr<const QVector<ContactDirectory::Match>> m_resultMatches;
     QString m_serverSearch;
+    // A server search's answer is stored and its results are still to be told.
+    bool m_serverAnswerStored = false;
     // The numbers of the last phone-contact backup, asked about once its cards are stored.
     QStringList m_backupPhones;
 };

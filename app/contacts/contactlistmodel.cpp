@@ -133,7 +133,7 @@ void ContactListModel::add(Contact *contact)
 
 void ContactListModel::replace(int count, RowMaker make, bool allShown)
 {
-    if (!allShown && m_shown > 0 && count > 0) {
+    if (!allShown) {
         replaceInPlace(count, std::move(make));
         return;
     }
@@ -143,10 +143,6 @@ void ContactListModel::replace(int count, RowMaker make, bool allShown)
         return;
     m_contacts = QVector<Contact *>(count, nullptr);
     m_make = std::move(make);
-    if (!allShown) {
-        fetchMore(QModelIndex());
-        return;
-    }
     m_fetching = true;
     beginInsertRows(QModelIndex(), 0, count - 1);
     m_shown = count;
@@ -166,7 +162,8 @@ void ContactListModel::replaceInPlace(int count, RowMaker make)
     const QVector<Contact *> before = std::exchange(m_contacts, QVector<Contact *>(count, nullptr));
     m_make = std::move(make);
     qDeleteAll(before);
-    emit dataChanged(index(0, 0), index(m_shown - 1, 0));
+    if (m_shown > 0)
+        emit dataChanged(index(0, 0), index(m_shown - 1, 0));
     if (shown > m_shown) {
         beginInsertRows(QModelIndex(), m_shown, shown - 1);
         m_shown = shown;

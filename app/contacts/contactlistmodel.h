@@ -46,8 +46,9 @@ public:
     void add(Contact *contact);
     // Replaces every row by count rows made on first read by make (a new contact, owned like the
     // others): every row shows at once when allShown (the model is reset), else the first page
-    // shows: the rows shown before show the new ones in place, the rest are added or removed,
-    // and rowsReplaced() follows (a view keeps the items it made for the rows).
+    // shows: the rows shown before show the new ones in place, the rest are added or removed
+    // (every one for no rows), and rowsReplaced() follows (a view keeps the items it made for the
+    // rows).
     using RowMaker = std::function<Contact *(int row)>;
     void replace(int count, RowMaker make, bool allShown);
     // The contact of a shown row (still owned by the model), null for any other row.

@@ -71,6 +71,11 @@ AddCircleUserDialog::AddCircleUserDialog(const QString &circleId, QWidget *paren
         updateOkButton();
     });
     connect(m_search, &QLineEdit::textChanged, this, &AddCircleUserDialog::search);
+    // A list read for the text typed finds it when it comes.
+    connect(ContactListController::getInstance(), &ContactListController::contactsIndexed, this, [this] {
+        if (!m_search->text().isEmpty())
+            showFound();
+    });
     connect(m_results, &QListWidget::itemChanged, this, &AddCircleUserDialog::onItemChanged);
     connect(m_ok, &QPushButton::clicked, this, &AddCircleUserDialog::addTicked);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -92,9 +97,13 @@ void AddCircleUserDialog::readMembers()
 // Rows are plain text items: a colleague's name and phone come from the directory.
 void AddCircleUserDialog::search(const QString &key)
 {
-    ContactListController *contacts = ContactListController::getInstance();
-    contacts->searchContactFormLocal(key);
-    const ContactListModel *found = contacts->searchmodel();
+    ContactListController::getInstance()->searchContactFormLocal(key);
+    showFound();
+}
+
+void AddCircleUserDialog::showFound()
+{
+    const ContactListModel *found = ContactListController::getInstance()->searchmodel();
     const QSignalBlocker blocker(m_results);
     m_results->clear();
     for (int row = 0; row < found->rowCount(); ++row) {

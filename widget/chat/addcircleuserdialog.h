@@ -32,6 +32,8 @@ public:
 private:
     void readMembers();
     void search(const QString &key);
+    // The colleagues among the search results.
+    void showFound();
     void onItemChanged(QListWidgetItem *item);
     void addTicked();
     void onManageResult(const QVariant &answer);

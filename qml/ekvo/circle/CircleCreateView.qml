@@ -234,8 +234,10 @@ Window {
             delegate: Rectangle {
                 objectName: "memberResult" + index
                 width: ListView.view.width
-                height: visible ? 36 : 0
-                visible: model.contactnodetype === "emp" && String(model.contactekid) !== ""
+                // Colleagues only; a row's height follows what it holds, not whether its list shows.
+                readonly property bool colleague: model.contactnodetype === "emp" && String(model.contactekid) !== ""
+                height: colleague ? 36 : 0
+                visible: colleague
                 color: resultArea.containsMouse ? "#e6f2fa" : "#ffffff"
                 Text {
                     x: 8

@@ -153,6 +153,18 @@ private:
     ContactListController *controller() { return ContactListController::getInstance(); }
     ContactListModel *results() { return controller()->searchmodel(); }
 
+    // A key typed into the search box: when a list is read for it, the results come with the list.
+    bool typeKey(const QString &key)
+    {
+        QSignalSpy indexed(controller(), &ContactListController::contactsIndexed);
+        controller()->searchContactFormLocal(key);
+        while (controller()->isReadingList()) {
+            if (!indexed.wait())
+                return false;
+        }
+        return true;
+    }
+
     // Every result row, fetched page by page.
     QStringList everyResult()
     {
@@ -328,7 +340,7 @@ private slots:
 
     void searchByPinyinAndCharacters()
     {
-        controller()->searchContactFormLocal("wf");
+        QVERIFY(typeKey("wf"));
         QCOMPARE(controller()->model()->rowCount(), 455);
         // Sorted by pinyin, the customer behind the colleagues.
         QCOMPARE(controller()->model()->get(454)->NodeType(), QString("crm"));
@@ -349,7 +361,7 @@ private slots:
 
     void phoneFragmentsAreMarkedInThePhone()
     {
-        controller()->searchContactFormLocal("1380001");
+        QVERIFY(typeKey("1380001"));
         // Equal weights keep the index's pinyin order; the own phone matches too.
         QCOMPARE(column(results(), ContactListModel::ContactNameRole), (QStringList { "王芳", "张伟" }));
         QCOMPARE(column(results(), ContactListModel::HighlightNameRole), (QStringList { "王芳", "张伟" }));
@@ -359,7 +371,7 @@ private slots:
     void peerNamesStayText()
     {
         // 李 in the name, and 理 in the post 经理 of 张伟, the user himself.
-        controller()->searchContactFormLocal("li");
+        QVERIFY(typeKey("li"));
         QCOMPARE(column(results(), ContactListModel::ContactEkidRole), (QStringList { "1001", "1004" }));
         QCOMPARE(column(results(), ContactListModel::HighlightNameRole).last(),
             "&lt;b&gt;" + marked("李") + "&lt;/b&gt;&amp;amp;");
@@ -369,7 +381,7 @@ private slots:
 
     void manyMatchesShowPageByPage()
     {
-        controller()->searchContactFormLocal("139000");
+        QVERIFY(typeKey("139000"));
         QCOMPARE(controller()->getSearchModelCount(), 200);
         QVERIFY(results()->canFetchMore(QModelIndex()));
         results()->fetchMore(QModelIndex());
@@ -382,11 +394,12 @@ private slots:
     }
 
     // A new search changes the rows shown in place (what a view made for them stays, and it is
-    // told that the list is a new one); an empty search empties the list.
+    // told that the list is a new one); an empty search empties the list by removing its rows,
+    // which a view keeps the items of for the next results.
     void newResultsChangeTheRowsInPlace()
     {
         QAbstractItemModelTester tester(results(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        controller()->searchContactFormLocal("139000");
+        QVERIFY(typeKey("139000"));
         QCOMPARE(results()->rowCount(), 200);
         QSignalSpy resets(results(), &QAbstractItemModel::modelReset);
         QSignalSpy replaced(results(), &ContactListModel::rowsReplaced);
@@ -402,9 +415,15 @@ private slots:
         QCOMPARE(results()->rowCount(), 200);
         QVERIFY(results()->canFetchMore(QModelIndex()));
         QCOMPARE(replaced.count(), 2);
+        QSignalSpy removed(results(), &QAbstractItemModel::rowsRemoved);
         controller()->searchContact("");
-        QCOMPARE(resets.count(), 1);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(removed.count(), 1);
         QCOMPARE(results()->rowCount(), 0);
+        QVERIFY(!results()->canFetchMore(QModelIndex()));
+        controller()->searchContact("13900001");
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(results()->rowCount(), 100);
     }
 
     void modelTesterOverSearchAndClear()
@@ -416,7 +435,7 @@ private slots:
         QVERIFY(controller()->searchmodel()->rowCount() >= 200);
         controller()->searchContact("wf");
         controller()->clearContactListModel();
-        controller()->searchContactFormLocal("zs");
+        QVERIFY(typeKey("zs"));
         QCOMPARE(column(controller()->searchmodel(), ContactListModel::ContactNameRole), QStringList { "张三" });
     }
 
@@ -447,7 +466,7 @@ private slots:
         if (stored.value(0).toInt() == 0)
             storeVariedOrganisation(org);
         for (const QString &key : keys) {
-            controller()->searchContactFormLocal(key);
+            QVERIFY(typeKey(key));
             QCOMPARE(everyResult(), fullScanResults(key, "1001", org));
         }
     }
@@ -458,7 +477,7 @@ private slots:
     void changedContactsAreReadAgainAndSearched()
     {
         controller()->clearContactListModel();
-        controller()->searchContactFormLocal("wf");
+        QVERIFY(typeKey("wf"));
         QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "王芳" });
         QSignalSpy indexed(controller(), &ContactListController::contactsIndexed);
         OrgArchController::getInstance()->slot_onRecvEmpSingle(QVariantMap { { "orgid", QString::number(OrgId) },
@@ -493,7 +512,7 @@ private slots:
         const auto back = qScopeGuard([] { DataManager::getInstance()->setOrgId(QString::number(OrgId)); });
         storeVariedOrganisation(org);
         controller()->clearContactListModel();
-        controller()->searchContactFormLocal("z");
+        QVERIFY(typeKey("z"));
         const QString file = CDatabase::getInstance()->openedFile();
         const auto colleague = [](const QString &userId, const QString &ekid, const QString &name, const QString &dept,
                                    const QString &phone) {
@@ -554,8 +573,45 @@ private slots:
         controller()->clearContactListModel();
         QCOMPARE(controller()->model()->rowCount(), 0);
         controller()->clearContactListModel();
-        controller()->searchContactFormLocal("wf");
+        QVERIFY(typeKey("wf"));
         QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "王芳" });
+    }
+
+    // A key typed while no list is held (after a clearing, or as the first download ends and the
+    // list is read on its thread) never waits for the list: the call returns with nothing taken
+    // up and nothing found, and the results come with the list read for it. A key typed while a
+    // list is held and another is read is answered from the one held.
+    void keysNeverWaitForTheListBeingRead_data()
+    {
+        QTest::addColumn<bool>("readBefore");
+        QTest::newRow("nothing held, nothing read") << false;
+        QTest::newRow("nothing held, the list being read") << true;
+    }
+
+    void keysNeverWaitForTheListBeingRead()
+    {
+        QFETCH(bool, readBefore);
+        controller()->clearContactListModel();
+        if (readBefore) {
+            controller()->prepareSearch();
+            QVERIFY(controller()->isReadingList());
+        }
+        QSignalSpy indexed(controller(), &ContactListController::contactsIndexed);
+        controller()->searchContactFormLocal("wf");
+        QCOMPARE(indexed.count(), 0);
+        QCOMPARE(results()->rowCount(), 0);
+        QVERIFY(controller()->isReadingList());
+        QVERIFY(indexed.wait());
+        QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "王芳" });
+
+        controller()->contactsChanged();
+        controller()->prepareSearch();
+        QVERIFY(controller()->isReadingList());
+        controller()->searchContactFormLocal("zs");
+        QCOMPARE(indexed.count(), 1);
+        QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "张三" });
+        QVERIFY(indexed.wait());
+        QCOMPARE(column(results(), ContactListModel::ContactNameRole), QStringList { "张三" });
     }
 };
 
