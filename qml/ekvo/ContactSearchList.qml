@@ -19,16 +19,16 @@ Rectangle {
     border.color: "#c8d6e0"
     height: Math.min(list.contentHeight + 2, 360)
 
-    // The search box's keys: the arrows walk the results, Return opens the one chosen.
+    // The search box's keys: the arrows walk the results shown, Return opens the one chosen.
     function moveBy(step) {
-        if (list.count === 0)
+        if (!visible || list.count === 0)
             return
         list.currentIndex = Math.max(0, Math.min(list.count - 1, list.currentIndex + step))
         list.positionViewAtIndex(list.currentIndex, ListView.Contain)
     }
 
     function openCurrent() {
-        if (list.currentItem)
+        if (visible && list.currentItem)
             list.currentItem.open()
     }
 

@@ -66,9 +66,9 @@ Window {
 
     function search(text) {
         var key = text.trim()
+        // An emptied box hides the results; the next key shows its own in the rows made for them.
         if (key === "") {
             dropDown.visible = false
-            contactlistcontroller.searchContact("")
             return
         }
         if (orgarchcontroller.getType() === 0) {

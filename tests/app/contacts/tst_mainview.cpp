@@ -533,6 +533,21 @@ private slots:
         QQuickWindow *chat = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((chat = EkTest::shownWindow("chatView_" + chosen)) != nullptr, kWaitMs);
         chat->close();
+        QTRY_VERIFY(EkTest::shownWindow("chatView_" + chosen) == nullptr);
+
+        // An emptied box hides the results: the keys open none of them, and the next key shows its
+        // own in the rows made for the last ones.
+        const QPointer<QQuickItem> firstRow = windowItem(qmlMainWindow(), "searchRow0");
+        QVERIFY(firstRow);
+        typeSearch("");
+        QTest::keyClick(qmlMainWindow(), Qt::Key_Down);
+        QTest::keyClick(qmlMainWindow(), Qt::Key_Return);
+        QTest::keyClick(qmlMainWindow(), '1');
+        QTRY_COMPARE(list->property("count").toInt(), 200);
+        QTRY_VERIFY(windowItem(qmlMainWindow(), "searchDropDown")->isVisible());
+        QVERIFY(firstRow);
+        QCOMPARE(windowItem(qmlMainWindow(), "searchRow0"), firstRow.data());
+        QVERIFY(EkTest::shownWindow("chatView_" + chosen) == nullptr);
         typeSearch("");
     }
 
