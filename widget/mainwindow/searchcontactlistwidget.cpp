@@ -19,6 +19,9 @@ SearchContactListWidget::SearchContactListWidget(QWidget *parent)
     connect(ContactListController::getInstance()->searchmodel(), &ContactListModel::rowsReplaced, this,
         &QAbstractItemView::reset);
     setItemDelegate(new ContactListDelegate(this));
+    // Every row is as high (ContactListDelegate::sizeHint): the list lays out a page without
+    // asking each row.
+    setUniformItemSizes(true);
     setObjectName(QStringLiteral("messageListView"));
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
