@@ -12,9 +12,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThreadStorage>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -71,15 +73,21 @@ Target targetOf(const QString &key)
     return plain;
 }
 
+// The driver's handle of a connection; null where the driver is not SQLite's.
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
 // SQLite moves the WAL into the file when the last connection to it closes; a connection left
 // behind by a new target (a damaged file among them) closes without it.
 void closeWithoutCheckpoint(QSqlDatabase &db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.data()))
-            sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    }
+    if (sqlite3 *connection = handleOf(db))
+        sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     db.close();
 }
 
@@ -157,12 +165,18 @@ struct ThreadConnection
     };
     QHash<QString, Kept> statements;
     quint64 uses = 0;
+    // Statements prepared on the driver's own handle, by their text (a merge's row write): finalized
+    // before the connection closes, which Qt's driver cannot do while one is left.
+    QHash<QString, sqlite3_stmt *> handleStatements;
 
     void forgetStatements()
     {
         for (const Kept &kept : qAsConst(statements))
             delete kept.query;
         statements.clear();
+        for (sqlite3_stmt *statement : qAsConst(handleStatements))
+            sqlite3_finalize(statement);
+        handleStatements.clear();
     }
 
     // Makes room for one more: the statement used longest ago goes, never one that runs now.
@@ -365,12 +379,9 @@ bool SqlConnections::open(QSqlDatabase &db, bool readOnly)
     db.setConnectOptions(options);
     if (!db.open())
         return false;
-    const QVariant handle = db.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.data())) {
-            sqlite3_update_hook(connection, &countWrite, nullptr);
-            sqlite3_set_authorizer(connection, &allowCounted, nullptr);
-        }
+    if (sqlite3 *connection = handleOf(db)) {
+        sqlite3_update_hook(connection, &countWrite, nullptr);
+        sqlite3_set_authorizer(connection, &allowCounted, nullptr);
     }
     if (readOnly)
         return true;
@@ -486,16 +497,21 @@ bool blocked(const QString &key, const QString &sql, const ThreadConnection *con
     return target.damaged || (connection && connection->db.isOpen() && connection->generation != target.generation);
 }
 
-bool failed(const QSqlQuery &query, const QString &sql, const QString &module, ThreadConnection *connection)
+bool failed(const QSqlError &error, const QString &sql, const QString &module, ThreadConnection *connection)
 {
-    noteOutcome(query.lastError(), false, true);
-    const int code = SqlConnections::refusalOf(query.lastError());
+    noteOutcome(error, false, true);
+    const int code = SqlConnections::refusalOf(error);
     if (connection && (code == SqlConnections::Corrupt || code == SqlConnections::NotADatabase))
         markDamaged(connection->key);
-    EkLog_Error(module, QStringLiteral("%1: %2").arg(sql, query.lastError().text()));
+    EkLog_Error(module, QStringLiteral("%1: %2").arg(sql, error.text()));
     if (connection && connection->depth > 0)
         connection->failed = true;
     return false;
+}
+
+bool failed(const QSqlQuery &query, const QString &sql, const QString &module, ThreadConnection *connection)
+{
+    return failed(query.lastError(), sql, module, connection);
 }
 
 // The thread's kept statement for sql, prepared on first use; null (and logged) when it does not
@@ -569,18 +585,167 @@ bool refusedUnrun(ThreadConnection &connection)
     return false;
 }
 
+// A write statement prepared on the driver's own handle and bound there as Qt's driver binds:
+// NULL for a null value, whole numbers, doubles, blobs and texts alike, without Qt's layer of
+// bound values around each row. Texts go in as UTF-8 (what the file keeps), converted into buffers
+// kept from row to row; a text holding a surrogate goes in as UTF-16, for SQLite to convert as
+// it always did. A value of any other type leaves the row to Qt's statement.
+class HandleStatement
+{
+public:
+    HandleStatement(sqlite3 *db, sqlite3_stmt *statement)
+        : m_db(db)
+        , m_statement(statement)
+        , m_texts(sqlite3_bind_parameter_count(statement))
+    {
+    }
+
+    static bool binds(const QVariant &value)
+    {
+        if (value.isNull())
+            return true;
+        switch (value.userType()) {
+        case QMetaType::Int:
+        case QMetaType::Bool:
+        case QMetaType::Double:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    int parameters() const { return m_texts.size(); }
+
+    // SQLite's result code of binding the values in order and running the statement.
+    int run(const QVariantList &values)
+    {
+        int code = sqlite3_reset(m_statement);
+        for (int i = 0; code == SQLITE_OK && i < values.size(); ++i)
+            code = bind(i, values.at(i));
+        if (code == SQLITE_OK) {
+            code = sqlite3_step(m_statement);
+            if (code == SQLITE_ROW || code == SQLITE_DONE)
+                code = SQLITE_OK;
+            else
+                code = sqlite3_extended_errcode(m_db);
+        }
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        return code;
+    }
+
+    // The error as Qt's driver reports a statement that fails.
+    QSqlError error(int code) const
+    {
+        return QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(m_db)),
+            QSqlError::StatementError, QString::number(code));
+    }
+
+private:
+    int bind(int index, const QVariant &value)
+    {
+        const int at = index + 1;
+        if (value.isNull())
+            return sqlite3_bind_null(m_statement, at);
+        switch (value.userType()) {
+        case QMetaType::Int:
+        case QMetaType::Bool:
+            return sqlite3_bind_int(m_statement, at, value.toInt());
+        case QMetaType::Double:
+            return sqlite3_bind_double(m_statement, at, value.toDouble());
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            return sqlite3_bind_int64(m_statement, at, value.toLongLong());
+        case QMetaType::QByteArray: {
+            const QByteArray *bytes = static_cast<const QByteArray *>(value.constData());
+            return sqlite3_bind_blob(m_statement, at, bytes->constData(), bytes->size(), SQLITE_STATIC);
+        }
+        default:
+            return bindText(index, *static_cast<const QString *>(value.constData()));
+        }
+    }
+
+    int bindText(int index, const QString &text)
+    {
+        Utf8 &utf8 = m_texts[index];
+        if (!toUtf8(text, utf8)) {
+            return sqlite3_bind_text16(
+                m_statement, index + 1, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC);
+        }
+        return sqlite3_bind_text(m_statement, index + 1, utf8.constData(), utf8.size(), SQLITE_STATIC);
+    }
+
+    using Utf8 = QVarLengthArray<char, 128>;
+
+    // False, into left unfinished, at the first surrogate.
+    static bool toUtf8(const QString &text, Utf8 &into)
+    {
+        into.resize(text.size() * 3);
+        char *out = into.data();
+        for (const QChar character : text) {
+            const char16_t unit = character.unicode();
+            if (unit < 0x80) {
+                *out++ = char(unit);
+            } else if (unit < 0x800) {
+                *out++ = char(0xC0 | (unit >> 6));
+                *out++ = char(0x80 | (unit & 0x3F));
+            } else if (unit >= 0xD800 && unit < 0xE000) {
+                return false;
+            } else {
+                *out++ = char(0xE0 | (unit >> 12));
+                *out++ = char(0x80 | ((unit >> 6) & 0x3F));
+                *out++ = char(0x80 | (unit & 0x3F));
+            }
+        }
+        into.resize(int(out - into.constData()));
+        return true;
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement;
+    QVector<Utf8> m_texts;
+};
+
+// The thread's statement for sql on the driver's handle, prepared on first use; null where it
+// cannot be.
+sqlite3_stmt *handleStatement(ThreadConnection &connection, const QString &sql)
+{
+    if (sqlite3_stmt *kept = connection.handleStatements.value(sql))
+        return kept;
+    sqlite3 *db = connection.db.isOpen() ? handleOf(connection.db) : nullptr;
+    sqlite3_stmt *statement = nullptr;
+    if (!db || sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    connection.handleStatements.insert(sql, statement);
+    return statement;
+}
+
 } // namespace
 
 struct SqlConnections::RepeatedWrite::Private
 {
     ThreadConnection *connection = nullptr;
     QSqlQuery *query = nullptr;
+    std::unique_ptr<HandleStatement> statement;
     QString sql;
     QString file;
     QString module;
     std::unique_ptr<Running> running;
     int checkedAt = -1;
     bool blocked = false;
+
+    bool bindsOnHandle(const QVariantList &values) const
+    {
+        if (!statement || values.size() != statement->parameters())
+            return false;
+        return std::all_of(values.cbegin(), values.cend(), &HandleStatement::binds);
+    }
 };
 
 SqlConnections::RepeatedWrite::RepeatedWrite(const QString &sql, const QString &file, const QString &module)
@@ -591,8 +756,11 @@ SqlConnections::RepeatedWrite::RepeatedWrite(const QString &sql, const QString &
     d->module = module;
     d->connection = &threadConnections().get(file);
     d->query = keptStatement(*d->connection, sql, module);
-    if (d->query)
-        d->running = std::make_unique<Running>(*d->connection, d->sql);
+    if (!d->query)
+        return;
+    d->running = std::make_unique<Running>(*d->connection, d->sql);
+    if (sqlite3_stmt *statement = handleStatement(*d->connection, sql))
+        d->statement = std::make_unique<HandleStatement>(handleOf(d->connection->db), statement);
 }
 
 SqlConnections::RepeatedWrite::~RepeatedWrite() = default;
@@ -609,6 +777,13 @@ bool SqlConnections::RepeatedWrite::run(const QVariantList &values)
     }
     if (d->blocked)
         return refusedUnrun(*d->connection);
+    if (d->bindsOnHandle(values)) {
+        const int code = d->statement->run(values);
+        if (code != SQLITE_OK)
+            return failed(d->statement->error(code), d->sql, d->module, d->connection);
+        noteOutcome(QSqlError(), true, true);
+        return true;
+    }
     const bool ok = runKept(d->query, *d->connection, d->sql, values, d->module);
     d->query->finish();
     return ok;

@@ -15,6 +15,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <atomic>
 
 using EKSDK_NAMESPACE::EkEmployeeRecords;
 using EKSDK_NAMESPACE::EkJsonNumber;
@@ -43,6 +44,8 @@ const int kMaxNamedRows = 500;
 const int kRowByRowMerge = 64;
 
 const char *const kTable = "emp";
+
+std::atomic<quint64> mergedRows { 0 };
 
 // "?,?,...,?": n placeholders.
 QString placeholders(int n)
@@ -91,6 +94,29 @@ quint64 EmpTableModel::writes()
 bool EmpTableModel::settledWrites(const QString &file, quint64 *writes)
 {
     return SqlConnections::settledWritesTo(kTable, file, writes);
+}
+
+quint64 EmpTableModel::mergedWrites()
+{
+    return mergedRows.load(std::memory_order_acquire);
+}
+
+bool EmpTableModel::storesNoneOf(int orgid, quint64 *writes, quint64 *merged)
+{
+    quint64 before = 0;
+    if (!settledWrites(databaseFile(), &before))
+        return false;
+    const quint64 mergedBefore = mergedWrites();
+    const QVariant stored = SqlConnections::firstValue(
+        QStringLiteral("select 1 from emp where loginekid = ? and orgid = ? limit 1"),
+        { ownEkid(), QString::number(orgid) }, databaseFile(), logModule());
+    // A merge that began meanwhile moved the count, or holds rows not committed yet.
+    quint64 after = 0;
+    if (stored.isValid() || !settledWrites(databaseFile(), &after) || after != before || mergedWrites() != mergedBefore)
+        return false;
+    *writes = before;
+    *merged = mergedBefore;
+    return true;
 }
 
 QHash<int, QByteArray> EmpTableModel::roleNames() const
@@ -214,14 +240,14 @@ QString mergeReplaceStatement()
 void EmpTableModel::updateEmp(int orgid, QVariant variant)
 {
     // Inside a longer transaction (the merges of several pages), once that has ended.
-    if (mergeEmployees(orgid, variant, nullptr) > 0)
+    if (mergeEmployees(orgid, variant, nullptr, true) > 0)
         SqlConnections::whenEnded(databaseFile(), [this] { emit directoryChanged(); });
 }
 
 EmpTableModel::Change EmpTableModel::mergeChange(int orgid, const QVariant &list)
 {
     Change change;
-    if (mergeEmployees(orgid, list, &change) > 0)
+    if (mergeEmployees(orgid, list, &change, false) > 0)
         SqlConnections::whenEnded(databaseFile(), [this] { emit directoryChanged(); });
     return change;
 }
@@ -298,7 +324,7 @@ void EmpTableModel::forgetDate(int orgid, QVariant lastDate)
 // up once for the whole list), and the stored row is looked up only for an item without an account
 // number (whose stored one is kept), or for every item of a short list, which keeps where the
 // employees are row by row.
-int EmpTableModel::mergeEmployees(int orgid, const QVariant &list, Change *change)
+int EmpTableModel::mergeEmployees(int orgid, const QVariant &list, Change *change, bool downloaded)
 {
     EkLog_Trace(logModule(), QStringLiteral("updateemp"));
     static const QString replace = mergeReplaceStatement();
@@ -379,6 +405,8 @@ int EmpTableModel::mergeEmployees(int orgid, const QVariant &list, Change *chang
         }
     }
     steps.writesAfter = writes();
+    if (downloaded)
+        mergedRows.fetch_add(steps.writesAfter - steps.writesBefore, std::memory_order_acq_rel);
     steps.exact = rowByRow && committed && !nested;
     {
         QMutexLocker lock(&m_mutex);

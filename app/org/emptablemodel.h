@@ -96,6 +96,13 @@ public:
     // writes() while no write of the table is under way (SqlConnections::settledWritesTo); false
     // while one is.
     static bool settledWrites(const QString &file, quint64 *writes);
+    // The rows written to the table by updateEmp so far (the merges of downloaded lists, not of
+    // pushes): what writes() moved by besides tells whether anything else wrote the table.
+    static quint64 mergedWrites();
+    // Whether no employee of the account is stored in the organisation, read while no write was
+    // under way: then writes() and mergedWrites() as they stood for that reading. False when a
+    // write was under way, or rows are stored.
+    bool storesNoneOf(int orgid, quint64 *writes, quint64 *merged);
     // The rows stored with that date (day number) are no longer counted as fetched (their date
     // becomes 0): what parts of an answer that broke off stored, so that the next download from
     // the stored date brings them again.
@@ -142,8 +149,9 @@ signals:
 private:
     struct Departments;
 
-    // The items merged; change (when given) tells what the merge did.
-    int mergeEmployees(int orgid, const QVariant &list, Change *change);
+    // The items merged; change (when given) tells what the merge did. downloaded: counted in
+    // mergedWrites().
+    int mergeEmployees(int orgid, const QVariant &list, Change *change, bool downloaded);
     // The stored row of a user number; id 0 when there is none.
     StoredRow storedRow(const QString &orgId, const QString &userId);
     // Calls read with where the account's employees of the organisation are, read first when

@@ -1,6 +1,7 @@
 #include "mergetask.h"
 
 #include "csqltablemodel.h"
+#include "ekemployeerecords.h"
 #include "eklog.h"
 #include "sqlconnections.h"
 
@@ -44,6 +45,47 @@ Batch *&openBatch()
 {
     static Batch *batch = nullptr;
     return batch;
+}
+
+// Where the lists of the merges that ran are freed (a download's pages hold thousands of records
+// each), at a lower priority, while the merges go on; the object lives there.
+QThread *&freeingThread()
+{
+    static QThread *thread = nullptr;
+    return thread;
+}
+
+QObject *&freeingPlace()
+{
+    static QObject *place = nullptr;
+    return place;
+}
+
+// Lists shorter than this are freed where they are.
+const int kFreedElsewhere = 64;
+
+int itemsOf(const QVariant &list)
+{
+    if (list.userType() == qMetaTypeId<EKSDK_NAMESPACE::EkEmployeeRecords>())
+        return list.value<EKSDK_NAMESPACE::EkEmployeeRecords>().size();
+    return list.userType() == QMetaType::QVariantList ? static_cast<const QVariantList *>(list.constData())->size() : 0;
+}
+
+void freeElsewhere(QVariant list)
+{
+    QThread *&thread = freeingThread();
+    if (itemsOf(list) < kFreedElsewhere)
+        return;
+    if (!thread) {
+        thread = new QThread;
+        thread->setObjectName(QStringLiteral("directory freeing"));
+        freeingPlace() = new QObject;
+        freeingPlace()->moveToThread(thread);
+        thread->start(QThread::LowPriority);
+    }
+    // A call not made when the thread ends is dropped with its list where freeingPlace goes.
+    QMetaObject::invokeMethod(
+        freeingPlace(), [held = std::move(list)]() mutable { held = QVariant(); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -120,6 +162,7 @@ void MergeTask::run()
     if (m_work || !table) {
         call();
         emit finished();
+        releaseList();
         return;
     }
     if (!batch) {
@@ -160,20 +203,31 @@ void MergeTask::endBatch()
         }
     }
     for (const QPointer<MergeTask> &task : qAsConst(batch->ran)) {
-        if (task)
+        if (task) {
             emit task->finished();
+            task->releaseList();
+        }
     }
     delete batch;
+}
+
+// Once committed (a merge whose batch failed runs again), the list is no longer needed.
+void MergeTask::releaseList()
+{
+    freeElsewhere(std::exchange(m_list, QVariant()));
 }
 
 void MergeTask::stopThread()
 {
     mergesEnded() = true;
-    QThread *&thread = mergeThread();
-    if (!thread)
-        return;
-    thread->quit();
-    thread->wait();
-    delete thread;
-    thread = nullptr;
+    // The merge thread first: it hands lists to the freeing one until it ends.
+    for (QThread **thread : { &mergeThread(), &freeingThread() }) {
+        if (!*thread)
+            continue;
+        (*thread)->quit();
+        (*thread)->wait();
+        delete *thread;
+        *thread = nullptr;
+    }
+    delete std::exchange(freeingPlace(), nullptr);
 }

@@ -30,7 +30,8 @@ public:
     // nothing is queued and finished() never comes: the merge is dropped.
     void start();
     // At the program's end: ends the merge thread after the merge running now (those still queued
-    // are dropped), and no merge runs after it. The table's newest date is what the next fetch
+    // are dropped), and no merge runs after it. The lists of the merges that ran are freed on a
+    // thread of their own, which ends with it. The table's newest date is what the next fetch
     // asks from, so a dropped page comes again.
     static void stopThread();
 
@@ -42,6 +43,7 @@ private:
     explicit MergeTask(std::function<void()> work);
     void run();
     void call();
+    void releaseList();
     static void endBatch();
     static QThread *thread();
     static MergeTask *onMergeThread(MergeTask *task);

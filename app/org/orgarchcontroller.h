@@ -255,6 +255,9 @@ private:
     // Removes the finished task that sent the signal from m_taskList and releases it.
     void finishTask();
     void moveTcpCursor(const QVariantMap &page);
+    // A TCP download from the beginning; where nothing is stored (or merging) for it, its end
+    // need not look for rows to remove.
+    void startFullDownload();
     // The page of the selection tree the user asked for, and its department.
     void setSelectedPage(const QString &parentno, int page);
     // Ends a TCP download from the beginning once every page of it has come and is stored: its end

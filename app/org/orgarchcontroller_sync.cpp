@@ -150,13 +150,24 @@ void OrgArchController::getDeptEmp(QVariant variant)
     m_bEmpMergeWaiting = false;
     const bool fromStart = map.value(kLastDate).toDouble() <= 0.0;
     if (fromStart)
-        m_fullDownload.start();
+        startFullDownload();
     else
         m_fullDownload.reset();
     m_pEnterprise->getDeptEmp(map);
     // Answered after the download's last page: the own details, which the pages bring anyway.
     if (fromStart)
         m_pEnterprise->getEmpInfo(QVariantMap { { QStringLiteral("getekid"), ownEkidText() } });
+}
+
+void OrgArchController::startFullDownload()
+{
+    m_fullDownload.start();
+    EmpTableModel *emps = empModel();
+    const QString orgId = DataManager::getInstance()->orgId();
+    quint64 writes = 0;
+    quint64 merged = 0;
+    if (m_taskList.isEmpty() && emps && emps->storesNoneOf(orgId.toInt(), &writes, &merged))
+        m_fullDownload.startsWithNoneStored(orgId, writes, merged);
 }
 
 QString OrgArchController::httpQuery(const QVariantMap &map, const QString &dateKey, quint32 ownEkid, const QString &orgId)

@@ -32,6 +32,13 @@ bool storeCursor(EnterpriseTableModel *model, quint32 ownEkid, const QString &or
     return model->updateOneRow(value, key);
 }
 
+// Read under the writer lock (the ending's transaction): no write comes between the two counts.
+bool onlyItsOwnRowsStored(const TcpFullDownload::Ending &ending, const QString &orgId)
+{
+    return !ending.noneStoredIn.isEmpty() && ending.noneStoredIn == orgId
+        && EmpTableModel::writes() - ending.writesAtStart == EmpTableModel::mergedWrites() - ending.mergedAtStart;
+}
+
 } // namespace
 
 void TcpFullDownload::start()
@@ -40,6 +47,13 @@ void TcpFullDownload::start()
     reset();
     m_running = true;
     m_markersToCome = earlierMarkers + 1;
+}
+
+void TcpFullDownload::startsWithNoneStored(const QString &orgId, quint64 writes, quint64 merged)
+{
+    m_noneStoredIn = orgId;
+    m_writesAtStart = writes;
+    m_mergedAtStart = merged;
 }
 
 void TcpFullDownload::reset()
@@ -117,7 +131,8 @@ bool TcpFullDownload::commit(
 
 TcpFullDownload::Ending TcpFullDownload::takeEnding()
 {
-    Ending ending { std::move(m_deptNos), std::move(m_userIds), m_hasDate, m_lastDate };
+    Ending ending { std::move(m_deptNos), std::move(m_userIds), m_hasDate, m_lastDate, m_noneStoredIn, m_writesAtStart,
+        m_mergedAtStart };
     reset();
     return ending;
 }
@@ -131,7 +146,7 @@ bool TcpFullDownload::commit(const Ending &ending, quint32 ownEkid, const QStrin
     bool done = true;
     if (!ending.deptNos.isEmpty())
         done = depts->removeRowsNotIn(QStringLiteral("deptno"), orgId, ending.deptNos) && done;
-    if (!ending.userIds.isEmpty())
+    if (!ending.userIds.isEmpty() && !onlyItsOwnRowsStored(ending, orgId))
         done = emps->removeRowsNotIn(QStringLiteral("userid"), orgId, ending.userIds) && done;
     if (ending.hasDate)
         done = storeCursor(cursor, ownEkid, orgId, ending.lastDate) && done;

@@ -23,6 +23,12 @@ public:
     // A download whose marker is sent now. The markers of earlier downloads on the same connection
     // are still to come: their answers end nothing.
     void start();
+    // The download (started) began where no employee of the account was stored in the
+    // organisation orgId, nothing merging, and the employee table's writes stood at writes, those
+    // of downloaded lists' merges at merged (EmpTableModel::mergedWrites): when nothing but merges
+    // writes the table until it ends, every row stored then is one of its own, and none has to be
+    // looked for to be removed.
+    void startsWithNoneStored(const QString &orgId, quint64 writes, quint64 merged);
     // A download from a stored date: nothing to wait for.
     void reset();
     // The connection that would bring the rest is gone (a log-out, a lost connection): pages and
@@ -53,6 +59,9 @@ public:
         QSet<QString> userIds;
         bool hasDate = false;
         double lastDate = 0.0;
+        QString noneStoredIn;
+        quint64 writesAtStart = 0;
+        quint64 mergedAtStart = 0;
     };
     Ending takeEnding();
     static bool commit(const Ending &ending, quint32 ownEkid, const QString &orgId, DeptTableModel *depts,
@@ -68,4 +77,7 @@ private:
     double m_lastDate = 0.0;
     QSet<QString> m_deptNos;
     QSet<QString> m_userIds;
+    QString m_noneStoredIn;
+    quint64 m_writesAtStart = 0;
+    quint64 m_mergedAtStart = 0;
 };

@@ -5,6 +5,7 @@
 #include "sqltransaction.h"
 
 #include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -365,6 +366,76 @@ private slots:
         QCOMPARE(m_model->selectOneRow({ 259 }, { { 257, 2 } }), (RoleMap { { 259, "b" } }));
     }
 
+    void repeatedWriteStoresWhatTheKeptStatementStores_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("invalid") << QVariant();
+        QTest::newRow("null text") << QVariant(QString());
+        QTest::newRow("empty text") << QVariant(QString(""));
+        QTest::newRow("ASCII") << QVariant(QString("13800010002"));
+        QTest::newRow("two- and three-byte characters") << QVariant(QString::fromUtf8("é王芳·客户端组\u2028"));
+        QTest::newRow("a character beyond the BMP") << QVariant(QString::fromUtf8("张😀伟"));
+        QTest::newRow("a lone high surrogate") << QVariant(QString(QChar(0xD800)) + "x");
+        QTest::newRow("a lone low surrogate at the end") << QVariant("x" + QString(QChar(0xDC00)));
+        QTest::newRow("NUL inside") << QVariant(QString::fromLatin1("a\0b", 3));
+        QTest::newRow("int") << QVariant(-5);
+        QTest::newRow("bool") << QVariant(true);
+        QTest::newRow("double") << QVariant(45123.25);
+        QTest::newRow("long long") << QVariant(Q_INT64_C(-9007199254740993));
+        QTest::newRow("unsigned") << QVariant(4000000000u);
+        QTest::newRow("unsigned long long") << QVariant(Q_UINT64_C(18446744073709551615));
+        QTest::newRow("bytes") << QVariant(QByteArray("blob\0x", 6));
+        QTest::newRow("null bytes") << QVariant(QByteArray());
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2017, 1, 18), QTime(9, 30, 15, 250)));
+    }
+    // The write a merge repeats for every row binds on SQLite's handle: each value stored as the
+    // statement kept through Qt stores it, to the type and the byte, in a column of each affinity.
+    void repeatedWriteStoresWhatTheKeptStatementStores()
+    {
+        QFETCH(QVariant, value);
+        exec("create table if not exists typed(id integer primary key, plain, text text, number int)");
+        exec("delete from typed");
+        const QString sql = QStringLiteral("insert into typed(id, plain, text, number) values(?, ?, ?, ?)");
+        QVERIFY(SqlConnections::execWrite(sql, { 1, value, value, value }, m_file, "test"));
+        {
+            SqlTransaction transaction(m_file);
+            SqlConnections::RepeatedWrite write(sql, m_file, "test");
+            QVERIFY(write.run({ 2, value, value, value }));
+            QVERIFY(write.run({ 3, value, value, value }));
+            QVERIFY(transaction.commit());
+        }
+        auto stored = [this](int id) {
+            QSqlQuery query(m_db);
+            query.exec(QStringLiteral("select typeof(plain), hex(plain), typeof(text), hex(text), typeof(number), "
+                                      "hex(number) from typed where id = %1").arg(id));
+            QStringList values;
+            while (query.next()) {
+                for (int i = 0; i < 6; ++i)
+                    values << query.value(i).toString();
+            }
+            return values.join('|');
+        };
+        QVERIFY(!stored(1).isEmpty());
+        QCOMPARE(stored(2), stored(1));
+        QCOMPARE(stored(3), stored(1));
+    }
+
+    // A repeated write that fails (here a second row for a key) spoils its transaction as any
+    // statement does; the rows before it are not kept.
+    void failedRepeatedWriteSpoilsTheTransaction()
+    {
+        {
+            SqlTransaction transaction(m_file);
+            SqlConnections::RepeatedWrite write(
+                "insert into item(loginekid, orgid, name) values(?, ?, ?)", m_file, "test");
+            QVERIFY(write.run({ "1003", "o1", "new" }));
+            QVERIFY(!write.run({ "1001", "o1", "a" }));
+            QVERIFY(!transaction.commit());
+        }
+        QCOMPARE(dump(), QString(seedDump()));
+        QVERIFY(!SqlConnections::inTransaction(m_file));
+    }
+
     // Other threads read the last committed rows while a transaction is open, and write after it;
     // their connections go when they end.
     void otherThreads()
@@ -390,6 +461,18 @@ private slots:
         delete writer;
         QVERIFY(written);
         QCOMPARE(dump(), QString(seedDump()) + ";4|1001|NULL|uncommitted|NULL;5|1002|NULL|other thread|NULL");
+        QCOMPARE(threadConnectionCount(), connections);
+
+        // A thread's repeated write (prepared on the driver's handle) goes with its connection.
+        QThread *merger = QThread::create([&] {
+            SqlConnections::RepeatedWrite write("insert into item(id, loginekid, name) values(?, ?, ?)", m_file, "test");
+            written = write.run({ 6, "1002", "merged" });
+        });
+        merger->start();
+        QVERIFY(merger->wait(20000));
+        delete merger;
+        QVERIFY(written);
+        QVERIFY(dump().endsWith(";6|1002|NULL|merged|NULL"));
         QCOMPARE(threadConnectionCount(), connections);
     }
 };

@@ -2,16 +2,20 @@
 #include "datamanager.h"
 #include "depttablemodel.h"
 #include "ekasynctask.h"
+#include "ekemployeerecords.h"
 #include "ektest.h"
 #include "tcpfulldownload.h"
 #include "emptablemodel.h"
 #include "enterprisetablemodel.h"
 #include "mergetask.h"
+#include "sqlconnections.h"
 #include "sqltransaction.h"
 #include "tablefixture.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -59,6 +63,10 @@ private:
 
     // As the directory download runs it: by name, on a task thread.
     static void mergeOnTask(QObject *model, const char *method, int orgid, const QVariantList &list)
+    {
+        mergeOnTask(model, method, orgid, QVariant(list));
+    }
+    static void mergeOnTask(QObject *model, const char *method, int orgid, const QVariant &list)
     {
         EKSDK_NAMESPACE::EkAsyncTask task(model, method, true, QGenericReturnArgument(),
             QGenericArgument("int", new int(orgid)), QGenericArgument("QVariant", new QVariant(list)));
@@ -130,6 +138,56 @@ private:
             answers << QString("account %1: %2").arg(it.key(), it.value());
         answers.sort();
         return answers;
+    }
+
+    // Every column of the account's rows of an organisation, with its type and bytes, by user number.
+    static QStringList storedRows(const QString &orgId)
+    {
+        QSqlQuery query(CDatabase::getInstance()->connection());
+        QSqlQuery columns(CDatabase::getInstance()->connection());
+        columns.exec("select * from emp limit 0");
+        QStringList shown;
+        for (int i = 0; i < columns.record().count(); ++i) {
+            const QString name = columns.record().fieldName(i);
+            if (name != "id" && name != "orgid")
+                shown << QString("typeof(%1) || ':' || hex(%1)").arg(name);
+        }
+        query.prepare(QString("select userid, %1 from emp where loginekid = '10001' and orgid = ? order by userid")
+                          .arg(shown.join(" || '|' || ")));
+        query.addBindValue(orgId);
+        query.exec();
+        QStringList rows;
+        while (query.next())
+            rows << query.value(0).toString() + "=" + query.value(1).toString();
+        return rows;
+    }
+
+    // A download's page as the library hands it over: flat records of texts of every kind.
+    static EKSDK_NAMESPACE::EkEmployeeRecords randomPage(QRandomGenerator &random, int first, int count)
+    {
+        using R = EKSDK_NAMESPACE::EkEmployeeRecords;
+        static const QStringList pieces { "王芳", "客户端组", "a", "13800010002", "é", "😀", QString(QChar(0xD800)),
+            QString(QChar(0xDC00)), " ", "x@y.cn", "\u2028", QString() };
+        R records;
+        for (int i = 0; i < count; ++i) {
+            records.append();
+            records.setText(R::UserId, QString("u%1").arg(first + i));
+            records.setText(R::Ekid, QString::number(20000 + first + i));
+            for (R::Field field : { R::DeptNo, R::Name, R::Phone, R::Tel, R::Post, R::Extra, R::Address, R::Email,
+                     R::Company, R::Signed }) {
+                const int kind = random.bounded(10);
+                if (kind == 0)
+                    continue; // a field the record lacks
+                QString text = kind == 1 ? QString() : kind == 2 ? QString("") : QString();
+                for (int piece = kind > 2 ? random.bounded(1, 5) : 0; piece > 0; --piece)
+                    text += pieces.at(random.bounded(pieces.size()));
+                records.setText(field, text);
+            }
+            records.setNumber(R::UserType, random.bounded(3));
+            records.setNumber(R::EditType, 0);
+            records.setDate(45000 + random.bounded(1000) / 8.0);
+        }
+        return records;
     }
 
 private slots:
@@ -407,6 +465,96 @@ private slots:
             numbers << row.toMap().value("deptno").toString();
         QCOMPARE(numbers, (QStringList { "2", "3", "1" }));
         QCOMPARE(depts()->getAllDept("1001").size(), 4);
+    }
+
+    // A download's flat records go into the table bound on SQLite's handle: every column of every
+    // row as the same values bound through Qt's statement store them (another organisation's rows
+    // here), to the type and the byte.
+    void mergedRecordsStoreWhatQtsBindingStores()
+    {
+        QRandomGenerator random(7);
+        const EKSDK_NAMESPACE::EkEmployeeRecords page = randomPage(random, 0, 300);
+        mergeOnTask(emps(), "updateEmp", 1001, QVariant::fromValue(page));
+        using R = EKSDK_NAMESPACE::EkEmployeeRecords;
+        const QString sql = "replace into emp(loginekid, orgid, userid, ekid, deptno, usertype, name, phone, tel, post, "
+                            "extra, address, email, company, lastdate, signed) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                            "?, ?, ?, ?)";
+        const QString file = emps()->databaseFile();
+        for (int i = 0; i < page.size(); ++i) {
+            QVariantList row { "10001", "1002" };
+            for (R::Field field : { R::UserId, R::Ekid, R::DeptNo, R::UserType, R::Name, R::Phone, R::Tel, R::Post,
+                     R::Extra, R::Address, R::Email, R::Company, R::LastDate, R::Signed })
+                row << page.value(i, field);
+            QVERIFY(SqlConnections::execWrite(sql, row, file, "test"));
+        }
+        const QStringList merged = storedRows("1001");
+        QCOMPARE(merged.size(), 300);
+        QCOMPARE(merged, storedRows("1002"));
+    }
+
+    void fullDownloadEndsAsItsRemovalWould_data()
+    {
+        QTest::addColumn<bool>("storedBefore");
+        QTest::addColumn<QString>("during");
+        QTest::newRow("into an empty table") << false << "";
+        QTest::newRow("over stored rows, some to remove") << true << "";
+        QTest::newRow("into an empty table, a push meanwhile") << false << "push";
+        QTest::newRow("into an empty table, a row written elsewhere meanwhile") << false << "write";
+        QTest::newRow("into an empty table, another account's rows stored") << false << "other account";
+    }
+
+    // A download from the beginning into a table that held none of the account's employees of
+    // the organisation (the first synchronisation) ends without looking for rows it did not bring;
+    // every table it ends with is the one the removal of those rows leaves, row by row, whatever
+    // else was stored before or meanwhile.
+    void fullDownloadEndsAsItsRemovalWould()
+    {
+        QFETCH(bool, storedBefore);
+        QFETCH(QString, during);
+        auto download = [&](bool knowsNoneStored, bool *skipped) {
+            reset({ "emp", "dept", "enterprise" });
+            if (storedBefore)
+                emps()->updateEmp(1001, QVariantList { employee("left", "20900", "gone from the service", "7"),
+                                            employee("u3", "20003", "stored before", "7") });
+            if (during == "other account") {
+                logInAs(10002);
+                emps()->updateEmp(1001, QVariantList { employee("theirs", "20800", "another account's", "7") });
+                logInAs(10001);
+            }
+            TcpFullDownload full;
+            full.start();
+            quint64 writes = 0;
+            quint64 merged = 0;
+            if (knowsNoneStored && emps()->storesNoneOf(1001, &writes, &merged))
+                full.startsWithNoneStored("1001", writes, merged);
+            QRandomGenerator random(11);
+            for (int page = 0; page < 4; ++page) {
+                const EKSDK_NAMESPACE::EkEmployeeRecords records = randomPage(random, page * 50, 50);
+                full.noteEmployees(QVariant::fromValue(records), true, 45000.5);
+                mergeOnTask(emps(), "updateEmp", 1001, QVariant::fromValue(records));
+                if (page == 1 && during == "push")
+                    emps()->mergeChange(1001, QVariantList { employee("pushed", "20700", "pushed meanwhile", "7") });
+                if (page == 2 && during == "write")
+                    SqlConnections::execWrite("insert into emp(loginekid, orgid, userid, name) values('10001', '1001', "
+                                              "'written', 'written meanwhile')",
+                        {}, emps()->databaseFile(), "test");
+            }
+            full.markerAnswered();
+            const TcpFullDownload::Ending ending = full.takeEnding();
+            *skipped = !ending.noneStoredIn.isEmpty();
+            return TcpFullDownload::commit(ending, 10001, "1001", depts(), emps(), orgs()) ? storedRows("1001")
+                                                                                           : QStringList { "failed" };
+        };
+        bool skipped = false;
+        bool removed = true;
+        const QStringList withRemoval = download(false, &removed);
+        const QStringList now = download(true, &skipped);
+        QVERIFY(!removed);
+        QCOMPARE(skipped, !storedBefore);
+        QCOMPARE(now.size(), 200);
+        QCOMPARE(now, withRemoval);
+        QCOMPARE(column("select count(*) from emp where loginekid = '10002'"),
+            QStringList { during == "other account" ? "1" : "0" });
     }
 
     // Events of a download from the beginning, as the controller hands them on: "start" (request
