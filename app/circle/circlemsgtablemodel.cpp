@@ -15,6 +15,9 @@
 namespace {
 
 const QString Visible = QStringLiteral(" msgstate != -1 and (nodisplay = 0 or nodisplay is null) ");
+// The visible rows of a circle's chat, given the circle, the organisation and the own account.
+const QString CircleRows = QStringLiteral("select * from circlemsg where") + Visible
+    + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ?");
 const QString NewestFirst = QStringLiteral("order by datetime desc, id desc");
 
 // A statement on the account's rows, of one circle when circleid is not empty.
@@ -160,28 +163,19 @@ void CircleMsgTableModel::getMsgRecords(QString circleid, QString orgid)
 {
     QMutexLocker locker(&m_mutex);
     const int unread = m_window.size() > 1 ? 0 : getUnReadCount(circleid);
-    loadWindow(QStringLiteral("select * from circlemsg where") + Visible
-            + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ?"),
-        { circleid, orgid, ownEkid() }, NewestFirst, unread, oldestFirst());
+    loadWindow(CircleRows, { circleid, orgid, ownEkid() }, NewestFirst, unread, oldestFirst());
 }
 
 int CircleMsgTableModel::getMoreRecords(QString circleid, int count)
 {
     QMutexLocker locker(&m_mutex);
-    return growWindow(QStringLiteral("select * from circlemsg where") + Visible
-            + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ?"),
-        { circleid, orgId(), ownEkid() }, NewestFirst, count, oldestFirst());
+    return growWindow(CircleRows, { circleid, orgId(), ownEkid() }, NewestFirst, count, oldestFirst());
 }
 
 bool CircleMsgTableModel::hasMoreRecords(QString circleid)
 {
     QMutexLocker locker(&m_mutex);
-    // Counted only as far as one past the window: that answers the question.
-    const int stored = firstValue(QStringLiteral("select count(*) from (select 1 from circlemsg where") + Visible
-            + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ? limit ?)"),
-        { circleid, orgId(), ownEkid(), m_window.size() + 1 })
-                           .toInt();
-    return m_window.size() < stored;
+    return hasRowsBeyondWindow(CircleRows, { circleid, orgId(), ownEkid() });
 }
 
 QVariantList CircleMsgTableModel::imageList(const QString &circleid, const QString &msgID, bool before)

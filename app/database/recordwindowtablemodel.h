@@ -140,25 +140,16 @@ protected:
             fillWindow(select + QLatin1Char(' ') + order + QStringLiteral(" limit ?"), values, oldestFirst);
             return m_window.size() - before;
         }
-        QSet<int> atOldest;
-        for (const Record &record : qAsConst(m_window)) {
-            if (record.Datetime() == oldest)
-                atOldest.insert(record.Id());
-        }
-        values << oldest << oldest << count + atOldest.size();
-        const QString sql = select + QStringLiteral(" and (datetime < ? or datetime = ? or datetime is null) ") + order
-            + QStringLiteral(" limit ?");
+        const QSet<int> atOldest = idsAt(oldest);
+        // Those of the oldest time and before, then those with no time (last in the order): each
+        // read from where the window ends, however much it holds.
         QVector<Record> older;
-        const QHash<int, int> *columns = nullptr;
-        eachRow(sql, values, [&](const QSqlQuery &row) {
-            if (older.size() >= count)
-                return;
-            if (!columns)
-                columns = &columnsOf(sql, row);
-            const Record record = readRecord(row, *columns);
-            if (!atOldest.contains(record.Id()))
-                older.append(record);
-        });
+        readOlder(select + QStringLiteral(" and datetime <= ? ") + order + QStringLiteral(" limit ?"),
+            values + QVariantList { oldest, count + atOldest.size() }, atOldest, count, older);
+        if (older.size() < count) {
+            readOlder(select + QStringLiteral(" and datetime is null ") + order + QStringLiteral(" limit ?"),
+                values + QVariantList { count - older.size() }, {}, count, older);
+        }
         if (older.isEmpty())
             return 0;
         // Inserted where they go: the rows loaded keep their place in the views.
@@ -175,6 +166,21 @@ protected:
         return older.size();
     }
 
+
+    // Whether the conversation (select: its visible rows, as for growWindow) has rows older than
+    // the window holds: more of its oldest time, older ones or ones with no time.
+    bool hasRowsBeyondWindow(const QString &select, const QVariantList &values) const
+    {
+        const QString oldest = m_window.isEmpty() ? QString() : oldestTime();
+        if (oldest.isNull()) {
+            // Counted only as far as one past the window: that answers the question.
+            return m_window.size() < countAtMost(select, values, m_window.size() + 1);
+        }
+        const int atOldest = idsAt(oldest).size();
+        return countAtMost(select + QStringLiteral(" and datetime <= ?"), values + QVariantList { oldest }, atOldest + 1)
+            > atOldest
+            || countAtMost(select + QStringLiteral(" and datetime is null"), values, 1) > 0;
+    }
 
     // Reads the rows of a query that wanted keeps (by id), records stored after those loaded, into
     // the window where their times put them, beside the rows of the same time as their ids do,
@@ -282,6 +288,42 @@ private:
         while (at < m_window.size() && m_window.at(at).Datetime() > time)
             ++at;
         return at;
+    }
+
+    // The window's records of that time.
+    QSet<int> idsAt(const QString &time) const
+    {
+        QSet<int> ids;
+        for (const Record &record : m_window) {
+            if (record.Datetime() == time)
+                ids.insert(record.Id());
+        }
+        return ids;
+    }
+
+    // Appends the rows of a query, older ones for the window, leaving out those of skipped, until
+    // it holds count.
+    void readOlder(
+        const QString &sql, const QVariantList &values, const QSet<int> &skipped, int count, QVector<Record> &older)
+    {
+        const QHash<int, int> *columns = nullptr;
+        eachRow(sql, values, [&](const QSqlQuery &row) {
+            if (older.size() >= count)
+                return;
+            if (!columns)
+                columns = &columnsOf(sql, row);
+            const Record record = readRecord(row, *columns);
+            if (!skipped.contains(record.Id()))
+                older.append(record);
+        });
+    }
+
+    // The rows of a query, counted no further than limit.
+    int countAtMost(const QString &select, const QVariantList &values, int limit) const
+    {
+        return this->firstValue(QStringLiteral("select count(*) from (") + select + QStringLiteral(" limit ?)"),
+            values + QVariantList { limit })
+            .toInt();
     }
 
     // The oldest time in the window; null when a row has none (the window is then read again).

@@ -15,6 +15,9 @@
 namespace {
 
 const QString Visible = QStringLiteral(" msgstate != -1 and (nodesplay = 0 or nodesplay is null) ");
+// The visible rows of a conversation, given its peer, organisation, category and own account.
+const QString ConversationRows = QStringLiteral("select * from msgrecord where") + Visible
+    + QStringLiteral("and ekid = ? and orgid = ? and category = ? and loginekid = ?");
 // The widget interface shows a chat's records oldest first.
 bool widgetInterface()
 {
@@ -165,18 +168,15 @@ void MsgRecordTableModel::getMsgRecords(QString ekid, QString orgid, int categor
     const bool oldestFirst = widgetInterface() && category == 0;
     QMutexLocker locker(&m_mutex);
     const int unread = m_window.size() > 1 ? 0 : getUnReadCount(ekid, 0);
-    loadWindow(QStringLiteral("select * from msgrecord where") + Visible
-            + QStringLiteral("and ekid = ? and orgid = ? and category = ? and loginekid = ?"),
-        { ekid, orgid, category, ownEkid() }, QStringLiteral("order by datetime desc"), unread, oldestFirst);
+    loadWindow(ConversationRows, { ekid, orgid, category, ownEkid() }, QStringLiteral("order by datetime desc"), unread, oldestFirst);
 }
 
 int MsgRecordTableModel::getMoreRecords(QString ekid, int category, int count)
 {
     const bool oldestFirst = widgetInterface() && category == 0;
     QMutexLocker locker(&m_mutex);
-    return growWindow(QStringLiteral("select * from msgrecord where") + Visible
-            + QStringLiteral("and ekid = ? and orgid = ? and category = ? and loginekid = ?"),
-        { ekid, orgId(), category, ownEkid() }, QStringLiteral("order by datetime desc"), count, oldestFirst);
+    return growWindow(ConversationRows, { ekid, orgId(), category, ownEkid() }, QStringLiteral("order by datetime desc"),
+        count, oldestFirst);
 }
 
 int MsgRecordTableModel::takeInRecords(const QString &ekid, int category, const QVector<int> &ids)
@@ -188,8 +188,7 @@ int MsgRecordTableModel::takeInRecords(const QString &ekid, int category, const 
     const bool oldestFirst = widgetInterface() && category == 0;
     QMutexLocker locker(&m_mutex);
     // The ids of one pass lie close together: one range of the primary key, the others left out.
-    return takeIntoWindow(QStringLiteral("select * from msgrecord where") + Visible
-            + QStringLiteral("and ekid = ? and orgid = ? and category = ? and loginekid = ? and id between ? and ?"),
+    return takeIntoWindow(ConversationRows + QStringLiteral(" and id between ? and ?"),
         { ekid, orgId(), category, ownEkid(), *lowest, *highest }, oldestFirst,
         [&wanted](int id) { return wanted.contains(id); });
 }
@@ -197,14 +196,7 @@ int MsgRecordTableModel::takeInRecords(const QString &ekid, int category, const 
 bool MsgRecordTableModel::hasMoreRecords(QString ekid, int category)
 {
     QMutexLocker locker(&m_mutex);
-    QSqlQuery query = newQuery();
-    // Counted only as far as one past the window: that answers the question.
-    const bool counted = execQuery(query,
-        QStringLiteral("select count(*) from (select 1 from msgrecord where") + Visible
-            + QStringLiteral("and loginekid = ? and ekid = ? and orgid = ? and category = ? limit ?)"),
-        { ownEkid(), ekid, orgId(), category, m_window.size() + 1 });
-    const int stored = counted && query.next() ? query.value(0).toInt() : 0;
-    return m_window.size() < stored;
+    return hasRowsBeyondWindow(ConversationRows, { ekid, orgId(), category, ownEkid() });
 }
 
 void MsgRecordTableModel::changeMsgStatus(int role, QVariant value, QString msgid)

@@ -2,6 +2,7 @@
 #include "datamanager.h"
 #include "ektest.h"
 #include "msgrecordtablemodel.h"
+#include "sqlrowcounter.h"
 #include "utils.h"
 
 #include <QAbstractItemModelTester>
@@ -146,6 +147,50 @@ private slots:
         QVERIFY(!model.hasMoreRecords("p", 0));
         QCOMPARE(model.getMoreRecords("p", 0, 5), 0);
         QCOMPARE(model.rowCount(), 10);
+    }
+
+    // Records without a time come after the oldest ones, and the last page says nothing is left.
+    void pagingReachesRecordsWithoutATime()
+    {
+        addSeries(8);
+        QVERIFY(QSqlQuery(CDatabase::getInstance()->connection())
+                    .exec("update msgrecord set datetime = null where content in ('m0', 'm1')"));
+        R model(views(), nullptr);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.getMsgRecords("p", "1001", 0);
+        QCOMPARE(model.getMoreRecords("p", 0, 2), 2);
+        QCOMPARE(loaded(model), minutes({ 3, 4, 5, 6, 7 }));
+        QVERIFY(model.hasMoreRecords("p", 0));
+        QCOMPARE(model.getMoreRecords("p", 0, 2), 2);
+        QVERIFY(loaded(model).contains("m2"));
+        QVERIFY(model.hasMoreRecords("p", 0));
+        QCOMPARE(model.getMoreRecords("p", 0, 2), 1);
+        QVERIFY(!model.hasMoreRecords("p", 0));
+        QCOMPARE(model.rowCount(), 8);
+    }
+
+    // A page of older records costs as much however many the window holds already: the select
+    // starts where the window ends, and what is left is counted from there.
+    void pagingCostsAsMuchAtAnyDepth()
+    {
+        QSqlDatabase db = CDatabase::getInstance()->connection();
+        QVERIFY(db.transaction());
+        addSeries(1100);
+        QVERIFY(db.commit());
+        R model(views(), nullptr);
+        model.getMsgRecords("p", "1001", 0);
+        const auto stepsOfAPage = [&] {
+            SqlRowCounter reads(CDatabase::getInstance()->connection(), "select");
+            if (!reads.attached() || !model.hasMoreRecords("p", 0) || model.getMoreRecords("p", 0, 5) != 5)
+                return qint64(-1);
+            return reads.steps();
+        };
+        const qint64 shallow = stepsOfAPage();
+        QVERIFY(shallow > 0);
+        while (model.rowCount() < 1000)
+            model.getMoreRecords("p", 0, 100);
+        const qint64 deep = stepsOfAPage();
+        QVERIFY2(deep > 0 && deep < 2 * shallow, qPrintable(QStringLiteral("%1 steps at 1,000 rows, %2 at 3").arg(deep).arg(shallow)));
     }
 
     // A reload keeps the window back to its oldest record, takes in new arrivals and drops what
