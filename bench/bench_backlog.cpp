@@ -7,8 +7,10 @@
 // has its arrival receipt and until the program has done what the backlog made it do (its GUI
 // thread idles: rows made, lists drawn), the program's main-thread CPU time, the longest wait of its GUI
 // thread while the backlog came (from the first text stored to the last; and how many waits were
-// over 100 ms), and how long a receipt came at most after its text was stored (the stored count
-// sampled every 20 ms in the program, the senders' receipts every ~100 ms).
+// over 100 ms; beside it the longest the GUI thread was busy, by its CPU time, in one wait: a wall
+// wait on shared cores is partly the other processes'), and how long a receipt came at most after
+// its text was stored (the stored count sampled every 20 ms in the program, the senders' receipts
+// every ~100 ms).
 // Usage: bench_backlog [count] [widget | qml] [runs].
 #include "benchprogram.h"
 #include "benchsupport.h"
@@ -110,16 +112,19 @@ int runProgram(int argc, char *argv[])
     if (!QTest::qWaitFor([&] { return command.contains("login"); }, kWaitMs))
         return 1;
     const int before = storedFromSenders();
-    // The GUI thread's waits of 20 ms or more, each with the moment it ended.
+    // The GUI thread's waits of 20 ms or more, each with the moment it ended and its CPU time in it.
     QElapsedTimer gap;
+    qint64 gapCpu = 0;
     QJsonArray waits;
     QTimer ticks;
     ticks.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticks, &QTimer::timeout, [&] {
         const qint64 waited = gap.nsecsElapsed();
+        const qint64 cpu = BenchSupport::threadCpuNs();
         gap.restart();
         if (waited >= 20000000)
-            waits.append(QJsonArray { double(now()), double(waited) / 1e6 });
+            waits.append(QJsonArray { double(now()), double(waited) / 1e6, double(cpu - gapCpu) / 1e6 });
+        gapCpu = cpu;
     });
     int lastStored = before;
     QTimer samples;
@@ -132,6 +137,7 @@ int runProgram(int argc, char *argv[])
     QObject::connect(OrgArchController::getInstance(), &OrgArchController::loginOrgResult,
         [] { emitLine({ { "loggedIn", double(now()) } }); });
     const qint64 cpuBefore = BenchSupport::threadCpuNs();
+    gapCpu = cpuBefore;
     gap.start();
     ticks.start(5);
     samples.start(20);
@@ -164,6 +170,7 @@ struct Figures
     double settledMs = -1;
     double cpuMs = -1;
     double worstWaitMs = -1;
+    double worstBusyMs = -1;
     int waitsOver100 = -1;
     double receiptLagMs = -1;
     double receiptSampleMs = -1;
@@ -295,6 +302,7 @@ Figures measureOnce(const QString &interface, bool existing, int count, QTextStr
     // The waits that ended while the backlog came: after its first text was stored, until the
     // program had done what it made it do.
     figures.worstWaitMs = 0;
+    figures.worstBusyMs = 0;
     figures.waitsOver100 = 0;
     for (const QJsonValue &value : qAsConst(waits)) {
         const qint64 end = qint64(value.toArray().at(0).toDouble());
@@ -302,6 +310,7 @@ Figures measureOnce(const QString &interface, bool existing, int count, QTextStr
         if (end <= stored.first().first || end > qMax(all->first, settled))
             continue;
         figures.worstWaitMs = qMax(figures.worstWaitMs, ms);
+        figures.worstBusyMs = qMax(figures.worstBusyMs, value.toArray().at(2).toDouble());
         figures.waitsOver100 += ms > 100 ? 1 : 0;
     }
     figures.storedMs = double(all->first - loggedIn);
@@ -332,9 +341,9 @@ int main(int argc, char *argv[])
     out << kSenders.size() << " senders x " << count << " texts kept while 王芳 is logged out, " << interface
         << " interface; from the log-in answer\n"
         << "| run | conversations before | all stored, ms | all receipts, ms | x no conversation | all done, ms | x no "
-           "conversation | main thread CPU, ms | longest GUI wait on the way, ms | waits over 100 ms | a receipt after its "
+           "conversation | main thread CPU, ms | longest GUI wait on the way, ms | its CPU in one wait, at most, ms | waits over 100 ms | a receipt after its "
            "text, at most, ms (receipts sampled every) |\n"
-        << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     out.flush();
     bool measured = true;
     for (int run = 1; run <= runs; ++run) {
@@ -345,7 +354,7 @@ int main(int argc, char *argv[])
                 << QString::number(figures.storedMs / qMax(1.0, anchor.storedMs), 'f', 2) << " | " << figures.settledMs
                 << " | " << QString::number(figures.settledMs / qMax(1.0, anchor.settledMs), 'f', 2) << " | "
                 << QString::number(figures.cpuMs, 'f', 0) << " | " << QString::number(figures.worstWaitMs, 'f', 1)
-                << " | " << figures.waitsOver100 << " | " << figures.receiptLagMs << " (" << QString::number(figures.receiptSampleMs, 'f', 0)
+                << " | " << QString::number(figures.worstBusyMs, 'f', 1) << " | " << figures.waitsOver100 << " | " << figures.receiptLagMs << " (" << QString::number(figures.receiptSampleMs, 'f', 0)
                 << " ms) |\n";
             measured = measured && figures.storedMs >= 0;
         }

@@ -116,6 +116,15 @@ RecordsList *openAlone(QWidget &window, qint64 *openNs)
     return list;
 }
 
+// One press of the link, until the list is drawn again (a function of its own, so that a profiler
+// can count this alone: callgrind --toggle-collect='*loadOlderRecords*').
+[[gnu::noinline]] void loadOlderRecords(QLabel &link, RecordsList &list)
+{
+    emit link.linkActivated(QStringLiteral("more"));
+    QApplication::processEvents();
+    list.viewport()->repaint();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -160,9 +169,7 @@ int main(int argc, char *argv[])
         QApplication::processEvents();
         timer.restart();
         const qint64 cpu = BenchSupport::threadCpuNs();
-        emit link->linkActivated(QStringLiteral("more"));
-        QApplication::processEvents();
-        list->viewport()->repaint();
+        loadOlderRecords(*link, *list);
         loads << timer.nsecsElapsed();
         loadsCpu << BenchSupport::threadCpuNs() - cpu;
     }
