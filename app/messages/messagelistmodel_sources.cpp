@@ -202,13 +202,17 @@ CircleMsg *MessageListModel::circleMsgFromRow(const QSqlQuery &query)
 
 void MessageListModel::getNormalMsg(bool bUnread)
 {
-    // Each peer's newest row; of rows of one millisecond the one stored last.
-    QSqlQuery query = runQuery(QStringLiteral("select * from (select *, row_number() over (partition by ekid ")
-            + LatestFirst + QStringLiteral(") as place from msgrecord where loginekid = ?")
-            + (bUnread ? QStringLiteral(" and read = 0") : QString()) + QStringLiteral(" and orgid = ? and")
-            + NotDeleted + QStringLiteral("and") + NotGroupSend + QStringLiteral("and ekid != '800') where place = 1 ")
-            + LatestFirst,
-        { ownEkid(), orgId() });
+    // Each peer's newest row; of rows of one millisecond the one stored last. The peers are found
+    // one index step each, and each one's row by one more: the records themselves are not read (a
+    // backlog of thousands made every refresh sort them all).
+    const QString account = QStringLiteral("loginekid = ? and orgid = ?") + (bUnread ? QStringLiteral(" and read = 0") : QString());
+    QSqlQuery query = runQuery(QStringLiteral("with recursive peers(ekid) as (select min(ekid) from msgrecord where ")
+            + account + QStringLiteral(" union all select (select min(ekid) from msgrecord where ") + account
+            + QStringLiteral(" and ekid > peers.ekid) from peers where peers.ekid is not null) "
+                             "select m.* from peers join msgrecord m on m.id = (select id from msgrecord where ")
+            + account + QStringLiteral(" and ekid = peers.ekid and") + NotDeleted + QStringLiteral("and") + NotGroupSend
+            + QStringLiteral("order by datetime desc, id desc limit 1) where peers.ekid != '800' order by m.datetime desc, m.id desc"),
+        { ownEkid(), orgId(), ownEkid(), orgId(), ownEkid(), orgId() });
     while (query.isActive() && query.next())
         m_entries.append(normalMsgFromRow(query, true));
 }

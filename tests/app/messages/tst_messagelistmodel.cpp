@@ -5,6 +5,7 @@
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
 #include "msgrecordtablemodel.h"
+#include "sqlrowcounter.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -231,6 +232,30 @@ private slots:
         QCOMPARE(model.index(0, 0).data(M::CaptionRole).toString(), QString(""));
         QCOMPARE(model.index(0, 0).data(M::ContentRole).toString(), QString("new"));
         QCOMPARE(model.index(0, 0).data(M::UnreadRole).toInt(), 1);
+    }
+
+    // The list is rebuilt at the same cost however long its conversations are: each refresh read
+    // and sorted every record (a backlog of thousands, refreshed after each pass of them).
+    void rebuildCostsAsMuchHoweverLongTheConversations()
+    {
+        const auto stepsOfARebuild = [&](int perPeer) {
+            exec("delete from msgrecord");
+            QSqlDatabase db = CDatabase::getInstance()->connection();
+            db.transaction();
+            for (const QString peer : { "20002", "20003", "20004" }) {
+                for (int i = 0; i < perPeer; ++i)
+                    record(peer, at(1, 8 + i / 60, i % 60), QString::number(i), 0, true, 0, "同事" + peer);
+            }
+            db.commit();
+            M model;
+            SqlRowCounter reads(db, "");
+            model.refreshMessage(false);
+            return reads.attached() && model.rowCount() == 3 ? reads.steps() : qint64(-1);
+        };
+        const qint64 few = stepsOfARebuild(10);
+        const qint64 many = stepsOfARebuild(600);
+        QVERIFY(few > 0);
+        QVERIFY2(many > 0 && many < 2 * few, qPrintable(QStringLiteral("%1 steps with 600 records a peer, %2 with 10").arg(many).arg(few)));
     }
 
     // A group send's own record (category 2) is no conversation: it neither lists the user as a
