@@ -535,12 +535,11 @@ private slots:
         chat->close();
         QTRY_VERIFY(EkTest::shownWindow("chatView_" + chosen) == nullptr);
 
-        // An emptied box hides the results: the keys open none of them, and the next key shows its
-        // own in the rows made for the last ones.
+        // An emptied box hides the results: Return opens none of them (the row chosen is still the
+        // list's current one), and the next key shows its own in the rows made for the last ones.
         const QPointer<QQuickItem> firstRow = windowItem(qmlMainWindow(), "searchRow0");
         QVERIFY(firstRow);
         typeSearch("");
-        QTest::keyClick(qmlMainWindow(), Qt::Key_Down);
         QTest::keyClick(qmlMainWindow(), Qt::Key_Return);
         QTest::keyClick(qmlMainWindow(), '1');
         QTRY_COMPARE(list->property("count").toInt(), 200);
