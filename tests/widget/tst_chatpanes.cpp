@@ -2024,6 +2024,9 @@ private slots:
         QCOMPARE(picker->chosen(), QStringList { "10004" });
         screenshot(picker, "add-member-ticked");
 
+        // The dialog waits for the service's answer as long as a person would: at a tenth of the
+        // clock a loaded machine's answer comes after it gave up.
+        const auto realTimings = ProgramSteps::timingsScaledTo(1);
         QTest::mouseClick(picker->okButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!picker, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(members->model()->rowCount(), 4, kWaitMs);
