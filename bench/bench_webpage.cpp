@@ -5,7 +5,7 @@
 // log-in, with the five chats, with the page shown and after its window is gone (each after a
 // settling pause), and the GL drivers mapped with the chats and with the page. One run per
 // process: run it several times for min / max.
-// Usage: bench_webpage [qml | widget] [employees]
+// Usage: bench_webpage [qml | widget] [employees] [seconds after the window closed, default 15]
 #include "benchprogram.h"
 #include "core.h"
 #include "ekquickitems.h"
@@ -23,7 +23,6 @@ namespace {
 
 const int kWaitMs = BenchProgram::WaitMs;
 const int kSettleMs = 5000;
-const int kClosedSettleMs = 15000;
 
 QQuickWindow *webWindow()
 {
@@ -85,6 +84,7 @@ int main(int argc, char *argv[])
 {
     const bool widget = argc > 1 && QLatin1String(argv[1]) == QLatin1String("widget");
     const int employees = BenchSupport::intArgument(argc, argv, 2, 2000);
+    const int closedSettleMs = 1000 * BenchSupport::intArgument(argc, argv, 3, 15);
     BenchProgram program;
     QTextStream out(stdout);
     if (!program.start(argc, argv, widget, employees) || !program.logIn(employees))
@@ -116,10 +116,11 @@ int main(int argc, char *argv[])
         return 1;
     }
     // What the program gives back once no web window is left comes after its own pause (10 s).
-    QTest::qWait(kClosedSettleMs);
+    QTest::qWait(closedSettleMs);
     const double closedMb = BenchProgram::rssMb();
     const QMap<QString, qint64> closedMappings = residentByMapping();
-    out << (widget ? "widget" : "QML") << " interface, " << employees << " employees, VmRSS in MB\n"
+    out << (widget ? "widget" : "QML") << " interface, " << employees << " employees, VmRSS in MB (closed: "
+        << closedSettleMs / 1000 << " s after)\n"
         << "| logged in | five chats | page shown | page closed | closed - chats | GL drivers, chats | GL drivers, page |\n"
         << "|---|---|---|---|---|---|---|\n"
         << "| " << QString::number(loggedInMb, 'f', 1) << " | " << QString::number(chatsMb, 'f', 1) << " | "

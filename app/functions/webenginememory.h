@@ -6,9 +6,11 @@
 // pages of its library's code and constants read in for the pages (Qt WebEngine's browser side
 // stays in the process as long as it runs). Given back a moment after the last web window is
 // gone, so that a program that showed one page does not carry it on: freed memory goes back to
-// the system (malloc_trim) and the library's pages the program never wrote are paged out
+// the system (malloc_trim), and the library's read-only mappings are let go of: one the program
+// never wrote is dropped (MADV_DONTNEED: its pages are the file's, read in again when used, those
+// a web engine helper process maps too among them), one it wrote (relocated data) only paged out
 // (MADV_PAGEOUT, which leaves alone what another process maps too and writes changed pages to
-// swap instead of dropping them; they are read in again when a page is shown again).
+// swap instead of dropping them).
 class WebEngineMemory : public QObject
 {
     Q_OBJECT

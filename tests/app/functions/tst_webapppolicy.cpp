@@ -1,6 +1,7 @@
 #include "ektest.h"
 #include "shellstartup.h"
 #include "webapppolicy.h"
+#include "webenginememory.h"
 #include "webpageprocess.h"
 
 #include <QDir>
@@ -8,12 +9,35 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/mman.h>
+
 // The web window's rules: which addresses load (and which only over https when the program runs
 // as root, without Chromium's sandbox), where a page may go, where an account's web data lives,
 // and that the switch turning the sandbox off never outlives the making of a page.
 class TestWebAppPolicy : public QObject
 {
     Q_OBJECT
+
+private:
+    // The resident kB of the mapping that starts at address, as /proc/self/smaps gives it; -1
+    // where there is none.
+    static qint64 residentKb(const void *address)
+    {
+        QFile smaps("/proc/self/smaps");
+        if (!smaps.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray start = QByteArray::number(quintptr(address), 16) + '-';
+        bool inside = false;
+        for (const QByteArray &line : smaps.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.value(0).contains('-') && !fields.value(0).endsWith(':'))
+                inside = line.startsWith(start);
+            else if (inside && fields.value(0) == "Rss:")
+                return fields.value(1).toLongLong();
+        }
+        return -1;
+    }
+
 
 private slots:
     void loadFailures_data()
@@ -188,6 +212,43 @@ private slots:
         QCOMPARE(own.exitStatus(), QProcess::CrashExit);
         other.kill();
         other.waitForFinished();
+    }
+    // Once no web page is shown, the library's pages the program never changed are dropped from
+    // it and read again as the file holds them; a read-only mapping of it whose pages were
+    // written (relocated data) keeps what was written.
+    void releasedLibraryPagesReadAsTheFileHoldsThem()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath("libQt5WebEngineCore.so.5.15.13"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 size = 64 * 4096;
+        QByteArray bytes(int(size), Qt::Uninitialized);
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 31 + i / 4096);
+        QCOMPARE(file.write(bytes), size);
+        QVERIFY(file.flush());
+        auto *code = static_cast<char *>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.handle(), 0));
+        auto *relocated = static_cast<char *>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, file.handle(), 0));
+        QVERIFY(code != MAP_FAILED && relocated != MAP_FAILED);
+        long sum = 0;
+        for (qint64 at = 0; at < size; at += 4096)
+            sum += code[at] + relocated[at];
+        QVERIFY(sum != 0);
+        relocated[5 * 4096 + 7] = 'R';
+        QCOMPARE(mprotect(relocated, size, PROT_READ), 0);
+        QCOMPARE(residentKb(code), size / 1024);
+
+        WebEngineMemory::release();
+
+        QCOMPARE(residentKb(code), 0);
+        QVERIFY(QByteArray::fromRawData(code, int(size)) == bytes);
+        QCOMPARE(relocated[5 * 4096 + 7], 'R');
+        QByteArray expected = bytes;
+        expected[5 * 4096 + 7] = 'R';
+        QVERIFY(QByteArray::fromRawData(relocated, int(size)) == expected);
+        munmap(code, size);
+        munmap(relocated, size);
     }
 };
 
