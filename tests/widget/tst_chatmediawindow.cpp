@@ -22,6 +22,7 @@
 #include "recordslist.h"
 #include "sdkdatamanager.h"
 #include "shellstartup.h"
+#include "threadsingleton.h"
 
 #include <QCryptographicHash>
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSemaphore>
 
 namespace {
 
@@ -55,6 +57,34 @@ QString md5Of(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
+
+// Holds the database worker at what it was given until release(), or until it goes out of scope.
+class HeldDatabaseWorker
+{
+public:
+    HeldDatabaseWorker()
+    {
+        QMetaObject::invokeMethod(worker(), [this] { m_release.acquire(); }, Qt::QueuedConnection);
+    }
+    ~HeldDatabaseWorker() { release(); }
+
+    // Lets the worker run what it holds and waits until it has; what it sent is then delivered.
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_release.release();
+        QMetaObject::invokeMethod(worker(), [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::sendPostedEvents();
+    }
+
+private:
+    static QObject *worker() { return &ThreadSingleton::getInstance()->m_dataBaseThread; }
+
+    QSemaphore m_release;
+    bool m_released = false;
+};
 
 } // namespace
 
@@ -324,6 +354,8 @@ private slots:
         screenshot("failed-picture");
         QCOMPARE(OrgSteps::uploadThroughFileServer(*m_bob, source), remote);
         m_list->scrollToItem(m_list->item(m_list->rowOfMsgId(uuid)));
+        // The retry's work on the database thread may come after the picture is back.
+        HeldDatabaseWorker worker;
         QTest::mouseClick(failed->link(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(row("select filestate from filemsg where imagetype = 1 and msgid = "
                                       "(select id from msgrecord where msgid = ?)", { uuid }).value("filestate").toInt(),
@@ -331,6 +363,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentPicture>(uuid)
                 && bubbleOf<RecordContentPicture>(uuid)->pictureLabel()->size() == QSize(120, 80),
             kWaitMs);
+        worker.release();
+        QVERIFY2(bubbleOf<RecordContentPicture>(uuid), "the picture received again lost its row");
+        QCOMPARE(row("select nodesplay from msgrecord where msgid = ?", { uuid }).value("nodesplay").toInt(), 0);
         screenshot("retried-picture");
     }
 
