@@ -830,8 +830,13 @@ void RecordsList::_removeRow(int row)
     delete takeItem(row);
 }
 
+// A row's own delete request. The retry of a received picture asks it after its receive-again has
+// taken the row away: that record stays, for the picture on its way again.
 void RecordsList::_onDelItem(QString strMsgId)
 {
+    auto *asking = qobject_cast<QWidget *>(sender());
+    if (asking && !m_rowOfWidget.contains(asking))
+        return;
     _onDelItem(strMsgId, true);
 }
 
