@@ -554,8 +554,10 @@ private slots:
         QQuickWindow *chat = chatWindow();
         QVERIFY(chat);
         const int width = chat->width();
+        // The window reads its new width at once; its content takes it once the X server has
+        // resized the window.
         chat->resize(420, chat->height());
-        QTRY_COMPARE(chat->width(), 420);
+        QTRY_COMPARE(chat->contentItem()->width(), 420.0);
         EkTest::waitForLayout(chat);
         QQuickItem *receipt = windowItem(chat, "receiptSwitch");
         QVERIFY(receipt && receipt->isVisible());
@@ -567,7 +569,7 @@ private slots:
         click(chat, "receiptSwitch");
         QTRY_VERIFY(!receipt->property("checked").toBool());
         chat->resize(width, chat->height());
-        QTRY_COMPARE(chat->width(), width);
+        QTRY_COMPARE(chat->contentItem()->width(), qreal(width));
     }
 
     void sentTextFollowsItsStates()

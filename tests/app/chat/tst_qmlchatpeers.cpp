@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -156,6 +157,28 @@ private:
         return std::any_of(logins.begin(), logins.end(), [](const QJsonValue &login) {
             return login["ekid"].toDouble() == 10002 && !login["udp"].toString().isEmpty();
         });
+    }
+
+    // The own signature line's box opened as a person opens it: a click on the line, again when
+    // the window lost the focus before the box took it (a window B's program shows or hides
+    // meanwhile takes the focus, and the box, left, closes). False when it never took the focus.
+    static bool openSignatureEditor(QQuickWindow *main)
+    {
+        const QDeadlineTimer deadline(kWaitMs);
+        const auto editing = [main] {
+            QQuickItem *editor = EkTest::windowItem(main, "signatureEditor");
+            return editor && editor->isVisible() && editor->hasActiveFocus();
+        };
+        while (!deadline.hasExpired()) {
+            if (!EkTest::activateWindow(main, int(deadline.remainingTime())))
+                return false;
+            if (!shown(main, "signatureEditor") && !EkTest::clickNamed(main, "ownSigned"))
+                return false;
+            if (QTest::qWaitFor(editing, 2000))
+                return true;
+        }
+        qWarning("the signature box %s", shown(main, "signatureEditor") ? "shows without the focus" : "did not open");
+        return false;
     }
 
     // B's own state, chosen in his main view's state menu.
@@ -425,9 +448,7 @@ private slots:
         const auto silence = qScopeGuard([this] { m_server.control("org-silence 59 off"); });
 
         QQuickWindow *main = mainWindow();
-        QVERIFY(main && EkTest::activateWindow(main, kWaitMs));
-        click(main, "ownSigned");
-        QTRY_VERIFY(shown(main, "signatureEditor"));
+        QVERIFY(main && openSignatureEditor(main));
         QVERIFY(EkTest::retypeText(main, "signatureEditor", typed, kWaitMs));
         screenshot(main, "qmlchatpeers-signature-typed-" + tag + ".png");
         QTest::keyClick(main, Qt::Key_Return);
