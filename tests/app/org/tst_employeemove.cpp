@@ -180,6 +180,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(
             listedIn(kMarket, kZhaoMin) && !listedIn(kMarket, kLiNa) && listedIn(kResearch, kLiNa),
             qPrintable(listed(kMarket) + ", " + listed(kResearch)), kWaitMs);
+        QVERIFY(EntryPointSteps::saveScreenshot(MainWindowSteps::mainWindow(), kShots + "moved.png"));
 #endif
     }
 };
