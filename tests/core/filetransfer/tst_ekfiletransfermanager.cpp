@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -129,6 +130,7 @@ private slots:
     void resumeTrustsOnlyAMatchingRecordWithItsData();
     void downloadReplacesALongerTargetWhole();
     void quittingWaitsForAStuckWorkerOnlyABoundedTime();
+    void workersEndWithTheApplicationObject();
 
 private:
     // Downloads the stored file through the stand-in and waits for the end.
@@ -325,6 +327,21 @@ void TestEKFileTransferManager::quittingWaitsForAStuckWorkerOnlyABoundedTime()
     QVERIFY(hasLockWaiter(target));
     QVERIFY(holder.unlock());
     QTRY_VERIFY_WITH_TIMEOUT(!hasLockWaiter(target), kWait);
+}
+
+// A worker that reaches its event loop only once the application object is gone takes the
+// process down: the workers end with the application object, not with the singletons after it.
+void TestEKFileTransferManager::workersEndWithTheApplicationObject()
+{
+    QTemporaryDir home;
+    QProcess probe;
+    probe.setProcessEnvironment(EkTest::childEnvironment(home.path()));
+    probe.start(QStringLiteral(EKVO_POOLEXITPROBE_PROGRAM), QStringList());
+    QVERIFY(probe.waitForFinished(60000));
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+    QCOMPARE(probe.readAllStandardOutput(), QByteArray("0 threads left\n"));
+    QCOMPARE(probe.readAllStandardError(), QByteArray());
 }
 
 EK_TEST_GUILESS_MAIN(TestEKFileTransferManager)
