@@ -5,7 +5,9 @@
 #include "ektimings.h"
 #include "filetransferthread.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSet>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -31,6 +33,36 @@ bool leavesTheMaps(const EK_FILE_THRANSFER_ITEM &item)
     return item.eStatus == StatusFinished || item.eStatus == StatusCancelled || item.eStatus == StatusFailed
         || (item.eStatus == StatusSwitched && item.eTransferType == TransferOffline);
 }
+
+// The pools whose workers end with the application object. A worker thread that reaches its event
+// loop only after the application object has gone warns from there while the process exits, and
+// a singleton pool would otherwise stop its workers only then.
+Q_GLOBAL_STATIC(QSet<EKFileTransferManagerPrivate *>, livePools)
+
+void stopLivePools()
+{
+    const QSet<EKFileTransferManagerPrivate *> pools = *livePools;
+    livePools->clear();
+    for (EKFileTransferManagerPrivate *pool : pools)
+        pool->_releaseFileThreads();
+}
+
+void watchPool(EKFileTransferManagerPrivate *pool)
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (livePools->isEmpty())
+        qAddPostRoutine(&stopLivePools);
+    livePools->insert(pool);
+}
+
+void forgetPool(EKFileTransferManagerPrivate *pool)
+{
+    if (livePools.isDestroyed() || !livePools->remove(pool) || !livePools->isEmpty())
+        return;
+    if (QCoreApplication::instance())
+        qRemovePostRoutine(&stopLivePools);
+}
 } // namespace
 
 EKFileTransferManagerPrivate::EKFileTransferManagerPrivate(EKFileTransferManager *q)
@@ -38,10 +70,12 @@ EKFileTransferManagerPrivate::EKFileTransferManagerPrivate(EKFileTransferManager
 {
     qRegisterMetaType<EK_FILE_THRANSFER_ITEM>("EKFileTransferItem");
     _initFileThreads();
+    watchPool(this);
 }
 
 EKFileTransferManagerPrivate::~EKFileTransferManagerPrivate()
 {
+    forgetPool(this);
     _releaseFileThreads();
 }
 

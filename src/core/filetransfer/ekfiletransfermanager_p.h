@@ -35,6 +35,8 @@ public:
     EK_FILE_THRANSFER_ITEM transferItem(uint transferId) const;
     void removeFileByUuid(const QString &uuid);
     bool _isContainFile(const QString &path, uint except = 0) const;
+    // Ends the workers, waiting a bounded time; nothing to do the second time.
+    void _releaseFileThreads();
 
 signals:
     void sigRunFileTransfer(EKFileTransferItem item, int nThreadId);
@@ -48,7 +50,6 @@ private slots:
 
 private:
     void _initFileThreads();
-    void _releaseFileThreads();
     FileTransferThread *_getTransferThread() const;
     uint _nextTransferId() const;
     void _handOut(EK_FILE_THRANSFER_ITEM item, FileTransferThread *worker);
