@@ -602,14 +602,19 @@ void TestReliability::burstsCrossRepeatedFaultsWithTheirReceipts()
         QJsonObject sent;
         QJsonObject received;
         int missing = 0;
+        QJsonObject unended;
         const auto settled = [&] {
             sent = summaryOf(sender).value(QStringLiteral("sent")).toObject();
             received = summaryOf(receiver).value(QStringLiteral("received")).toObject();
             missing = 0;
+            unended = {};
             for (auto entry = sent.constBegin(); entry != sent.constEnd(); ++entry) {
                 const QList<int> statuses = statusesOf(entry.value());
                 const bool taken = toldDelivered(statuses);
-                missing += (taken && !statuses.contains(kArrived)) || (!taken && !statuses.contains(kNotSent)) ? 1 : 0;
+                if ((taken && !statuses.contains(kArrived)) || (!taken && !statuses.contains(kNotSent))) {
+                    ++missing;
+                    unended.insert(entry.key(), entry.value());
+                }
             }
             return sent.size() == count && missing == 0;
         };
@@ -624,7 +629,7 @@ void TestReliability::burstsCrossRepeatedFaultsWithTheirReceipts()
                            .arg(sent.size())
                            .arg(received.size())
                            .arg(missing)
-                           .arg(describe(sent, received).left(4000))));
+                           .arg(describe(unended, received).left(4000))));
         int notSent = 0;
         for (auto entry = sent.constBegin(); entry != sent.constEnd(); ++entry) {
             const int arrivals = received.value(entry.key()).toInt();

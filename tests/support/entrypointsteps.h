@@ -130,6 +130,17 @@ private:
     QStringList m_names;
 };
 
+// The captions of a menu's entries in order, a separator as "-" and a disabled entry in brackets.
+inline QStringList menuCaptions(QMenu *menu)
+{
+    QStringList captions;
+    for (QAction *action : menu ? menu->actions() : QList<QAction *>())
+        captions << (action->isSeparator() ? QStringLiteral("-")
+                : action->isEnabled()      ? action->text()
+                                           : QLatin1Char('[') + action->text() + QLatin1Char(']'));
+    return captions;
+}
+
 // Clicks the entry of a shown menu as a person does, once the menu has the keyboard (the X server
 // grants it the grab); the menu closes before the entry's action runs. The pointer is not warped:
 // the X server's motion events of a warp come later, into whatever the test does next.
@@ -149,8 +160,14 @@ inline bool clickMenuEntry(QMenu *menu, const QString &text)
             qPrintable(shownMeanwhile.names()));
         return false;
     };
-    if (!action)
+    if (!menu) {
+        qWarning("no menu popped up to click %s in", qPrintable(text));
         return false;
+    }
+    if (!action) {
+        qWarning("the menu popped up has no entry %s: %s", qPrintable(text), qPrintable(menuCaptions(menu).join(", ")));
+        return false;
+    }
     if (!QTest::qWaitFor([&] { return !shown || ready(); }, 20000) || !ready())
         return closedMeanwhile();
     const QPoint at = menu->actionGeometry(action).center();
@@ -179,17 +196,6 @@ inline QMenu *poppedUpMenu(int timeoutMs = 20000)
     (void)QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; },
         timeoutMs);
     return menu;
-}
-
-// The captions of a menu's entries in order, a separator as "-" and a disabled entry in brackets.
-inline QStringList menuCaptions(QMenu *menu)
-{
-    QStringList captions;
-    for (QAction *action : menu ? menu->actions() : QList<QAction *>())
-        captions << (action->isSeparator() ? QStringLiteral("-")
-                : action->isEnabled()      ? action->text()
-                                           : QLatin1Char('[') + action->text() + QLatin1Char(']'));
-    return captions;
 }
 
 // Clicks that entry of the menu a right click popped up; false when no menu or no such entry.
