@@ -521,7 +521,13 @@ void TestReliability::backlogPassedOnAgainIsHandedOnOnce()
     for (const quint32 ekid : { kFirstAccount, kFirstAccount + 1 })
         QVERIFY(server.waitForLog(QRegularExpression(QStringLiteral("^orglogin ekid=%1 result=0").arg(ekid)), 2, kDeliveryWaitMs));
     EK_CALL(alice, "PeerMessages.sendBurst", { double(kFirstAccount + 1), 1, QStringLiteral("behind"), 0 });
-    QVERIFY(waitForTally(bob, 0, receivedAll(count + 1), &tally));
+    const bool allArrived = waitForTally(bob, 0, receivedAll(count + 1), &tally);
+    const QStringList serverLines = server.logLines();
+    QVERIFY2(allArrived,
+        qPrintable(QStringLiteral("%1 of %2 received after the log-ins; the stand-in's last lines:\n%3")
+                       .arg(tally.value(QStringLiteral("received")).toInt())
+                       .arg(count + 1)
+                       .arg(serverLines.mid(qMax(0, serverLines.size() - 40)).join(QLatin1Char('\n')))));
     int twice = 0;
     for (const QJsonValue &arrivals : summaryOf(bob).value(QStringLiteral("received")).toObject())
         twice += arrivals.toInt() - 1;
