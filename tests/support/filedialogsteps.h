@@ -70,7 +70,16 @@ inline bool answerFileDialog(const QString &folder, const QStringList &names, in
     for (const QString &file : names)
         paths << (names.size() > 1 ? '"' + where.absoluteFilePath(file) + '"' : where.absoluteFilePath(file));
     name->setText(names.isEmpty() ? where.absolutePath() : paths.join(' '));
-    return pressToClose(dialog, dialogButton(dialog, QDialogButtonBox::AcceptRole), timeoutMs);
+    QAbstractButton *accept = dialogButton(dialog, QDialogButtonBox::AcceptRole);
+    if (pressToClose(dialog, accept, timeoutMs))
+        return true;
+    if (shownFileDialog() == dialog)
+        qWarning("the file dialog stays on %s, its name field reads %s, chosen: %s; %s %s",
+            qPrintable(dialog->directory().absolutePath()), qPrintable(name->text()),
+            qPrintable(dialog->selectedFiles().join(QLatin1Char(' '))),
+            accept ? qPrintable(accept->text()) : "no accept button",
+            accept && accept->isEnabled() ? "enabled" : "disabled");
+    return false;
 }
 
 // The names a file dialog lists in the folder it shows, its filter applied, sorted.
