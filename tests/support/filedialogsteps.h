@@ -1,10 +1,13 @@
 #pragma once
 
+#include "virtualdisplay.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -47,6 +50,34 @@ inline bool pressToClose(QFileDialog *dialog, QAbstractButton *button, int timeo
     return QTest::qWaitFor([shown] { return !shown || !shown->isVisible(); }, timeoutMs);
 }
 
+// Gives the dialog's name field the focus as a click on it does. Without a window manager the
+// X server may keep the focus on the window the dialog came from: asked again every half second,
+// and past two seconds the focus is given on the server as a window manager gives it.
+inline bool focusNameField(QFileDialog *dialog, QLineEdit *name, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer asked;
+    const bool focused = QTest::qWaitFor(
+        [&] {
+            if (name->hasFocus())
+                return true;
+            if (!asked.isValid() || asked.hasExpired(500)) {
+                dialog->activateWindow();
+                name->setFocus(Qt::MouseFocusReason);
+                if (waited.hasExpired(2000))
+                    giveInputFocus(dialog->winId());
+                asked.start();
+            }
+            return false;
+        },
+        timeoutMs);
+    if (!focused)
+        qWarning("the file dialog's name field never took the focus; the focus is with %s",
+            QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->objectName()) : "no window");
+    return focused;
+}
+
 // Waits for the dialog, types into its name field, as a person does, the paths of `names` in
 // `folder` (none: the folder itself, for a folder dialog), then presses its "打开", "保存" or
 // "选择"; true once the dialog is gone. The dialog stays on the folder it opened in: moving the
@@ -61,9 +92,7 @@ inline bool answerFileDialog(const QString &folder, const QStringList &names, in
         return false;
     // Typed into the field with the focus: the names the list shows as chosen then follow what
     // is typed, and do not overwrite it.
-    dialog->activateWindow();
-    name->setFocus(Qt::MouseFocusReason);
-    if (!QTest::qWaitFor([name] { return name->hasFocus(); }, timeoutMs))
+    if (!focusNameField(dialog, name, timeoutMs))
         return false;
     const QDir where(folder);
     QStringList paths;
