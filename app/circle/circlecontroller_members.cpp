@@ -194,8 +194,10 @@ void CircleController::deleteCircleRelatedMsg(QString circleid)
 {
     if (CircleMsgTableModel *table = _messageTable())
         table->deleteCircleMsg(circleid);
-    if (CircleUserTableModel *table = _memberTable())
+    if (CircleUserTableModel *table = _memberTable()) {
+        CircleSync::dropPendingMerges(table, circleid);
         table->deleteCircleUser(circleid);
+    }
     if (auto *table = _circleTable())
         table->deleteCircleById(circleid);
     slot_onRecvEnCircleFinish();

@@ -270,8 +270,10 @@ void CircleControllerWidget::deleteCircleRelatedMsg(QString circleId)
 {
     if (m_pCircleMsgTable)
         m_pCircleMsgTable->deleteCircleMsg(circleId);
-    if (auto *members = table<CircleUserTableModel>("circleuser"))
+    if (auto *members = table<CircleUserTableModel>("circleuser")) {
+        CircleSync::dropPendingMerges(members, circleId);
         members->deleteCircleUser(circleId);
+    }
     if (auto *circles = table<CircleTableModel>("circle"))
         circles->deleteCircleById(circleId);
     slot_onRecvEnCircleFinish();

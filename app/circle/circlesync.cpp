@@ -156,6 +156,13 @@ public:
             m_table, m_method.constData(), Qt::DirectConnection, Q_ARG(QString, m_key), Q_ARG(QVariant, m_list));
     }
 
+    // Waits for a merge under way; those of the answers taken so far are dropped.
+    static void dropPending(QObject *table, const QString &key)
+    {
+        QMutexLocker locker(&s_lock);
+        s_mergedOrder[qMakePair(table, key)] = ++s_lastOrder;
+    }
+
 private:
     static std::atomic<quint64> s_lastOrder;
     static QMutex s_lock;
@@ -173,6 +180,11 @@ QMutex OrderedMerge::s_lock;
 QHash<QPair<QObject *, QString>, quint64> OrderedMerge::s_mergedOrder;
 
 } // namespace
+
+void CircleSync::dropPendingMerges(QObject *table, const QString &key)
+{
+    OrderedMerge::dropPending(table, key);
+}
 
 EkAsyncTask *CircleSync::mergeTask(QObject *table, const char *method, const QString &key, const QVariant &list)
 {

@@ -31,6 +31,9 @@ public:
     // would sweep what the newer answer added.
     static EKSDK_NAMESPACE::EkAsyncTask *mergeTask(
         QObject *table, const char *method, const QString &key, const QVariant &list);
+    // Drops the merges for table and key of the answers taken so far (after one under way has
+    // finished): a removal calls it before deleting what they would store again.
+    static void dropPendingMerges(QObject *table, const QString &key);
     // Merges a circle-list answer (nothing for a failed one) into the shared circle table on a task
     // thread; once it has finished, on context's thread, ownDone for the user's own circles
     // (type 0) or orgDone for the organisation's.

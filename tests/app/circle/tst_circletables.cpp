@@ -5,6 +5,7 @@
 #include "circlemsghistorylistmodel.h"
 #include "circlemsglistmodel.h"
 #include "circlemsgtablemodel.h"
+#include "circlesync.h"
 #include "circletablemodel.h"
 #include "circleuserlistmodel.h"
 #include "circleusertablemodel.h"
@@ -200,6 +201,19 @@ private slots:
             { "circleuserlist", QVariantList { member("5", 1, "E") } } });
         QTRY_COMPARE(members()->getUserFromLocal("8").size(), 1);
         QCOMPARE(members()->getUserFromLocal("7").size(), 4);
+    }
+
+    // A member answer taken before its circle was removed stores nothing when merged after.
+    void memberAnswerMergedAfterTheRemovalStoresNothing()
+    {
+        exec("insert into circle(loginekid, orgid, circleid, circlename) values ('10001', '1001', '7', 'G')");
+        EKSDK_NAMESPACE::EkAsyncTask *late
+            = CircleSync::mergeTask(members(), "updateCircleUser", "7", QVariantList { member("1", 1, "A") });
+        controller()->deleteCircleRelatedMsg("7");
+        QSignalSpy finished(late, &QThread::finished);
+        late->start();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(column("select userekid from circleuser where circleid = '7'"), QStringList());
     }
 
     // Two merges of one circle at once store its members once.
