@@ -1966,6 +1966,41 @@ private slots:
     // The card of 张伟's circle: a notice that wraps shows whole. Its add-member dialog: members
     // show ticked and fixed, a tick outlives the next search, and the new member is stored with a
     // card that carries the phone.
+    // An addition the service answers after the dialog gave up ("操作超时!") is taken as it comes:
+    // the dialog closes and the new member shows, as when the answer comes in time.
+    void addMemberAnsweredLateStillAdds()
+    {
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane && pane->circleId() == m_project);
+        auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
+        QVERIFY(card);
+        QAbstractItemModel *members = card->memberList()->model();
+        QTRY_COMPARE_WITH_TIMEOUT(members->rowCount(), 3, kWaitMs);
+        QTest::mouseClick(card->addButton(), Qt::LeftButton);
+        QPointer<AddCircleUserDialog> picker;
+        QTRY_VERIFY((picker = mainWindow()->findChild<AddCircleUserDialog *>()) && picker->isVisible());
+        const auto closeDialog = qScopeGuard([&picker] { delete picker; });
+        typeText(picker->searchEdit(), "刘洋");
+        QTRY_COMPARE(picker->resultList()->count(), 1);
+        picker->resultList()->item(0)->setCheckState(Qt::Checked);
+
+        DevServerProcess &server = m_harness.server();
+        QVERIFY(!server.control("hold 92 on").contains("error"));
+        auto release = qScopeGuard([&server] { server.control("hold 92 off"); });
+        QTest::mouseClick(picker->okButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(picker->promptLabel()->isVisible(), kWaitMs);
+        QCOMPARE(picker->promptLabel()->text(), QString("操作超时!"));
+        release.dismiss();
+        QVERIFY(!server.control("hold 92 off").contains("error"));
+        QTRY_VERIFY_WITH_TIMEOUT(!picker, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(members->rowCount(), 4, kWaitMs);
+
+        // 刘洋 leaves again, for the cases after this one.
+        CircleControllerWidget::getInstance()->manageCircleUser(QVariantMap { { "type", 2 }, { "circleid", m_project },
+            { "userlist", QVariantList { QVariantMap { { "userekid", "10004" }, { "usertype", 0 }, { "name", "刘洋" } } } } });
+        QTRY_COMPARE_WITH_TIMEOUT(members->rowCount(), 3, kWaitMs);
+    }
+
     void addMemberDialogKnowsTheCircle()
     {
         CircleChatWidget *pane = shownPane<CircleChatWidget>();

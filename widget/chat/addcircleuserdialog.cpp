@@ -151,6 +151,7 @@ void AddCircleUserDialog::addTicked()
             { QStringLiteral("usertype"), 0 }, { QStringLiteral("name"), chosen.value() } });
     }
     m_waiting = true;
+    m_asked = true;
     m_prompt->hide();
     updateOkButton();
     m_answerTimer->start(EKSDK_NAMESPACE::EkTimings::ms(AnswerWaitMs));
@@ -159,12 +160,14 @@ void AddCircleUserDialog::addTicked()
 }
 
 // The answer to this dialog's addition: agreed closes it, refused keeps the ticks for another try.
+// One that comes after "操作超时!" is taken too: the service did what it says.
 void AddCircleUserDialog::onManageResult(const QVariant &answer)
 {
     const QVariantMap map = answer.toMap();
-    if (!m_waiting || map.value(QStringLiteral("type")).toInt() != AddMembers
+    if (!m_asked || map.value(QStringLiteral("type")).toInt() != AddMembers
         || map.value(QStringLiteral("circleid")).toString() != m_circleId)
         return;
+    m_asked = false;
     m_waiting = false;
     m_answerTimer->stop();
     bool isNumber = false;
