@@ -59,6 +59,20 @@ QJsonObject DevFileFaults::setRelayHold(const QString &arguments)
     return { { QStringLiteral("fileRelayHold"), double(bytes) } };
 }
 
+QJsonObject DevFileFaults::setDirectAtEntry(const QString &arguments)
+{
+    if (arguments == QLatin1String("off")) {
+        m_directAtEntry = -1;
+        return { { QStringLiteral("fileDirectAtEntry"), QStringLiteral("off") } };
+    }
+    bool ok = false;
+    const int ask = arguments.toInt(&ok);
+    if (!ok || ask < 1)
+        return failure(QStringLiteral("expects the number of an entry ask (from 1) or off"));
+    m_directAtEntry = ask;
+    return { { QStringLiteral("fileDirectAtEntry"), ask } };
+}
+
 QJsonObject DevFileFaults::setErrorAnswer(const QString &arguments)
 {
     if (arguments == QLatin1String("off")) {

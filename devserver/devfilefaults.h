@@ -37,12 +37,14 @@ public:
     // its first N bytes is kept, in order, until the switch goes off (a slow link that a test can
     // rely on).
     QJsonObject setRelayHold(const QString &arguments);
+    QJsonObject setDirectAtEntry(const QString &arguments);
 
     bool silent() const { return m_silent; }
     bool noCid() const { return m_noCid; }
     bool direct() const { return m_direct; }
     // The bytes of an online transfer relayed before the rest is kept; -1 while nothing is held.
     qint64 relayHoldAfter() const { return m_relayHoldAfter; }
+    int directAtEntry() const { return m_directAtEntry; }
     // The error code forced on answers to the action; 0 when none is.
     int errorFor(int action) const { return m_errors.value(action, 0); }
 
@@ -61,6 +63,7 @@ private:
     bool m_noCid = false;
     bool m_direct = true;
     qint64 m_relayHoldAfter = -1;
+    int m_directAtEntry = -1; // the receiver's entry ask that brings the direct link, -1 at pairing
     QHash<int, int> m_errors;
     CutUnit m_cutUnit = CutOff;
     qint64 m_cutAfter = 0;

@@ -13,6 +13,7 @@ namespace {
 
 const int kOnlineConnect = EKSDK_NAMESPACE::ActionOnlineConnect;
 const int kDirectLink = EKSDK_NAMESPACE::ActionDirectLink;
+const int kOnlineTransfer = EKSDK_NAMESPACE::ActionOnlineTransfer;
 const int kOnlineData = EKSDK_NAMESPACE::ActionOnlineData;
 // Messages kept for a side of an online transfer that has not logged in yet.
 const int kMaxQueued = 256;
@@ -133,7 +134,7 @@ void DevFileServer::joinOnline(DevFileSession *session)
                             .arg(session->sessionId()));
     for (const Queued &queued : std::exchange(pair.queued[side], {}))
         deliver(pair, side, queued.json, queued.data);
-    if (pair.sides[1 - side] && pair.sides[1 - side]->loggedIn())
+    if (pair.sides[1 - side] && pair.sides[1 - side]->loggedIn() && m_faults.directAtEntry() < 0)
         offerDirectLink(pair);
 }
 
@@ -148,6 +149,11 @@ void DevFileServer::leaveOnline(DevFileSession *session)
     const int side = sideOf(session);
     if (pair.sides[side] == session)
         pair.sides[side] = nullptr;
+    if (side == 1 && pair.acrossSwitch) {
+        pair.acrossSwitch = false;
+        for (const Queued &held : std::exchange(pair.heldAcrossSwitch, {}))
+            deliver(pair, 1, held.json, held.data);
+    }
     if (!pair.sides[0] && !pair.sides[1])
         m_pairs.erase(found);
 }
@@ -162,6 +168,8 @@ void DevFileServer::relay(DevFileSession *from, const QJsonObject &json, const Q
         return;
     }
     Pair &pair = *found;
+    if (directAtEntryAsk(pair, side, json, data))
+        return;
     if (json.value(QStringLiteral("action")).toInt() != kOnlineConnect) {
         if (!keepBack(pair, side, json, data))
             deliver(pair, 1 - side, json, data);
@@ -217,6 +225,27 @@ bool DevFileServer::keepBack(Pair &pair, int side, const QJsonObject &json, cons
     }
     pair.held.append({ json, data });
     DevFileSession::log(QStringLiteral("file relay action=%1 data=%2 held").arg(kOnlineData).arg(data.size()));
+    return true;
+}
+
+// With the direct link offered at an entry ask of the receiver: the ask goes on, the link is
+// offered once the sender's answer is here, and what the sender sends until the receiver leaves
+// the server is passed on only then.
+bool DevFileServer::directAtEntryAsk(Pair &pair, int side, const QJsonObject &json, const QByteArray &data)
+{
+    const int action = json.value(QStringLiteral("action")).toInt();
+    if (side == 0 && pair.acrossSwitch) {
+        pair.heldAcrossSwitch.append({ json, data });
+        DevFileSession::log(QStringLiteral("file relay action=%1 held across the switch").arg(action));
+        if (pair.heldAcrossSwitch.size() == 1)
+            offerDirectLink(pair);
+        return true;
+    }
+    if (side != 1 || action != kOnlineTransfer || m_faults.directAtEntry() < 1
+        || ++pair.entryAsks != m_faults.directAtEntry())
+        return false;
+    deliver(pair, 0, json, data);
+    pair.acrossSwitch = true;
     return true;
 }
 

@@ -67,6 +67,9 @@ private:
         QList<Queued> queued[2]; // for a side that has not logged in yet
         qint64 relayedData = 0; // the sender's file data passed on
         QList<Queued> held; // the sender's file data kept back by the relay hold
+        int entryAsks = 0; // the receiver's asks for a folder entry
+        bool acrossSwitch = false; // the sender's messages wait for the receiver to leave
+        QList<Queued> heldAcrossSwitch;
     };
 
     void acceptConnections();
@@ -75,6 +78,7 @@ private:
     static int sideOf(const DevFileSession *session);
     void deliver(Pair &pair, int side, const QJsonObject &json, const QByteArray &data);
     bool keepBack(Pair &pair, int side, const QJsonObject &json, const QByteArray &data);
+    bool directAtEntryAsk(Pair &pair, int side, const QJsonObject &json, const QByteArray &data);
     void offerDirectLink(Pair &pair);
 
     DevState &m_state;
