@@ -142,6 +142,8 @@ private slots:
     void entriesLeftOutAreToldToTheReceiver();
     void offerTakenAsTheDirectLinkComesArrives_data();
     void offerTakenAsTheDirectLinkComesArrives();
+    void folderMovedToTheLinkBetweenEntriesArrives_data();
+    void folderMovedToTheLinkBetweenEntriesArrives();
 
     void cleanup() { m_harness.reset(); }
 
@@ -409,6 +411,50 @@ void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives()
     QVERIFY2(m_sender.endStatus() == kStatusFinished, qPrintable(describe(m_sender)));
     const QJsonObject copy = callResult(*m_receiver.peer, QStringLiteral("peer.fileInfo"), { m_target }).toObject();
     QCOMPARE(copy.value(QStringLiteral("md5")).toString(), m_md5);
+}
+
+void TestOnlineOffers::folderMovedToTheLinkBetweenEntriesArrives_data()
+{
+    QTest::addColumn<int>("senderStack");
+    QTest::addColumn<int>("receiverStack");
+    QTest::addColumn<int>("type");
+    const struct
+    {
+        const char *name;
+        Stack stack;
+    } stacks[] = { { "widget", Pooled }, { "qml", PerTransfer } };
+    for (const auto &from : stacks) {
+        for (const auto &to : stacks)
+            QTest::addRow("%s to %s", from.name, to.name) << int(from.stack) << int(to.stack) << kOnlineDirect;
+    }
+}
+
+// The direct link comes once the receiver has asked for the folder's second entry through the
+// server; the sender's answer reaches the server only after the receiver has left it, and stays
+// there. The folder arrives whole all the same, over the link.
+void TestOnlineOffers::folderMovedToTheLinkBetweenEntriesArrives()
+{
+    startPair();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!m_harness->server().control(QStringLiteral("file-direct-at-entry 2")).contains(QStringLiteral("error")));
+    QString failure;
+    ListedFolderSteps::writeFolder(*m_sender.peer, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QString folder = m_sender.peer->home() + QStringLiteral("/tree");
+    offer(folder, QStringLiteral("tree"), false);
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(accept(m_receiver));
+    m_receiver.awaitEnd();
+    m_sender.awaitEnd();
+    QVERIFY2(m_receiver.endStatus() == kStatusFinished, qPrintable(describe(m_receiver)));
+    QVERIFY2(m_sender.endStatus() == kStatusFinished, qPrintable(describe(m_sender)));
+    QVERIFY(m_harness->server().logLines().filter(QStringLiteral("held across the switch")).size() > 0);
+    const QJsonArray sent = callResult(*m_sender.peer, QStringLiteral("peer.tree"), { folder }).toArray();
+    const QJsonArray copy = callResult(*m_receiver.peer, QStringLiteral("peer.tree"), { m_target }).toArray();
+    QVERIFY2(copy == sent, QJsonDocument(copy).toJson().constData());
 }
 
 EK_TEST_GUILESS_MAIN(TestOnlineOffers)

@@ -143,6 +143,8 @@ private:
     void announceItem(FileEvent &event);
     void sendOnlineConnect(bool wait);
     void announceNextEntry(FileEvent &event);
+    void announceEntryAgain();
+    bool isEntryAgain(const QJsonObject &announcement) const;
     void receiveAnnouncement(FileEvent &event);
 
     // folders
@@ -193,6 +195,8 @@ private:
     quint64 m_entryInode = 0;
     bool m_awaitingData = false; // receiver: a data request is out and its file not complete
     qint64 m_requestedFrom = -1; // receiver: position asked for again after a gap
+    QJsonObject m_unansweredEntry; // sender: the entry announced, before the receiver's next word
+    QString m_receivedEntry; // receiver: the folder entry taken last
     bool m_cancelSent = false;
     bool m_dataConfirmed = false; // offline: the server holds every byte, or every byte was written here
 

@@ -78,6 +78,7 @@ void EkFileParsesThread::folderTrans(QJsonObject json, QJsonObject &reply)
     const int kind = item.integer(QStringLiteral("itemtype"));
     m_item.moreEntries = item.flag(QStringLiteral("hasnextitem"));
     m_item.currentEntryPath = item.text(QStringLiteral("filename"));
+    m_receivedEntry = kind == WholeFolder ? QString() : m_item.currentEntryPath;
     m_writePos = 0;
     m_awaitingData = false;
     if (kind == WholeFolder) {

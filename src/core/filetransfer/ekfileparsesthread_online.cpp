@@ -129,6 +129,10 @@ void EkFileParsesThread::receiveAnnouncement(FileEvent &event)
     const QString cid = announcement.text(QStringLiteral("cid"));
     if (cid != m_item.cid)
         return;
+    if (isEntryAgain(event.json)) {
+        EkLog_Warning(kModule, QStringLiteral("EkFileParsesThread::receiveAnnouncement: the entry again, ignored"));
+        return;
+    }
     m_idText = cid;
     QJsonObject reply;
     if (announcement.number(QStringLiteral("itemtype")) == WholeFolder)
@@ -164,6 +168,7 @@ void EkFileParsesThread::receiveAnnouncement(FileEvent &event)
 void EkFileParsesThread::announceNextEntry(FileEvent &event)
 {
     const EkFileMessage request(event.json);
+    m_unansweredEntry = QJsonObject();
     if (m_file) {
         closeFile();
         m_folderSent += m_size - m_sendPos;
@@ -195,6 +200,26 @@ void EkFileParsesThread::announceNextEntry(FileEvent &event)
     insertFileTimes(json, m_item.currentEntryPath);
     FileEvent announcement { json, QByteArray(), event.socket };
     m_driver->SendUpLoad(announcement);
+    m_unansweredEntry = json;
+}
+
+// Announced through the server just before the switch, the entry may have reached it after the
+// receiver left it: it goes again, over the direct link.
+void EkFileParsesThread::announceEntryAgain()
+{
+    if (m_unansweredEntry.isEmpty())
+        return;
+    FileEvent announcement { m_unansweredEntry, QByteArray(), m_driver->connection() };
+    m_driver->SendUpLoad(announcement);
+}
+
+// The folder entry taken last, announced again: the sender's answer went once to the server and
+// once over the direct link.
+bool EkFileParsesThread::isEntryAgain(const QJsonObject &announcement) const
+{
+    const EkFileMessage entry(announcement);
+    return m_item.isFolder && !m_receivedEntry.isEmpty() && entry.integer(QStringLiteral("itemtype")) != WholeFolder
+        && entry.text(QStringLiteral("filename")) == m_receivedEntry;
 }
 
 void EkFileParsesThread::_onOnlineTransmitDataAction(FileEvent &event)
@@ -208,6 +233,7 @@ void EkFileParsesThread::_onOnlineTransmitDataAction(FileEvent &event)
     }
     if (m_item.mode != ModeUpload)
         return;
+    m_unansweredEntry = QJsonObject();
     const EkFileMessage cue(event.json);
     const QString startPos = cue.value(QStringLiteral("startPos")).toString();
     if (!startPos.isEmpty()) {
@@ -269,6 +295,10 @@ void EkFileParsesThread::slot_p2pConnected()
         QByteArray(), nullptr };
     m_driver->sendMessageInstant(logout);
     m_driver->closeMainSocket();
+    if (m_item.mode == ModeUpload) {
+        announceEntryAgain();
+        return;
+    }
     // Taken just before the switch, the sender's announcement may have gone to the server after
     // this side left it: the acceptance goes again, over the direct link.
     if (m_item.mode == ModeDownload && m_onlineStarted && m_idText.isEmpty()) {

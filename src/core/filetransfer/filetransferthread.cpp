@@ -103,6 +103,7 @@ void FileTransferThread::onRunFileTransfer(EKFileTransferItem item, int nThreadI
     m_nPackId = 0;
     m_nInterimCountdown = 0;
     m_bEntryAnnounced = false;
+    m_bEntryUnanswered = false;
     m_bEntriesChecked = false;
     m_bAnnounced = false;
     m_strOpenedTarget.clear();

@@ -107,11 +107,13 @@ private:
 
     // folders
     void _sendFolderEntry();
+    void _announceEntryAgain();
     void _leaveOutChangedEntries();
     void _receiveFolderFile(const QJsonObject &json);
     void _receiveFolderEntryData(const QJsonObject &json, const QByteArray &data);
     void _finishFolderEntry();
     void _receiveNextItem();
+    bool _isCurrentEntry(const QString &relativePath) const;
     void _refuseFolderEntry(const QString &why);
     QString _folderSettingsPath() const;
     void _createFolderSettings();
@@ -131,6 +133,7 @@ private:
     std::atomic<bool> m_bIdle { true };
     QMutex m_mutex;
     bool m_bEntryAnnounced = false; // sending a folder: the current entry was announced
+    bool m_bEntryUnanswered = false; // sending a folder: the receiver has said nothing since
     bool m_bEntriesChecked = false; // sending a folder: the changed entries were left out
     bool m_bAnnounced = false; // receiving online: the sender's announcement came
     QString m_strOpenedTarget; // receiving: the target already prepared in this job

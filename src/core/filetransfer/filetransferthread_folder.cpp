@@ -24,6 +24,7 @@ const qint64 kRequestEvery = 20;
 void FileTransferThread::_sendFolderEntry()
 {
     EK_FILE_THRANSFER_ITEM &item = m_transferItem;
+    m_bEntryUnanswered = false;
     if (m_bEntryAnnounced) {
         const quint32 index = m_pTransferIO->currentIndex();
         EK_FOLDER_SUB_FILE_INFO passed = m_pTransferIO->getSubFileInfo(index);
@@ -42,6 +43,16 @@ void FileTransferThread::_sendFolderEntry()
     }
     m_pProtocol->transferFolderFile(item, entry);
     m_bEntryAnnounced = true;
+    m_bEntryUnanswered = true;
+}
+
+// Announced through the server just before the switch, the entry may have reached it after the
+// receiver left it: it goes again, over the direct link.
+void FileTransferThread::_announceEntryAgain()
+{
+    if (!m_bEntryUnanswered)
+        return;
+    m_pProtocol->transferFolderFile(m_transferItem, m_pTransferIO->getSubFileInfo(m_pTransferIO->currentIndex()));
 }
 
 // Sending a folder, when the receiver takes it: the entries changed since the listing (a link or
@@ -108,6 +119,11 @@ void FileTransferThread::_receiveFolderFile(const QJsonObject &json)
     const qint64 kind = message.number(QStringLiteral("itemtype"));
     entry.nItemType = quint32(qMax<qint64>(0, kind));
 
+    if (kind != WholeFolder && _isCurrentEntry(entry.strRelativePath)) {
+        // The entry again (the sender's answer went once to the server and once over the link).
+        EkLog_Error(kModule, QStringLiteral("FileTransferThread::_receiveFolderFile: the entry again, ignored"));
+        return;
+    }
     if (kind == WholeFolder) {
         if (item.eFileType == WholeFolder) {
             // The folder again (the sender answered a repeated online connect): asking for its
@@ -164,6 +180,13 @@ void FileTransferThread::_receiveFolderFile(const QJsonObject &json)
         return;
     }
     m_pProtocol->transferFolderFileData(item, 0);
+}
+
+bool FileTransferThread::_isCurrentEntry(const QString &relativePath) const
+{
+    if (m_transferItem.eFileType != WholeFolder || m_pTransferIO->subFileCount() == 0)
+        return false;
+    return m_pTransferIO->getSubFileInfo(m_pTransferIO->currentIndex()).strRelativePath == relativePath;
 }
 
 void FileTransferThread::_receiveFolderEntryData(const QJsonObject &json, const QByteArray &data)

@@ -141,6 +141,7 @@ void FileTransferThread::_onOnlineDataAction(const QJsonObject &json, const QByt
 void FileTransferThread::_sendOnlineTransferData(const QJsonObject &json)
 {
     EK_FILE_THRANSFER_ITEM &item = m_transferItem;
+    m_bEntryUnanswered = false;
     const bool folder = item.eFileType != SingleFile;
     const quint32 index = m_pTransferIO->currentIndex();
     EK_FOLDER_SUB_FILE_INFO entry = m_pTransferIO->getSubFileInfo(index);
@@ -234,6 +235,8 @@ void FileTransferThread::_onP2pConnected()
     if (m_bIdle.load() || item.eTransferType != TransferOnline)
         return;
     m_pProtocol->onP2pConnected(item);
+    if (item.eMode == ModeUpload)
+        _announceEntryAgain();
     if (item.eMode != ModeDownload)
         return;
     // Taken just before the switch, the sender's announcement may have gone to the server after
