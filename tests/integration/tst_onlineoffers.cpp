@@ -120,6 +120,12 @@ struct Side
     }
 };
 
+const struct
+{
+    const char *name;
+    Stack stack;
+} kStacks[] = { { "widget", Pooled }, { "qml", PerTransfer } };
+
 QString describe(const Side &side)
 {
     const QJsonObject end = side.end();
@@ -178,15 +184,10 @@ void TestOnlineOffers::addPairs(bool ends)
     const struct
     {
         const char *name;
-        Stack stack;
-    } stacks[] = { { "widget", Pooled }, { "qml", PerTransfer } };
-    const struct
-    {
-        const char *name;
         int type;
     } paths[] = { { "direct", kOnlineDirect }, { "relayed", kOnlineRelayed } };
-    for (const auto &from : stacks) {
-        for (const auto &to : stacks) {
+    for (const auto &from : kStacks) {
+        for (const auto &to : kStacks) {
             for (const auto &path : paths) {
                 if (!ends) {
                     QTest::addRow("%s to %s, %s", from.name, to.name, path.name)
@@ -418,13 +419,8 @@ void TestOnlineOffers::folderMovedToTheLinkBetweenEntriesArrives_data()
     QTest::addColumn<int>("senderStack");
     QTest::addColumn<int>("receiverStack");
     QTest::addColumn<int>("type");
-    const struct
-    {
-        const char *name;
-        Stack stack;
-    } stacks[] = { { "widget", Pooled }, { "qml", PerTransfer } };
-    for (const auto &from : stacks) {
-        for (const auto &to : stacks)
+    for (const auto &from : kStacks) {
+        for (const auto &to : kStacks)
             QTest::addRow("%s to %s", from.name, to.name) << int(from.stack) << int(to.stack) << kOnlineDirect;
     }
 }
