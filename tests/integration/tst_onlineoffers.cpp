@@ -165,6 +165,8 @@ private:
     // The same for a file or folder of the sender's, the receiver's copy at m_target.
     void offer(const QString &path, const QString &remoteName, bool untilDirect = true);
     bool accept(const Side &receiver);
+    // The receiver accepts; both sides end done.
+    void acceptUntilBothFinish();
     static bool cancel(const Side &side);
 
     std::unique_ptr<Harness> m_harness;
@@ -272,6 +274,15 @@ bool TestOnlineOffers::accept(const Side &receiver)
     return receiver.stack == Pooled ? started.toBool() : started.toInt() == 1;
 }
 
+void TestOnlineOffers::acceptUntilBothFinish()
+{
+    QVERIFY(accept(m_receiver));
+    m_receiver.awaitEnd();
+    m_sender.awaitEnd();
+    QVERIFY2(m_receiver.endStatus() == kStatusFinished, qPrintable(describe(m_receiver)));
+    QVERIFY2(m_sender.endStatus() == kStatusFinished, qPrintable(describe(m_sender)));
+}
+
 bool TestOnlineOffers::cancel(const Side &side)
 {
     const QJsonValue cancelled = side.stack == Pooled
@@ -375,11 +386,9 @@ void TestOnlineOffers::entriesLeftOutAreToldToTheReceiver()
         return;
     QVERIFY(ListedFolderSteps::changeFolder(m_sender.peer->home()));
 
-    QVERIFY(accept(m_receiver));
-    m_receiver.awaitEnd();
-    m_sender.awaitEnd();
-    QVERIFY2(m_receiver.endStatus() == kStatusFinished, qPrintable(describe(m_receiver)));
-    QVERIFY2(m_sender.endStatus() == kStatusFinished, qPrintable(describe(m_sender)));
+    acceptUntilBothFinish();
+    if (QTest::currentTestFailed())
+        return;
     for (const Side *side : { &m_sender, &m_receiver }) {
         QVERIFY2(side->endLeftOut() == 3, qPrintable(describe(*side)));
         QVERIFY2(side->endTotal() == 10000, qPrintable(describe(*side)));
@@ -405,11 +414,9 @@ void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives()
     offer(size, false);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(accept(m_receiver));
-    m_receiver.awaitEnd();
-    m_sender.awaitEnd();
-    QVERIFY2(m_receiver.endStatus() == kStatusFinished, qPrintable(describe(m_receiver)));
-    QVERIFY2(m_sender.endStatus() == kStatusFinished, qPrintable(describe(m_sender)));
+    acceptUntilBothFinish();
+    if (QTest::currentTestFailed())
+        return;
     const QJsonObject copy = callResult(*m_receiver.peer, QStringLiteral("peer.fileInfo"), { m_target }).toObject();
     QCOMPARE(copy.value(QStringLiteral("md5")).toString(), m_md5);
 }
@@ -442,11 +449,9 @@ void TestOnlineOffers::folderMovedToTheLinkBetweenEntriesArrives()
     if (QTest::currentTestFailed())
         return;
 
-    QVERIFY(accept(m_receiver));
-    m_receiver.awaitEnd();
-    m_sender.awaitEnd();
-    QVERIFY2(m_receiver.endStatus() == kStatusFinished, qPrintable(describe(m_receiver)));
-    QVERIFY2(m_sender.endStatus() == kStatusFinished, qPrintable(describe(m_sender)));
+    acceptUntilBothFinish();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_harness->server().logLines().filter(QStringLiteral("held across the switch")).size() > 0);
     const QJsonArray sent = callResult(*m_sender.peer, QStringLiteral("peer.tree"), { folder }).toArray();
     const QJsonArray copy = callResult(*m_receiver.peer, QStringLiteral("peer.tree"), { m_target }).toArray();
