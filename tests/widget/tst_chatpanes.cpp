@@ -439,6 +439,22 @@ private:
         return panes;
     }
 
+    // The project circle's card with its three members, and its add-member dialog opened from it
+    // with 刘洋 found and ticked.
+    void openAddMemberDialogTickingLiuYang(CircleInfoWidget *&card, QPointer<AddCircleUserDialog> &picker)
+    {
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane && pane->circleId() == m_project);
+        card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
+        QVERIFY(card);
+        QTRY_COMPARE_WITH_TIMEOUT(card->memberList()->model()->rowCount(), 3, kWaitMs);
+        QTest::mouseClick(card->addButton(), Qt::LeftButton);
+        QTRY_VERIFY((picker = mainWindow()->findChild<AddCircleUserDialog *>()) && picker->isVisible());
+        typeText(picker->searchEdit(), "刘洋");
+        QTRY_COMPARE(picker->resultList()->count(), 1);
+        picker->resultList()->item(0)->setCheckState(Qt::Checked);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1920,18 +1936,12 @@ private slots:
         QFETCH(QString, prompt);
         QFETCH(QString, serverLog);
         const bool offLine = serverLog.isEmpty();
-        CircleChatWidget *pane = shownPane<CircleChatWidget>();
-        QVERIFY(pane && pane->circleId() == m_project);
-        auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
-        QVERIFY(card);
-        QTRY_COMPARE_WITH_TIMEOUT(card->memberList()->model()->rowCount(), 3, kWaitMs);
-        QTest::mouseClick(card->addButton(), Qt::LeftButton);
+        CircleInfoWidget *card = nullptr;
         QPointer<AddCircleUserDialog> picker;
-        QTRY_VERIFY((picker = mainWindow()->findChild<AddCircleUserDialog *>()) && picker->isVisible());
         const auto closeDialog = qScopeGuard([&picker] { delete picker; });
-        typeText(picker->searchEdit(), "刘洋");
-        QTRY_COMPARE(picker->resultList()->count(), 1);
-        picker->resultList()->item(0)->setCheckState(Qt::Checked);
+        openAddMemberDialogTickingLiuYang(card, picker);
+        if (QTest::currentTestFailed())
+            return;
 
         DevServerProcess &server = m_harness.server();
         const QRegularExpression requests("recv tcp/sub [^ ]+ cmd=92 ");
@@ -1970,19 +1980,13 @@ private slots:
     // the dialog closes and the new member shows, as when the answer comes in time.
     void addMemberAnsweredLateStillAdds()
     {
-        CircleChatWidget *pane = shownPane<CircleChatWidget>();
-        QVERIFY(pane && pane->circleId() == m_project);
-        auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
-        QVERIFY(card);
-        QAbstractItemModel *members = card->memberList()->model();
-        QTRY_COMPARE_WITH_TIMEOUT(members->rowCount(), 3, kWaitMs);
-        QTest::mouseClick(card->addButton(), Qt::LeftButton);
+        CircleInfoWidget *card = nullptr;
         QPointer<AddCircleUserDialog> picker;
-        QTRY_VERIFY((picker = mainWindow()->findChild<AddCircleUserDialog *>()) && picker->isVisible());
         const auto closeDialog = qScopeGuard([&picker] { delete picker; });
-        typeText(picker->searchEdit(), "刘洋");
-        QTRY_COMPARE(picker->resultList()->count(), 1);
-        picker->resultList()->item(0)->setCheckState(Qt::Checked);
+        openAddMemberDialogTickingLiuYang(card, picker);
+        if (QTest::currentTestFailed())
+            return;
+        QAbstractItemModel *members = card->memberList()->model();
 
         DevServerProcess &server = m_harness.server();
         QVERIFY(!server.control("hold 92 on").contains("error"));
