@@ -161,8 +161,8 @@ void MergeTask::run()
         endBatch();
     if (m_work || !table) {
         call();
-        emit finished();
         releaseList();
+        emit finished();
         return;
     }
     if (!batch) {
@@ -202,10 +202,11 @@ void MergeTask::endBatch()
                 task->call();
         }
     }
+    // finished() is the last a merge does with its task: whoever hears it may delete the task.
     for (const QPointer<MergeTask> &task : qAsConst(batch->ran)) {
         if (task) {
-            emit task->finished();
             task->releaseList();
+            emit task->finished();
         }
     }
     delete batch;

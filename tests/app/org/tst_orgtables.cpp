@@ -17,6 +17,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <atomic>
+
 namespace {
 
 // A merge whose statement fails, spoiling the transaction it runs in.
@@ -192,6 +194,21 @@ private:
 
 private slots:
     void init() { reset({ "emp", "dept", "enterprise" }); }
+
+    // finished() is the last a merge does with its task: the list it was given is let go before,
+    // so that whoever hears finished() may delete the task at once.
+    void mergeLetsItsListGoBeforeItFinishes()
+    {
+        const QVariantList rows { employee("lg1", "30901", "n1", "7") };
+        MergeTask *task = MergeTask::create(emps(), "updateEmp", 1001, QVariant(rows));
+        std::atomic<int> sharedAtFinish { -1 };
+        connect(task, &MergeTask::finished, [&rows, &sharedAtFinish] { sharedAtFinish = rows.isDetached() ? 0 : 1; });
+        QSignalSpy done(task, &MergeTask::finished);
+        task->start();
+        QVERIFY(done.wait());
+        QCOMPARE(sharedAtFinish.load(), 0);
+        task->deleteLater();
+    }
 
     void employeeMergeKeysOnUserNumber()
     {

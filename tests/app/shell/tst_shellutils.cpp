@@ -518,7 +518,8 @@ private slots:
         QSignalSpy merged(before, &MergeTask::finished);
         before->start();
         QVERIFY(merged.wait());
-        delete before;
+        // The task lives on the merge thread: it goes there.
+        before->deleteLater();
         MergeTask *late = nullptr;
         std::atomic<bool> lateMerged { false };
         QMetaObject::invokeMethod(
