@@ -66,7 +66,6 @@ AddCircleUserDialog::AddCircleUserDialog(const QString &circleId, QWidget *paren
     m_answerTimer = new QTimer(this);
     m_answerTimer->setSingleShot(true);
     connect(m_answerTimer, &QTimer::timeout, this, [this] {
-        m_waiting = false;
         showPrompt(tr("操作超时!"));
         updateOkButton();
     });
@@ -139,7 +138,7 @@ void AddCircleUserDialog::onItemChanged(QListWidgetItem *item)
 
 void AddCircleUserDialog::addTicked()
 {
-    if (m_chosen.isEmpty() || m_waiting)
+    if (m_chosen.isEmpty() || m_answerTimer->isActive())
         return;
     if (OnlineStatController::getInstance()->getOnlineStat() != 0) {
         showPrompt(tr("您已离线，请上线后重试！"));
@@ -150,11 +149,10 @@ void AddCircleUserDialog::addTicked()
         members.append(QVariantMap { { QStringLiteral("userekid"), chosen.key().toLongLong() },
             { QStringLiteral("usertype"), 0 }, { QStringLiteral("name"), chosen.value() } });
     }
-    m_waiting = true;
     m_asked = true;
     m_prompt->hide();
-    updateOkButton();
     m_answerTimer->start(EKSDK_NAMESPACE::EkTimings::ms(AnswerWaitMs));
+    updateOkButton();
     CircleControllerWidget::getInstance()->manageCircleUser(QVariantMap { { QStringLiteral("type"), AddMembers },
         { QStringLiteral("circleid"), m_circleId.toLongLong() }, { QStringLiteral("userlist"), members } });
 }
@@ -168,7 +166,6 @@ void AddCircleUserDialog::onManageResult(const QVariant &answer)
         || map.value(QStringLiteral("circleid")).toString() != m_circleId)
         return;
     m_asked = false;
-    m_waiting = false;
     m_answerTimer->stop();
     bool isNumber = false;
     if (map.value(QStringLiteral("result")).toInt(&isNumber) == 0 && isNumber) {
@@ -188,5 +185,5 @@ void AddCircleUserDialog::showPrompt(const QString &text)
 void AddCircleUserDialog::updateOkButton()
 {
     m_ok->setText(m_chosen.isEmpty() ? tr("确定") : tr("确定(%1)").arg(m_chosen.size()));
-    m_ok->setEnabled(!m_chosen.isEmpty() && !m_waiting);
+    m_ok->setEnabled(!m_chosen.isEmpty() && !m_answerTimer->isActive());
 }

@@ -44,7 +44,6 @@ private:
     QSet<QString> m_members;
     // Ticked colleagues: account number → card text sent as the member's name.
     QMap<QString, QString> m_chosen;
-    bool m_waiting = false;
     // An addition sent and not answered yet, also once the wait for it has run out.
     bool m_asked = false;
     QLineEdit *m_search = nullptr;
