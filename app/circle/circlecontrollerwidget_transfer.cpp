@@ -335,12 +335,14 @@ void CircleControllerWidget::refreshRecvFailedFile(QString strCircleId)
     FileListModel *list = rows.isEmpty() ? nullptr : fileListModel(strCircleId, FileKind);
     for (const QVariant &value : rows) {
         const QVariantMap row = value.toMap();
-        list->addFile(new File(-1, row.value(QStringLiteral("id")).toInt(), false,
-            row.value(QStringLiteral("filepath")).toString(), row.value(QStringLiteral("localname")).toString(),
-            row.value(QStringLiteral("content")).toString(), row.value(QStringLiteral("createdate")).toString(),
-            row.value(QStringLiteral("suffix")).toString(), row.value(QStringLiteral("totalsize")).toString(),
-            ServerTransfer, QVariantMap(), QStringLiteral("0B"), QStringLiteral("0KB/s"), QStringLiteral("0.0"), false,
-            QString(), 0, -1));
+        const int id = row.value(QStringLiteral("id")).toInt();
+        // The file server knows the offer by its message's guid: without it the download is refused.
+        const QString guid = QUuid(row.value(QStringLiteral("msgid")).toString()).toString();
+        list->addFile(new File(-1, id, false, row.value(QStringLiteral("filepath")).toString(),
+            row.value(QStringLiteral("localname")).toString(), row.value(QStringLiteral("content")).toString(),
+            row.value(QStringLiteral("createdate")).toString(), row.value(QStringLiteral("suffix")).toString(),
+            row.value(QStringLiteral("totalsize")).toString(), ServerTransfer, QVariantMap(), QStringLiteral("0B"),
+            QStringLiteral("0KB/s"), QStringLiteral("0.0"), false, guid, 0, -1));
     }
 }
 

@@ -2415,6 +2415,22 @@ private slots:
             QVERIFY2(asksNothing.seen.isEmpty(), qPrintable(asksNothing.seen.value(0).text));
         }
         QCOMPARE(offerState(), -1);
+
+        // Listed again, the offer is taken with the first 接收.
+        QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+        circle = MainWindowSteps::openCirclePane(m_shared, kWaitMs);
+        QVERIFY(circle);
+        offers = CircleControllerWidget::getInstance()->fileListModel(m_shared, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(offers->findFile(offerRecord) && transferList(circle), kWaitMs);
+        QVERIFY(clickTransferButton(circle, offerRecord, QStringLiteral("接收")));
+        const QString guid = QUuid(circleOffer.value("uuid").toString()).toString();
+        const auto bubble = [circle, guid] { return ProgramSteps::bubbleOf<RecordContentFile>(circle->recordsList(), guid); };
+        QTRY_VERIFY_WITH_TIMEOUT(bubble() && bubble()->getFileStateDescribe() == "离线接收文件成功", kWaitMs);
+        QCOMPARE(offerState(), 1);
+        QFile received(Core::getInstance()->getDefaultDir() + "/待收.txt");
+        QVERIFY(received.open(QIODevice::ReadOnly));
+        QCOMPARE(received.readAll(), QByteArray(20000, 'w'));
+        screenshot(mainWindow(), "offer-kept-over-log-out-taken");
     }
 };
 
