@@ -336,9 +336,11 @@ private:
     }
 
     // The next message of that type from A that B receives; empty when none came.
-    QJsonObject bReceives(int type)
+    QJsonObject bReceives(int type) { return receives(*m_b, type); }
+
+    QJsonObject receives(PeerProcess &peer, int type = 0)
     {
-        const auto got = m_b->waitForSignal("EkMessage.onGetMessage", messageFrom(kA, type));
+        const auto got = peer.waitForSignal("EkMessage.onGetMessage", messageFrom(kA, type));
         return got ? got->at(0).toObject() : QJsonObject();
     }
 
@@ -545,10 +547,20 @@ private slots:
 
     // A text the service takes and leaves unanswered while the link stays up (its heartbeats
     // answered) does not keep spinning: it ends as sent once the service answers a copy sent again,
-    // or as failed with "重发" after the last one, and a click on "重发" sends it.
+    // or as failed with "重发" after the last one, and a click on "重发" sends it. The one never
+    // answered is the first to 李娜: sent again, it keeps a time row above it.
     void unansweredTextEnds()
     {
         QFETCH(bool, answeredLate);
+        if (!answeredLate) {
+            QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where ekid = ?", { kC }), 0);
+            openFromTheTree({ { TreeModel::DeptNoRole, "3" }, { TreeModel::ContactEkidRole, kC } });
+        }
+        const auto backToB = qScopeGuard([this, answeredLate] {
+            if (!answeredLate)
+                openBFromTheTree();
+        });
+        PeerProcess *receiver = answeredLate ? m_b : m_c;
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
         RecordsList *records = pane->recordsList();
@@ -577,7 +589,7 @@ private slots:
         if (answeredLate) {
             QVERIFY(bubble() && bubble()->spinner() && !bubble()->spinner()->isHidden());
             server.control("message-silence off");
-            QCOMPARE(bReceives(0).value("msg").toString(), text);
+            QCOMPARE(receives(*receiver).value("msg").toString(), text);
             QTRY_VERIFY_WITH_TIMEOUT(sent(), kWaitMs);
             QTRY_VERIFY_WITH_TIMEOUT(QList<int>({ 1, 2, 4 }).contains(ProgramSteps::count(stateOf, { uuid })), kWaitMs);
             QVERIFY(!heart.contains(QVariantList { 1 }));
@@ -586,9 +598,13 @@ private slots:
             return;
         }
         RecordContentText *failed = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((failed = bubble()) && failed->resendLink() && failed->resendLink()->isVisible()
-                && (!failed->spinner() || failed->spinner()->isHidden()),
-            kWaitMs);
+        // It fails a while after the library's last copy: the wait lasts while copies go out.
+        QVERIFY(EkTest::waitWhileMoving(
+            [&] {
+                return (failed = bubble()) && failed->resendLink() && failed->resendLink()->isVisible()
+                    && (!failed->spinner() || failed->spinner()->isHidden());
+            },
+            [&] { return server.countLogLines(unanswered); }, kWaitMs));
         QVERIFY(!heart.contains(QVariantList { 1 }));
         QCOMPARE(OnlineStatController::getInstance()->getOnlineStat(), 0);
         records->scrollToBottom();
@@ -598,8 +614,23 @@ private slots:
         QLabel *link = failed->resendLink();
         QTRY_VERIFY(records->viewport()->rect().contains(link->mapTo(records->viewport(), link->rect().center())));
         QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
-        QCOMPARE(bReceives(0).value("msg").toString(), text);
+        QCOMPARE(receives(*receiver).value("msg").toString(), text);
         QTRY_VERIFY_WITH_TIMEOUT(sent(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QList<int>({ 1, 2, 4 }).contains(ProgramSteps::count(stateOf, { uuid })), kWaitMs);
+        const QString stored = ProgramSteps::row("select datetime from msgrecord where msgid = ?", { uuid })
+                                   .value("datetime")
+                                   .toDateTime()
+                                   .toString("hh:mm:ss");
+        const auto timeRowAbove = [records, &uuid]() -> QString {
+            const int row = records->rowOfMsgId(uuid);
+            if (row < 1 || records->itemKind(row - 1) != RecordsList::TimeItem)
+                return QString();
+            auto *time = qobject_cast<DateTimeItemWidget *>(records->itemWidget(records->item(row - 1)));
+            return time ? time->label()->text() : QString();
+        };
+        QTRY_COMPARE(timeRowAbove(), stored);
+        records->scrollToBottom();
+        screenshot(mainWindow(), "one-to-one-sent-again");
     }
 
     // Scrolling back through a thousand records stored with 刘洋, after a line written to him in his

@@ -260,10 +260,21 @@ private slots:
         const int T = RecordsList::TimeItem;
         const int R = RecordsList::RecordItem;
         QCOMPARE(kinds(list), (QList<int> { T, R, T, R, R }));
-        // The record after the second time row goes, and that time row with it.
+        // The record after the second time row goes, and that time row with it; the record after
+        // it, 450 s after the first time row, opens one of its own, as a rebuild would show it.
         auto *row = qobject_cast<RecordWidgetBase *>(list.itemWidget(list.item(3)));
         emit row->sigDelete(row->msgId());
+        QCOMPARE(kinds(list), (QList<int> { T, R, T, R }));
+        // The last record and its time row go: one that comes within the interval of the first
+        // time row joins it, one past it gets a time row.
+        row = qobject_cast<RecordWidgetBase *>(list.itemWidget(list.item(3)));
+        emit row->sigDelete(row->msgId());
+        QCOMPARE(kinds(list), (QList<int> { T, R }));
+        fillRecords(records, { 200, 460 });
+        QVERIFY(list.addRecordItem(records.index(3, 0), -1));
         QCOMPARE(kinds(list), (QList<int> { T, R, R }));
+        QVERIFY(list.addRecordItem(records.index(4, 0), -1));
+        QCOMPARE(kinds(list), (QList<int> { T, R, R, T, R }));
     }
 
     void wheelAtTheTopLoadsFiveOlderRecords()

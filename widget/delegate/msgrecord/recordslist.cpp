@@ -802,12 +802,8 @@ void RecordsList::onClearList()
 void RecordsList::_onDelItem(QString strMsgId, bool bRemoveTable)
 {
     const int row = rowOfMsgId(strMsgId);
-    if (row >= 0) {
-        const bool afterTimeRow = row > 0 && itemKind(row - 1) == TimeItem;
-        _removeRow(row);
-        if (afterTimeRow)
-            _removeRow(row - 1);
-    }
+    if (row >= 0)
+        _removeRecordRow(row);
     if (!bRemoveTable)
         return;
     // A record the model no longer holds has no row id to delete.
@@ -815,6 +811,29 @@ void RecordsList::_onDelItem(QString strMsgId, bool bRemoveTable)
     const QModelIndex index = actions.chatIndexOf(strMsgId);
     if (index.isValid())
         actions.deleteRecord(index.data(recordRole(m_type, RecordField::Id)).toInt());
+}
+
+// The time row above goes with the record; the records after it then follow the interval again
+// from the last time row left, so that the next one keeps a time row when it needs one, and a
+// record that comes later gets one as it would after a rebuild.
+void RecordsList::_removeRecordRow(int row)
+{
+    int at = row;
+    _removeRow(at);
+    if (at > 0 && itemKind(at - 1) == TimeItem)
+        _removeRow(--at);
+    _placeTimeRows(at, _timeRowBefore(at));
+}
+
+// The time of the last time row above that row (the time of the record it opens); the epoch when
+// there is none.
+QDateTime RecordsList::_timeRowBefore(int row) const
+{
+    for (int above = row - 1; above >= 0; --above) {
+        if (itemKind(above) == TimeItem && above + 1 < row)
+            return _recordTime(item(above + 1));
+    }
+    return QDateTime::fromSecsSinceEpoch(0);
 }
 
 void RecordsList::_removeRow(int row)

@@ -130,6 +130,8 @@ private:
     template <typename Model>
     void _bindModel(Model *model);
     void _removeRow(int row);
+    void _removeRecordRow(int row);
+    QDateTime _timeRowBefore(int row) const;
     void _putWidget(QListWidgetItem *item, QWidget *widget, int kind);
     int _rowWidth() const;
     void _fitRows();
