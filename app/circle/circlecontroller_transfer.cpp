@@ -563,8 +563,11 @@ void CircleController::reDownFile(int fileID, int msgID, int msgtype)
     files->updateOneRow({ { F::FileStateRole, NotTransferred }, { F::ProgressRole, 0 } },
         { { F::IdRole, fileID }, { F::CategoryRole, CircleCategory },
             { F::LoginEkidRole, DataManager::getInstance()->myselfText() } });
-    table->updateOneRow({ { R::DatetimeRole, QDateTime::currentDateTime() }, { R::NoDisplayRole, 0 } },
-        { { R::IdRole, msgID }, { R::LoginEkidRole, DataManager::getInstance()->myselfText() } });
+    // A file offered again keeps its time and its place in the chat.
+    CSqlTableModel::RoleMap record { { R::NoDisplayRole, 0 } };
+    if (msgtype != 3)
+        record.insert(R::DatetimeRole, QDateTime::currentDateTime());
+    table->updateOneRow(record, { { R::IdRole, msgID }, { R::LoginEkidRole, DataManager::getInstance()->myselfText() } });
     QString remote = info.value(QStringLiteral("remotename")).toString();
     QString filepath = info.value(QStringLiteral("filepath")).toString();
     int imagetype = 0;

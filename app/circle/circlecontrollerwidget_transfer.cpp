@@ -277,8 +277,12 @@ void CircleControllerWidget::redownFile(int fileID, int msgID, int msgtype)
         return;
     m_pFileMsgTable->updateOneRow(
         { { F::FileStateRole, NotTransferred }, { F::ProgressRole, 0 } }, { { F::IdRole, fileID }, { F::CategoryRole, CircleCategory } });
-    m_pCircleMsgTable->updateOneRow(
-        { { R::DatetimeRole, QDateTime::currentDateTime() }, { R::NoDisplayRole, 0 } }, { { R::IdRole, msgID } });
+    // A file offered again keeps its time and its place in the chat; a picture fetched again shows
+    // where it comes.
+    QMap<int, QVariant> record { { R::NoDisplayRole, 0 } };
+    if (msgtype != FileKind)
+        record.insert(R::DatetimeRole, QDateTime::currentDateTime());
+    m_pCircleMsgTable->updateOneRow(record, { { R::IdRole, msgID } });
     MediaMsgContent content;
     content.remoteName = info.value(QStringLiteral("remotename")).toString();
     content.fileName = info.value(QStringLiteral("localname")).toString();
@@ -303,6 +307,7 @@ void CircleControllerWidget::redownFile(int fileID, int msgID, int msgtype)
     uint transid = 0;
     QVariantMap extra;
     if (msgtype == FileKind) {
+        emit getMsgModel(circleid, 0)->sigUpdateItem(guid);
         emit openFileTransView(circleid);
     } else {
         const bool replace = QFileInfo::exists(local);

@@ -1973,10 +1973,20 @@ private slots:
         records->scrollToItem(records->item(records->rowOfMsgId(guid)));
         screenshot(mainWindow(), "circle-file-broken-" + link);
 
+        // A line written after the offer: the offer taken again keeps its place above it, and
+        // its time.
+        const QJsonObject after = circleMessage(m_shared, 0, QStringLiteral("收到了吗") + link, {});
+        const QString afterGuid = QUuid(after.value("uuid").toString()).toString();
+        EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { after });
+        QTRY_VERIFY_WITH_TIMEOUT(records->rowOfMsgId(afterGuid) > records->rowOfMsgId(guid), kWaitMs);
+        const QString timeOf = QStringLiteral("select datetime from circlemsg where msgid = ?");
+        const QDateTime offered = ProgramSteps::row(timeOf, { guid }).value("datetime").toDateTime();
+        const int rowBefore = records->rowOfMsgId(guid);
         QTest::mouseClick(linkOf(link), Qt::LeftButton);
         if (link == "repeatLink") {
             QTRY_COMPARE_WITH_TIMEOUT(offers->rowCount(), 1, kWaitMs);
             QCOMPARE(offers->index(0, 0).data(FileListModel::MsgIdRole).toInt(), rowId);
+            QCOMPARE(records->rowOfMsgId(guid), rowBefore);
             screenshot(mainWindow(), "circle-file-offered-again");
             clickOffer();
         }
@@ -1988,6 +1998,10 @@ private slots:
                 && ProgramSteps::bubbleOf<RecordContentFile>(records, guid)->getFileStateDescribe() == "离线接收文件成功",
             kWaitMs);
         QCOMPARE(ProgramSteps::count("select count(*) from circlemsg where msgid = ? and coalesce(nodisplay, 0) = 0", { guid }), 1);
+        if (link == "repeatLink") {
+            QCOMPARE(ProgramSteps::row(timeOf, { guid }).value("datetime").toDateTime(), offered);
+            QVERIFY(records->rowOfMsgId(guid) < records->rowOfMsgId(afterGuid));
+        }
         // "续传" asked the file server for the rest only.
         if (link == "continueReceiveLink")
             QCOMPARE(m_harness.server().countLogLines(QRegularExpression("file send name=" + remote + " from=[1-9]")), 1);

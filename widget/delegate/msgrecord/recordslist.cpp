@@ -1153,6 +1153,9 @@ void RecordsList::_onRerecvMsg(QString strMsgId)
         return;
     RecordActions(m_type, m_id)
         .receiveAgain(_attachmentId(index), index.data(recordRole(m_type, RecordField::Id)).toInt(), type);
+    // A circle's file is offered again where it stands, at its time; the bubble follows its state.
+    if (m_type == WIDGET_CIRCLE && type == ChatMsgType::File)
+        return;
     _onDelItem(strMsgId, false);
 }
 
