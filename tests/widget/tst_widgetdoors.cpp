@@ -32,6 +32,7 @@
 #include "elidedlabel.h"
 #include "messageboxcloser.h"
 #include "messagelistwidget.h"
+#include "msgabstractlistmodel.h"
 #include "msgrecordwidget.h"
 #include "orgsteps.h"
 #include "programsteps.h"
@@ -1481,6 +1482,56 @@ private slots:
         QVERIFY(place.height() >= row->height());
         QVERIFY(rows->visualItemRect(rows->item(at + 1)).top() > place.top() + row->height() - 1);
         screenshot(mainWindow(), "history-file-whole");
+    }
+
+    // 消息记录 open beside the chat follows what arrives, as the pane does: 王芳's text and picture
+    // in the one-to-one history, her text and the file 张伟 takes in the circle's, and his own line.
+    void openHistoryFollowsWhatArrives()
+    {
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("记录页开着"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        MsgRecordWidget *history = openHistoryAnew(pane);
+        QVERIFY(history);
+        const auto shownInHistory = [](MsgRecordWidget *page, const QString &guid) {
+            return QTest::qWaitFor([page, guid] { return rowOfHistory(page->list(), guid) >= 0; }, kWaitMs);
+        };
+        const QJsonObject text = message(0, QStringLiteral("开着记录页也能看到"), {});
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { text });
+        QVERIFY(shownInHistory(history, text.value("uuid").toString()));
+        const QString remote = uploadPicture("记录页.png", QColor(0x88, 0x44, 0x22));
+        QVERIFY(!remote.isEmpty());
+        const QJsonObject picture = message(2, remote, attachment("记录页.png", "png"));
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { picture });
+        QVERIFY(shownInHistory(history, picture.value("uuid").toString()));
+        QCOMPARE(history->counterText(), QStringLiteral("%1/%1").arg(history->model()->totalPage()));
+        screenshot(mainWindow(), "history-follows-one-to-one");
+
+        CircleChatWidget *circle = MainWindowSteps::openCirclePane(m_shared, kWaitMs);
+        QVERIFY(circle);
+        QTest::mouseClick(circle->findChild<QPushButton *>("msgRecordBtn"), Qt::LeftButton);
+        MsgRecordWidget *circleHistory = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((circleHistory = circle->findChild<MsgRecordWidget *>()) && circleHistory->isVisible(), kWaitMs);
+        const QJsonObject circleText = circleMessage(m_shared, 0, QStringLiteral("群里开着记录页"), {});
+        EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { circleText });
+        QVERIFY(shownInHistory(circleHistory, QUuid(circleText.value("uuid").toString()).toString()));
+        const QString fileRemote = upload("记录页.txt", QByteArray(12000, 'h'));
+        const QJsonObject file = circleMessage(m_shared, 3, fileRemote, attachment("记录页.txt", "txt"));
+        EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { file });
+        FileListModel *offers = CircleControllerWidget::getInstance()->fileListModel(m_shared, 3);
+        const QString fileGuid = QUuid(file.value("uuid").toString()).toString();
+        QTRY_VERIFY_WITH_TIMEOUT(offers->modelIndexByUuid(fileGuid).isValid() && transferList(circle), kWaitMs);
+        QVERIFY(clickTransferButton(circle, offers->modelIndexByUuid(fileGuid).data(FileListModel::MsgIdRole).toInt(),
+            QStringLiteral("接收")));
+        QVERIFY(shownInHistory(circleHistory, fileGuid));
+        TextInputedWidget *input = circle->toolBar()->inputBox();
+        input->setFocus();
+        MainWindowSteps::typeText(input, QStringLiteral("我也说一句"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgramSteps::row("select msgid from circlemsg where msg = ?", { QStringLiteral("我也说一句") }).isEmpty(), kWaitMs);
+        QVERIFY(shownInHistory(circleHistory,
+            ProgramSteps::row("select msgid from circlemsg where msg = ?", { QStringLiteral("我也说一句") }).value("msgid").toString()));
+        screenshot(mainWindow(), "history-follows-circle");
     }
 
     // 王芳 sends 张伟 her card ("发送我的名片" of the other interface) twice, a day's session apart,

@@ -1,7 +1,11 @@
 #include "msgrecordwidget.h"
 
+#include "chatcontrollerwidget.h"
+#include "circlecontrollerwidget.h"
+#include "circlemsgbaselistmodel.h"
 #include "historyrecordslist.h"
 #include "msgabstractlistmodel.h"
+#include "msgbaselistmodel.h"
 #include "pushbutton.h"
 
 #include <QCalendarWidget>
@@ -9,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+
+#include <utility>
 
 namespace {
 const QString Images = QStringLiteral(":/widget/components/images/");
@@ -29,6 +35,7 @@ MsgRecordWidget::MsgRecordWidget(QString id, int kind, QWidget *parent)
     InitMsgRecordWidgetLayout();
     InitMsgRecordData();
     InitConnectSignals();
+    followChat();
 }
 
 MsgRecordWidget::~MsgRecordWidget() = default;
@@ -82,6 +89,43 @@ void MsgRecordWidget::InitConnectSignals()
     connect(m_btnPrevious, &QPushButton::clicked, this, &MsgRecordWidget::slot_btnPrePageClicked);
     connect(m_btnNext, &QPushButton::clicked, this, &MsgRecordWidget::slot_btnNextPageClicked);
     connect(m_btnLast, &QPushButton::clicked, this, &MsgRecordWidget::slot_btnLastPageClicked);
+}
+
+void MsgRecordWidget::followChat()
+{
+    QObject *chat = nullptr;
+    if (m_kind == 0)
+        chat = ChatControllerWidget::getInstance()->getModel(m_id, 0);
+    else
+        chat = CircleControllerWidget::getInstance()->getMsgModel(m_id, 0);
+    if (!chat)
+        return;
+    // A record joins the chat when it is stored, or once it shows (a file at the end of its
+    // transfer); its bubble changes with its state.
+    connect(chat, SIGNAL(sigAddItemToList(QString, int)), this, SLOT(followSoon()));
+    connect(chat, SIGNAL(sigUpdateItem(QString)), this, SLOT(followSoon()));
+    connect(chat, SIGNAL(sigUpdateList()), this, SLOT(followSoon()));
+    if (qobject_cast<MsgBaseListModel *>(chat))
+        connect(chat, SIGNAL(sigAddItemsToList(QStringList)), this, SLOT(followSoon()));
+}
+
+void MsgRecordWidget::followSoon()
+{
+    if (std::exchange(m_arrivalsDue, true))
+        return;
+    QMetaObject::invokeMethod(this, &MsgRecordWidget::takeInArrivals, Qt::QueuedConnection);
+}
+
+void MsgRecordWidget::takeInArrivals()
+{
+    m_arrivalsDue = false;
+    if (!m_model)
+        return;
+    if (m_model->currentPage() >= m_model->totalPage())
+        m_model->refresh();
+    else
+        m_model->refreshKeepingPage();
+    showPage();
 }
 
 QString MsgRecordWidget::counterText() const

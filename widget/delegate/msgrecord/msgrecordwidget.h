@@ -39,6 +39,9 @@ public slots:
     void slot_btnLastPageClicked();
     void slot_onCalendarWidgetClicked(QDate date);
 
+private slots:
+    void followSoon();
+
 private:
     void InitMsgRecordWidgetLayout();
     void InitMsgRecordData();
@@ -47,6 +50,11 @@ private:
     void showPage();
     void setButtons();
     void closeCalendar();
+    // What reaches the conversation reaches the open page too: the page showing the newest records
+    // takes the new ones in (those of the day it shows), any other page keeps its place and counts
+    // them. Once per turn of the event loop, however many come.
+    void followChat();
+    void takeInArrivals();
 
     QLabel *m_title = nullptr;
     HistoryRecordsList *m_list = nullptr;
@@ -63,4 +71,5 @@ private:
     int m_currentPage = 0;
     int m_pageCount = 0;
     QCalendarWidget *m_calendar = nullptr;
+    bool m_arrivalsDue = false;
 };
