@@ -133,7 +133,15 @@ private slots:
         QCOMPARE(bubble.getFileStateDescribe(), text);
         QLabel *state = stateLabel(bubble);
         QVERIFY(state);
-        QCOMPARE(state->text(), text);
+        // The whole reason is readable: shown whole, or cut with the whole as its tool tip; beside
+        // the links, not under them.
+        bubble.grab();
+        const bool whole = state->text() == text && state->fontMetrics().horizontalAdvance(text) <= state->width();
+        QVERIFY2(whole || EkTest::shownToolTip(state->toolTip()) == text, qPrintable(state->text() + " / " + state->toolTip()));
+        for (auto *link : bubble.findChildren<HyperLinkLabel *>()) {
+            if (link->isVisibleTo(&bubble) && link->geometry().top() < state->geometry().bottom())
+                QVERIFY2(!link->geometry().intersects(state->geometry()), qPrintable(link->objectName()));
+        }
         QCOMPARE(state->objectName() == "12-color6-label", text.contains("成功"));
         QCOMPARE(bubble.findChild<QLabel *>("onlineIcon")->isVisibleTo(&bubble), online);
         QCOMPARE(shownLinks(bubble), links);

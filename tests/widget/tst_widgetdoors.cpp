@@ -1,4 +1,6 @@
 #include "caudiodevices.h"
+#include "datamanager.h"
+#include "cdatabase.h"
 #include "testscene.h"
 #include "cardwidget.h"
 #include "chatcontrollerwidget.h"
@@ -54,6 +56,7 @@
 #include "utils.h"
 
 #include <QBuffer>
+#include <QSqlQuery>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QCalendarWidget>
@@ -269,21 +272,25 @@ private:
     }
 
     // 李娜's pane from the organisation tree (市场部), by a double click on her row.
-    ChatWidget *openLiNaFromTheTree()
+    ChatWidget *openLiNaFromTheTree() { return openFromTheTree("3", "10003"); }
+
+    // A colleague's pane from the organisation tree, by a double click on the row in that
+    // department.
+    ChatWidget *openFromTheTree(const QString &deptno, const QString &ekid)
     {
         clickTab(2);
-        const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
-        if (!QTest::qWaitFor([&market] { return MainWindowSteps::rowAt(market).isValid(); }, kWaitMs)
-            || !MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(market), kWaitMs))
+        const QList<MainWindowSteps::TreeStep> department { { TreeModel::DeptNoRole, deptno } };
+        if (!QTest::qWaitFor([&department] { return MainWindowSteps::rowAt(department).isValid(); }, kWaitMs)
+            || !MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(department), kWaitMs))
             return nullptr;
-        const auto lina = [&market] {
-            return MainWindowSteps::treeRow(MainWindowSteps::rowAt(market), TreeModel::ContactEkidRole, "10003");
+        const auto colleague = [&department, &ekid] {
+            return MainWindowSteps::treeRow(MainWindowSteps::rowAt(department), TreeModel::ContactEkidRole, ekid);
         };
-        if (!QTest::qWaitFor([&lina] { return lina().isValid(); }, kWaitMs))
+        if (!QTest::qWaitFor([&colleague] { return colleague().isValid(); }, kWaitMs))
             return nullptr;
-        MainWindowSteps::doubleClickTreeRow(lina());
+        MainWindowSteps::doubleClickTreeRow(colleague());
         auto *pane = qobject_cast<ChatWidget *>(mainWindow()->rightStack()->currentWidget());
-        return pane && pane->peer() == QLatin1String("10003") ? pane : nullptr;
+        return pane && pane->peer() == ekid ? pane : nullptr;
     }
 
     // Double-clicks the picture of a bubble as a person does; the viewer it opens. The bubble is
@@ -1532,6 +1539,50 @@ private slots:
         QVERIFY(shownInHistory(circleHistory,
             ProgramSteps::row("select msgid from circlemsg where msg = ?", { QStringLiteral("我也说一句") }).value("msgid").toString()));
         screenshot(mainWindow(), "history-follows-circle");
+    }
+
+    // A file 张伟 sent 刘洋 that failed on the file server's time-out, kept from an earlier session:
+    // its bubble's reason beside 打开 and 打开文件夹 is cut in its middle, the whole reason shows
+    // where the mouse rests on it.
+    void failedUploadTellsItsWholeReason()
+    {
+        const QString guid = QUuid::createUuid().toString();
+        const QString own = DataManager::getInstance()->myselfText();
+        const QString org = DataManager::getInstance()->orgId();
+        QSqlQuery insert(CDatabase::getInstance()->connection());
+        insert.prepare("insert into msgrecord(loginekid, msgtype, msgid, send, read, ekid, name, content, datetime, "
+                       "msgstate, orgid, nodesplay, category) values (?, 3, ?, 1, 1, '10004', '刘洋', '', ?, 3, ?, 0, 0)");
+        for (const QVariant &value : QVariantList { own, guid, QDateTime::currentDateTime().addSecs(-600), org })
+            insert.addBindValue(value);
+        QVERIFY(insert.exec());
+        const int record = insert.lastInsertId().toInt();
+        insert.prepare("insert into filemsg(loginekid, orgid, msgid, category, localname, totalsize, createdate, suffix, "
+                       "filepath, filetrantype, filestate, progress, imagetype) values (?, ?, ?, 0, '周报.txt', '2KB', "
+                       "'2026-12-14', 'txt', ?, 2, 4, 0.3, 0)");
+        for (const QVariant &value : QVariantList { own, org, record, QUrl::fromLocalFile(m_files.filePath("周报.txt")).toString() })
+            insert.addBindValue(value);
+        QVERIFY(insert.exec());
+        ChatWidget *pane = openFromTheTree("2", "10004");
+        QVERIFY(pane);
+        RecordContentFile *bubble = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((bubble = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), guid)), kWaitMs);
+        pane->recordsList()->scrollToItem(pane->recordsList()->item(pane->recordsList()->rowOfMsgId(guid)));
+        const QString reason = QStringLiteral("服务器超时，请检查网络是否异常");
+        QCOMPARE(bubble->getFileStateDescribe(), reason);
+        QLabel *state = nullptr;
+        for (auto *label : bubble->findChildren<QLabel *>()) {
+            if (label->property("role").toString() == QLatin1String("state"))
+                state = label;
+        }
+        QVERIFY(state);
+        QTRY_VERIFY(state->isVisible());
+        state->repaint();
+        auto *open = bubble->findChild<HyperLinkLabel *>("openLink");
+        QVERIFY(open && open->isVisible());
+        QVERIFY(state->geometry().right() < open->geometry().left());
+        QVERIFY2(state->text() != reason, qPrintable(state->text()));
+        QVERIFY(showsToolTip(state, state->rect().center(), reason));
+        screenshot(mainWindow(), "failed-upload-reason");
     }
 
     // 王芳 sends 张伟 her card ("发送我的名片" of the other interface) twice, a day's session apart,

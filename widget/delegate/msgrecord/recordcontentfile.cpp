@@ -156,9 +156,8 @@ bool RecordContentFile::initLabels()
     m_sizeLabel->setTextFormat(Qt::PlainText);
     m_sizeLabel->setText(QStringLiteral("(%1)").arg(file.value(QStringLiteral("totalsize")).toString()));
     const QString state = getFileStateDescribe();
-    m_stateLabel = new QLabel(this);
-    m_stateLabel->setTextFormat(Qt::PlainText);
-    m_stateLabel->setText(state);
+    // A reason longer than the room beside the links is cut in its middle, the whole of it its tool tip.
+    m_stateLabel = new ElidedLabel(state, this);
     if (state.contains(QStringLiteral("成功")))
         m_stateLabel->setObjectName(QStringLiteral("12-color6-label"));
     else
@@ -265,8 +264,7 @@ void RecordContentFile::layOut()
     auto *lower = new QHBoxLayout;
     lower->setSpacing(5);
     lower->addWidget(m_onlineIcon, 0, Qt::AlignLeft);
-    lower->addWidget(m_stateLabel, 0, Qt::AlignLeft);
-    lower->addStretch();
+    lower->addWidget(m_stateLabel, 1);
     lower->addWidget(m_openLink, 0, Qt::AlignRight);
     lower->addWidget(m_openFolderLink, 0, Qt::AlignRight);
     outer->addLayout(upper);

@@ -50,7 +50,7 @@ private:
     QLabel *m_typeIcon = nullptr;
     ElidedLabel *m_nameLabel = nullptr;
     QLabel *m_sizeLabel = nullptr;
-    QLabel *m_stateLabel = nullptr;
+    ElidedLabel *m_stateLabel = nullptr;
     QLabel *m_onlineIcon = nullptr;
     HyperLinkLabel *m_openLink = nullptr;
     HyperLinkLabel *m_openFolderLink = nullptr;
