@@ -29,6 +29,7 @@
 #include "logincontroller.h"
 #include "mainwindowsteps.h"
 #include "mainuserinfo.h"
+#include "maintabitem.h"
 #include "memberhistoryrecordwidget.h"
 #include "defaultpagewidget.h"
 #include "elidedlabel.h"
@@ -603,6 +604,32 @@ private slots:
         QTRY_VERIFY(!quickWindow("changeSkinView"));
         QCOMPARE(utils->readConfig("fontfamily", "AppFont").toString(), font);
         QCOMPARE(settings->skinColour(), QString("#1e9e6a"));
+        // The left column's chosen tab takes the skin too: its caption, picture and marker.
+        MainTabItem *chosen = nullptr;
+        for (MainTabItem *item : mainWindow()->findChildren<MainTabItem *>()) {
+            if (item->state() == MainTabItem::Selected)
+                chosen = item;
+        }
+        QVERIFY(chosen);
+        const auto inColour = [](const QLabel *label) {
+            const QImage image = label->pixmap() ? label->pixmap()->toImage() : QImage();
+            int opaque = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.alpha() < 250)
+                        continue;
+                    if (pixel.rgb() != QColor("#1e9e6a").rgb())
+                        return false;
+                    ++opaque;
+                }
+            }
+            return opaque > 0;
+        };
+        QTRY_COMPARE(chosen->textLabel()->palette().color(QPalette::WindowText).name(), QString("#1e9e6a"));
+        QVERIFY(inColour(chosen->iconLabel()));
+        QVERIFY(inColour(chosen->markerLabel()));
+        screenshot(mainWindow(), "skin-chosen-tab");
         skin = open();
         QVERIFY(skin);
         QCOMPARE(marked(skin), QList<int> { 2 });
@@ -616,6 +643,7 @@ private slots:
         EkTest::click(skin, "btnClose");
         QTRY_VERIFY(!quickWindow("changeSkinView"));
         QCOMPARE(settings->skinColour(), QString("#0067b8"));
+        QTRY_COMPARE(chosen->textLabel()->palette().color(QPalette::WindowText).name(), QString("#0065b2"));
     }
 
     // The member form lays itself out from its rows: every row and its buttons show inside the

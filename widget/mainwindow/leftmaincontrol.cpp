@@ -8,6 +8,10 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+namespace {
+const char *const DefaultSkin = "#0067b8";
+} // namespace
+
 LeftMainControl::LeftMainControl(QWidget *parent)
     : QWidget(parent)
 {
@@ -63,6 +67,10 @@ void LeftMainControl::useDarkStyle()
     m_userInfo->setTextColor(true);
     m_selectTab->setDarkBackGround(true);
     m_commonButtons->setDarkBackGround(true);
+    // The chosen tab shows in the skin's colour, as the other windows' tabs do; the default skin
+    // keeps its own pictures.
+    const QColor skin = palette().color(QPalette::Window);
+    m_selectTab->setSkinColour(skin.rgb() == QColor(DefaultSkin).rgb() ? QColor() : skin);
 }
 
 bool LeftMainControl::isDarkBackGround(const QColor &colour)

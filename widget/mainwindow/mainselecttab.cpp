@@ -82,6 +82,12 @@ void MainSelectTab::setDarkBackGround(bool dark)
         item->setDarkBackGroud(dark);
 }
 
+void MainSelectTab::setSkinColour(const QColor &colour)
+{
+    for (MainTabItem *item : qAsConst(m_items))
+        item->setSkinColour(colour);
+}
+
 void MainSelectTab::onUnreadMessage(bool bUnread)
 {
     if (bUnread == m_unread)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 
@@ -20,6 +21,7 @@ public:
     void setCurrentTab(Tab_Index index);
     Tab_Index currentTab() const { return m_current; }
     void setDarkBackGround(bool dark);
+    void setSkinColour(const QColor &colour);
     // The item of tab 1 to 4; null otherwise.
     MainTabItem *item(int index) const;
 

@@ -4,7 +4,23 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
+
+namespace {
+
+// The picture's shape in that colour.
+QPixmap tinted(const QPixmap &picture, const QColor &colour)
+{
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), colour);
+    painter.end();
+    return QPixmap::fromImage(image);
+}
+
+} // namespace
 
 MainTabItem::MainTabItem(QWidget *parent)
     : QWidget(parent)
@@ -61,11 +77,25 @@ void MainTabItem::setIcon(const QString &name)
 void MainTabItem::setCurrentTab(bool selected)
 {
     m_state = selected ? Selected : Normal;
-    if (selected)
-        m_marker->setPixmap(QPixmap(QStringLiteral(":/qml/ekvo/delegate/images/appmanager/selectedlistindex.png")));
-    else
-        m_marker->clear();
+    setMarker();
     showLook();
+}
+
+void MainTabItem::setSkinColour(const QColor &colour)
+{
+    m_skin = colour;
+    setMarker();
+    showLook();
+}
+
+void MainTabItem::setMarker()
+{
+    if (m_state != Selected) {
+        m_marker->clear();
+        return;
+    }
+    const QPixmap marker(QStringLiteral(":/qml/ekvo/delegate/images/appmanager/selectedlistindex.png"));
+    m_marker->setPixmap(m_skin.isValid() ? tinted(marker, m_skin) : marker);
 }
 
 void MainTabItem::setDarkBackGroud(bool dark)
@@ -86,7 +116,7 @@ void MainTabItem::setTextColor()
 {
     QColor colour = Qt::black;
     if (m_state == Selected)
-        colour = QColor(QStringLiteral("#0065b2"));
+        colour = m_skin.isValid() ? m_skin : QColor(QStringLiteral("#0065b2"));
     else if (m_state == Normal && m_dark)
         colour = Qt::white;
     QPalette palette = m_text->palette();
@@ -108,7 +138,8 @@ void MainTabItem::setItemIcon()
 {
     if (m_iconName.isEmpty())
         return;
-    m_icon->setPixmap(QPixmap(getItemPath()));
+    const QPixmap picture(getItemPath());
+    m_icon->setPixmap(m_state == Selected && m_skin.isValid() ? tinted(picture, m_skin) : picture);
 }
 
 void MainTabItem::setItemBackground()

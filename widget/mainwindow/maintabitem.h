@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 class QLabel;
@@ -21,6 +22,8 @@ public:
     void setIcon(const QString &name);
     void setCurrentTab(bool selected);
     void setDarkBackGroud(bool dark);
+    // The selected look's colour (its caption, picture and marker); invalid for the default look.
+    void setSkinColour(const QColor &colour);
     void setTextColor();
     void setItemIcon();
     void setItemBackground();
@@ -29,6 +32,9 @@ public:
     int state() const { return m_state; }
     QString iconName() const { return m_iconName; }
     QString text() const;
+    QLabel *markerLabel() const { return m_marker; }
+    QLabel *iconLabel() const { return m_icon; }
+    QLabel *textLabel() const { return m_text; }
 
 signals:
     void sig_clicked();
@@ -38,6 +44,7 @@ protected:
 
 private:
     void showLook();
+    void setMarker();
 
     QLabel *m_marker = nullptr;
     QLabel *m_icon = nullptr;
@@ -45,4 +52,5 @@ private:
     QString m_iconName;
     int m_state = Normal;
     bool m_dark = false;
+    QColor m_skin;
 };
