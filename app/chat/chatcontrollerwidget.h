@@ -217,6 +217,9 @@ private:
     // sendImageAudioFile; false when nothing was uploaded.
     bool _sendImageAudio(const QString &ekid, const QUrl &url, EkMessageType msgType, uint nSecond, int nSign);
     void _addDatabaseFileMessage(const QString &ekid, int row, unsigned char msgstate);
+    void _noteOfferTime(const EKSDK_NAMESPACE::EkMessageStatusArgs &args);
+    // The key of a sent file's transfer row under which the time of its offer is kept.
+    static QString _offeredAtKey();
     void _rememberUploadFolder(const QString &localPath);
     void _askPlatforms(const QString &ekid);
     // The speed text of a row whose transfer the manager has or has not taken up yet.

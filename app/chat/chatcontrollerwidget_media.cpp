@@ -249,6 +249,9 @@ void ChatControllerWidget::_addDatabaseFileMessage(const QString &ekid, int row,
                                        { F::DoneSizeRole, value(FileListModel::DoneSizeRole) },
                                        { F::OrgIdRole, MessageStore::orgId() } },
             { { F::MsgIdRole, id }, { F::CategoryRole, 0 }, { F::LoginEkidRole, MessageStore::ownEkid() } });
+        const QDateTime offered = value(FileListModel::ExtraRole).toMap().value(_offeredAtKey()).toDateTime();
+        if (offered.isValid())
+            msgRecordTable->updateTimeById(id, offered);
     }
     list->removeFile(index);
     emit getModel(ekid, 0)->sigAddItemToList(uuid, -1);

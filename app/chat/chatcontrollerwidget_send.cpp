@@ -6,6 +6,7 @@
 #include "datamanager.h"
 #include "ekmessage.h"
 #include "ekutils.h"
+#include "filelistmodel.h"
 #include "messagelistcontroller.h"
 #include "messagestore.h"
 #include "msgbaselistmodel.h"
@@ -113,8 +114,33 @@ void ChatControllerWidget::updateMsgState(QString peerEkid, int id, int msgstate
 
 void ChatControllerWidget::slot_onGetMessageStatus(EkMessageStatusArgs args)
 {
+    _noteOfferTime(args);
     if (msgRecordTable)
         m_deliveryStates->add(args);
+}
+
+// A file sent directly is stored when its transfer ends; the service's time of its offer, which
+// the receiver's record bears, is kept for it until then.
+void ChatControllerWidget::_noteOfferTime(const EkMessageStatusArgs &args)
+{
+    if (args.status != 2 && args.status != 4)
+        return;
+    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
+    for (FileListModel *list : qAsConst(fileLists)) {
+        if (list->id() != peer || list->kind() != ChatMsgType::File)
+            continue;
+        const QModelIndex row = list->modelIndexByUuid(args.uuid.toString());
+        if (!row.isValid() || !row.data(FileListModel::SendRole).toBool())
+            continue;
+        QVariantMap extra = row.data(FileListModel::ExtraRole).toMap();
+        extra.insert(_offeredAtKey(), EKSDK_NAMESPACE::EkUtils::doubleToDateTime(args.time));
+        list->setData(row, extra, FileListModel::ExtraRole);
+    }
+}
+
+QString ChatControllerWidget::_offeredAtKey()
+{
+    return QStringLiteral("offeredat");
 }
 
 // A delivery report stored: the loaded copies too, so that a record whose time moved back stays

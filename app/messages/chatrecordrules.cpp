@@ -100,8 +100,9 @@ QMap<int, QVariant> ChatRecordRules::receiptChanges(
     QMap<int, QVariant> values;
     if (stateFollows)
         values.insert(R::MsgStateRole, status);
+    // The service's time of the message, which its receiver is given too.
     if (status == 2 || status == 4)
-        values.insert(R::DatetimeRole, EKSDK_NAMESPACE::EkUtils::doubleToDateTime(reportTime - 1.0 / 86400));
+        values.insert(R::DatetimeRole, EKSDK_NAMESPACE::EkUtils::doubleToDateTime(reportTime));
     if (status == 10) {
         values.insert(R::MsgStateRole, 1);
         values.insert(R::SignRole, 2);

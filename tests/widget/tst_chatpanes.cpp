@@ -512,9 +512,17 @@ private slots:
         const QString hostile = "下午三点 <b>开会</b> <img src=x>";
         const QRegularExpression sent("message ekid=10001 to=10002 ");
         const int before = m_harness.server().countLogLines(sent);
-        QCOMPARE(sendTyped(pane, hostile).value("msg").toString(), hostile);
+        const QJsonObject got = sendTyped(pane, hostile);
+        QCOMPARE(got.value("msg").toString(), hostile);
         QVERIFY(m_harness.server().waitForLog(sent, before + 1, kWaitMs));
         QCOMPARE(m_harness.server().countLogLines(sent), before + 1);
+        // Once the service has answered, the text bears on both sides the time the service gave it.
+        const QString acknowledged = "select datetime from msgrecord where msgid = ? and msgstate in (2, 4)";
+        const QString uuid = QUuid(got.value("uuid").toString()).toString();
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgramSteps::row(acknowledged, { uuid }).isEmpty(), kWaitMs);
+        const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+        QCOMPARE(ProgramSteps::row(acknowledged, { uuid }).value("datetime").toDateTime().toString(format),
+            QDateTime::fromString(got.value("sendDate").toString(), Qt::ISODateWithMs).toLocalTime().toString(format));
         QVERIFY(pane->toolBar()->inputBox()->toPlainText().isEmpty());
         screenshot(mainWindow(), "one-to-one");
     }

@@ -191,6 +191,7 @@ private:
     QString m_shared; // 王芳's circle with 张伟 in it
     QString m_own; // 张伟's own circle
     QTemporaryDir m_files;
+    QDateTime m_offerDate; // the service's time of the last offer 王芳 was made
 
     // 王芳 puts a file on the file server; its remote name.
     QString upload(const QString &name, const QByteArray &bytes)
@@ -450,6 +451,7 @@ private:
             return QString();
         }
         const QString uuid = offer.value("uuid").toString();
+        m_offerDate = QDateTime::fromString(offer.value("sendDate").toString(), Qt::ISODateWithMs).toLocalTime();
         const QString target = m_wang->home() + "/in/tree";
         QDir().mkpath(m_wang->home() + "/in");
         const PeerReply registered = m_wang->invoke("EKFileTransferManager.downloadFile",
@@ -461,7 +463,9 @@ private:
                 return item.value("strUuid").toString() == uuid && item.value("eStatus").toInt() == status;
             }, kWaitMs));
         };
-        if (receiving == 0 || !reported(9)
+        // She takes it in a later second than it was offered, as a person does: the two times differ.
+        const bool later = QTest::qWaitFor([this] { return QDateTime::currentDateTime().addSecs(-1) > m_offerDate; }, kWaitMs);
+        if (receiving == 0 || !reported(9) || !later
             || !m_wang->invoke("EKFileTransferManager.startOnlineTransfer", { double(receiving), target }).result.toBool()
             || !reported(4)) {
             qWarning("王芳 did not receive tree");
@@ -2353,6 +2357,12 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(lineShown(), kWaitMs);
         QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where msgtype = 8 and content = ?", { notice }), 1);
+        // The folder sent bears the time of its offer, as 王芳's record of it does.
+        if (sent) {
+            const QDateTime stored
+                = ProgramSteps::row("select datetime from msgrecord where msgid = ?", { QUuid(uuid).toString() }).value("datetime").toDateTime();
+            QCOMPARE(stored.toString("yyyy-MM-dd hh:mm:ss"), m_offerDate.toString("yyyy-MM-dd hh:mm:ss"));
+        }
         pane->recordsList()->scrollToBottom();
         screenshot(mainWindow(), sent ? "folder-changed-sent" : "folder-changed-received");
     }
