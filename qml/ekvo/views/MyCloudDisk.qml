@@ -520,22 +520,25 @@ FramelessWindow {
         return transferView
     }
 
-    // A hidden list comes up at the screen point when one is given.
-    function openTransfers(tab, at) {
+    // A hidden list comes up below the tool bar, its right edge under that of "传输列表": the
+    // button and the tools stay in sight.
+    function openTransfers(tab) {
         var view = transferWindow()
         if (!view)
             return
-        if (at && !view.visible)
+        if (!view.visible) {
+            var at = transfers.mapToGlobal(transfers.width - view.width, transfers.height + 6)
             Placement.showAt(view, at, Screen.desktopAvailableWidth, Screen.desktopAvailableHeight)
+        }
         view.showTab(tab)
     }
 
-    // "传输列表" opens the list at the mouse cursor, or closes it.
+    // "传输列表" opens the list on its records, or closes it.
     function toggleTransfers() {
         if (transferView && transferView.visible)
             transferView.hide()
         else
-            openTransfers(2, windowcontroller.screenpoint())
+            openTransfers(2)
     }
 
     function askClose() {

@@ -470,24 +470,32 @@ private slots:
         MainWindowSteps::clickTab(MainSelectTab::Tab_Message);
     }
 
-    // "传输列表" comes up at the pointer, kept on the screen; a second click hides it.
-    void transferListOpensAtThePointer()
+    // "传输列表" comes up below the tool bar, on the screen, leaving its button and the tools in
+    // sight wherever the pointer is; a second click hides it.
+    void transferListOpensBelowTheTools()
     {
         openOwnDisk();
         EkTest::waitForLayout(disk());
         QQuickItem *button = EkTest::windowItem(disk(), "cloudTransfers");
         QVERIFY(button);
-        const QPoint at = disk()->mapToGlobal(EkTest::centreOf(button));
-        QCursor::setPos(at);
-        QTRY_COMPARE(QCursor::pos(), at);
+        const QRect buttonAt(disk()->mapToGlobal(button->mapToScene(QPointF(0, 0)).toPoint()),
+            QSize(int(button->width()), int(button->height())));
+        QCursor::setPos(buttonAt.center());
+        QTRY_COMPARE(QCursor::pos(), buttonAt.center());
         click(disk(), "cloudTransfers");
         QQuickWindow *transfers = waitForWindow("fileTransShareView");
         QVERIFY(transfers);
+        QTRY_VERIFY(transfers->geometry().top() > buttonAt.bottom());
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(transfers->position(), QPoint(qMin(at.x(), screen.width() - transfers->width()),
-                                            qMin(at.y(), screen.height() - transfers->height())));
         QVERIFY(screen.contains(transfers->geometry()));
-        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(EkTest::screenshotPath("clouddisk-transfers-at-pointer.png")));
+        for (const char *tool : { "cloudUpload", "cloudUploadFolder", "cloudNewFolder", "cloudTransfers" }) {
+            QQuickItem *item = EkTest::windowItem(disk(), QLatin1String(tool));
+            QVERIFY(item);
+            const QRect place(disk()->mapToGlobal(item->mapToScene(QPointF(0, 0)).toPoint()),
+                QSize(int(item->width()), int(item->height())));
+            QVERIFY2(!transfers->geometry().intersects(place), tool);
+        }
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(EkTest::screenshotPath("clouddisk-transfers-below-the-tools.png")));
         click(disk(), "cloudTransfers");
         QTRY_VERIFY(!transfers->isVisible());
         closeDisk();
