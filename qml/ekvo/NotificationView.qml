@@ -123,14 +123,15 @@ FramelessWindow {
                                                   "msgtype": shownMsgtype, "extra": "" })
     }
 
-    // The send window follows the answer itself.
+    // The send window follows the answer itself: a refusal it shows is not told here again.
     function onSendMsgResult(answer) {
         if (Number(answer.result) === 0) {
             alert.show("新建通知成功")
             showDefault()
             return
         }
-        alert.show("新建通知失败")
+        if (!newnotificationview)
+            alert.show("新建通知失败")
     }
 
     function onRecvDetails(answer) {

@@ -136,6 +136,8 @@ private slots:
         click(editor, "notificationSaveButton");
         QVERIFY(m_server.waitForLog(QRegularExpression("notification ekid=10001 number=\\d+ recipients=0 result=1")));
         QTRY_COMPARE_WITH_TIMEOUT(text(editor, "alertText"), QString("新建通知失败"), kWaitMs);
+        // Told once, where it was written: the notifications window behind says nothing.
+        QVERIFY(!EkTest::itemShown(view, "alertText") || text(view, "alertText") != QString("新建通知失败"));
         QVERIFY(window("newNotification"));
         QCOMPARE(text(editor, "notificationCaptionField"), QString("被拒"));
         QCOMPARE(text(editor, "notificationContentBox"), QString("这条会被拒绝"));
