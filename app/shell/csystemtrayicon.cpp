@@ -543,7 +543,10 @@ void CSystemTrayIcon::onOpenMainWindow()
     QWindow *window = _logined() ? controller->getMainWindow() : controller->getLoginWindow();
     if (!window)
         return;
-    if (window->isVisible())
+    // A docked main window comes back out of its strip.
+    if (_logined() && controller->isDocked())
+        controller->setShowMainWindow(true);
+    else if (window->isVisible())
         window->hide();
     else
         window->requestActivate();

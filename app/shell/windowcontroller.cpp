@@ -7,6 +7,8 @@
 #include "messagestore.h"
 #include "shellstartup.h"
 #include "desktopopener.h"
+#include "dockstrip.h"
+#include "settingscontroller.h"
 #include "utils.h"
 
 #include <QCursor>
@@ -169,6 +171,9 @@ WindowController::WindowController(QObject *parent)
 WindowController::~WindowController()
 {
     delete m_pTimer;
+    // A window outlives nothing of the application: after it, the strip is left to the process's end.
+    if (QGuiApplication::instance())
+        delete m_pDockStrip;
 }
 
 bool WindowController::widgetInterface()
@@ -269,6 +274,7 @@ void WindowController::destroyMainWindow()
     if (m_pMainWindow)
         m_pMainWindow->deleteLater();
     m_pMainWindow = nullptr;
+    _hideDockStrip();
 }
 
 void WindowController::destroyNotificationWindow()
@@ -497,12 +503,23 @@ QList<int> WindowController::slideDownSteps(int height)
     return steps;
 }
 
-int WindowController::dockedY(int height)
+QRect WindowController::dockStripRect(const QRect &frame, const QRect &screen)
 {
-    return DockedStrip - height;
+    return { frame.x(), screen.top(), frame.width(), DockedStrip };
 }
 
-// Blocks the GUI thread for the five steps, as the slide is meant to be seen.
+bool WindowController::isDocked() const
+{
+    return m_pDockStrip && m_pDockStrip->isVisible();
+}
+
+QWindow *WindowController::dockStrip() const
+{
+    return m_pDockStrip;
+}
+
+// Blocks the GUI thread for the five steps, as the slide is meant to be seen. A window manager
+// may hold the window on the screen meanwhile; it ends at the top edge in any case.
 void WindowController::_slideDown(QWindow *window)
 {
     const QRect outer = window->frameGeometry();
@@ -512,14 +529,53 @@ void WindowController::_slideDown(QWindow *window)
     }
 }
 
+// Out of sight but for its strip: the main window hides where it stands (a window manager would
+// not let a framed window leave the screen) and a strip window of its own takes its two rows.
+void WindowController::_dock(const QRect &frame)
+{
+    QScreen *screen = m_pMainWindow->screen();
+    if (!m_pDockStrip)
+        m_pDockStrip = new DockStrip;
+    m_pDockStrip->setColour(QColor(SettingsController::getInstance()->skinColour(QStringLiteral("#54b3e1"))));
+    m_pDockStrip->setScreen(screen);
+    m_pDockStrip->setGeometry(dockStripRect(frame, screen ? screen->geometry() : frame));
+    m_pDockStrip->show();
+    m_pMainWindow->hide();
+}
+
+void WindowController::_undock()
+{
+    if (m_pMainWindow && !m_pMainWindow->isVisible()) {
+        const QRect outer = m_pMainWindow->frameGeometry();
+        m_pMainWindow->setFramePosition({ outer.x(), slideDownSteps(outer.height()).first() });
+        m_pMainWindow->show();
+        _slideDown(m_pMainWindow);
+    }
+    _hideDockStrip();
+}
+
+void WindowController::_hideDockStrip()
+{
+    if (m_pDockStrip)
+        m_pDockStrip->hide();
+}
+
 // The window with the frame a window manager gives it (the window itself when it has none): a
 // person drags a framed window only until its title bar meets the screen's top edge.
 void WindowController::slot_onTimeout()
 {
-    if (!LoginController::getInstance()->getLogined())
+    if (!LoginController::getInstance()->getLogined()) {
+        _hideDockStrip();
         return;
+    }
     if (!m_pMainWindow) {
+        _hideDockStrip();
         EkLog_Debug(LogModule, QStringLiteral("m_pMainWindow is null"));
+        return;
+    }
+    if (isDocked()) {
+        if (m_pDockStrip->geometry().contains(QCursor::pos()) || m_bShowMainWindow)
+            _undock();
         return;
     }
     const QRect outer = m_pMainWindow->frameGeometry();
@@ -528,8 +584,8 @@ void WindowController::slot_onTimeout()
             _slideDown(m_pMainWindow);
         return;
     }
-    if (outer.top() <= 0)
-        m_pMainWindow->setFramePosition({ outer.x(), dockedY(outer.height()) });
+    if (outer.top() <= 0 && m_pMainWindow->isVisible())
+        _dock(outer);
 }
 
 // A visible window gives up its native window and stays listed; a hidden one leaves the list and

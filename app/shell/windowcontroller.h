@@ -12,13 +12,15 @@
 #include <QWidget>
 #include <QWindow>
 
+class DockStrip;
 class QScreen;
 class QTimer;
 
 // Keeper of the well-known windows of the running interface (log-in, main and tray pop-up, widget
 // or QML by model/showwidget, plus the QML notice and alert windows) and owner of the window
 // registries. It places the QML log-in window, re-scales the stored rectangle when the desktop is
-// resized, and docks the QML main window at the top edge of the screen. It owns no window.
+// resized, and docks the QML main window at the top edge of the screen. It owns no window but the
+// docked main window's strip.
 class WindowController : public QObject, public EkSingleton<WindowController>
 {
     Q_OBJECT
@@ -105,8 +107,12 @@ public:
     static QPoint rescaledPosition(const QRect &stored, const QRect &storedScreen, const QRect &screen);
     // The y positions of the slide down, out of the docked position, for a window that high.
     static QList<int> slideDownSteps(int height);
-    // The y of a docked window: only its two bottom pixel rows stay on screen.
-    static int dockedY(int height);
+    // Where the strip of a main window docked from that frame lies: its two rows at the top of
+    // the screen, as wide as the window.
+    static QRect dockStripRect(const QRect &frame, const QRect &screen);
+    // Docked, the main window is hidden and its strip shows.
+    bool isDocked() const;
+    QWindow *dockStrip() const;
 
 public slots:
     void slot_onTimeout();
@@ -126,6 +132,9 @@ private:
     void _watchScreen(QScreen *screen);
     QWindow *_qmlWindowOnScreen() const;
     void _slideDown(QWindow *window);
+    void _dock(const QRect &frame);
+    void _undock();
+    void _hideDockStrip();
 
     WindowManager m_chatWindowManager;
     WindowManager m_circleChatWindowManager;
@@ -149,6 +158,7 @@ private:
     QPointer<QWindow> m_pWorkAlertWindow;
     QPointer<QWindow> m_pOrgCrmAlertWindow;
     QTimer *m_pTimer = nullptr;
+    DockStrip *m_pDockStrip = nullptr;
     QPointer<QScreen> m_watchedScreen;
     bool m_bShowMainWindow = false;
 };

@@ -6,6 +6,8 @@
 #include "qmldoorsteps.h"
 #include "windowmanagersession.h"
 
+#include <QCursor>
+
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -72,6 +74,45 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::WindowManagerSession::above(alerts, item), kStackingWaitMs);
         QVERIFY(EkTest::clickNamed(alerts, QStringLiteral("workAlertRow0"), Qt::LeftButton, true));
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::WindowManagerSession::above(item, alerts), kStackingWaitMs);
+    }
+
+    // The main view moved to the top edge, as a person drags it there, docks under the window
+    // manager too: nothing of it in sight but a strip of two rows in its header's colour at the
+    // top of the screen, which the pointer touches to bring it back; the pointer elsewhere docks
+    // it again.
+    void mainViewDocksUnderTheWindowManager()
+    {
+        QQuickWindow *main = qmlMainWindow();
+        const QPoint away(20, QGuiApplication::primaryScreen()->geometry().height() - 20);
+        const QColor header("#54b3e1");
+        QVERIFY(!main->frameGeometry().contains(away));
+        QCursor::setPos(away);
+        main->setFramePosition(QPoint(main->frameGeometry().x(), 0));
+        const int x = main->frameGeometry().x();
+        // The rows of the screen it still covers.
+        const auto rowsInSight = [main] { return main->isVisible() ? qMax(0, main->frameGeometry().bottom() + 1) : 0; };
+        const auto stripShown = [x, &header] {
+            const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return shown.pixelColor(x + 40, 1) == header && shown.pixelColor(x + 40, 2) != header;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(rowsInSight() == 0 && stripShown(),
+            qPrintable(QStringLiteral("%1 rows of the main view in sight").arg(rowsInSight())), kAlertsWaitMs);
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(EkTest::screenshotPath(QStringLiteral("alertwindows-main-docked.png"))));
+
+        QCursor::setPos(x + 40, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(main->isExposed() && main->frameGeometry().top() == 0, kAlertsWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(main->position() + QPoint(4, 4)) == header,
+            kAlertsWaitMs);
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(EkTest::screenshotPath(QStringLiteral("alertwindows-main-slid-out.png"))));
+
+        QCursor::setPos(away);
+        QTRY_VERIFY_WITH_TIMEOUT(rowsInSight() == 0 && stripShown(), kAlertsWaitMs);
+        // Back where a person reaches it, for what follows.
+        QCursor::setPos(x + 40, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(main->isExposed() && main->frameGeometry().top() == 0, kAlertsWaitMs);
+        main->setFramePosition(QPoint(x, 100));
+        QTRY_COMPARE_WITH_TIMEOUT(main->frameGeometry().top(), 100, kAlertsWaitMs);
     }
 };
 

@@ -79,7 +79,14 @@ private:
 
     static WindowController *windows() { return WindowController::getInstance(); }
 
-    static int dockedY() { return 2 - qmlMainWindow()->height(); }
+    // Out of sight, its strip of two rows at the top edge, as wide as its frame.
+    static bool docked()
+    {
+        QQuickWindow *main = qmlMainWindow();
+        QWindow *strip = windows()->dockStrip();
+        return windows()->isDocked() && !main->isVisible() && strip
+            && strip->geometry() == QRect(main->frameGeometry().x(), 0, main->frameGeometry().width(), 2);
+    }
 
     // The screen with every window on it.
     static void screenshot(const QString &name)
@@ -104,7 +111,7 @@ private:
         QQuickWindow *main = qmlMainWindow();
         QCursor::setPos(awayFromTheMainWindow());
         main->setPosition(main->x(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(main->y(), dockedY(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(docked(), kWaitMs);
     }
 
     // 王芳's picture in this program's store, as a fetched picture is kept; empty: none. A picture
@@ -171,16 +178,15 @@ private slots:
     {
         QQuickWindow *main = qmlMainWindow();
         dockTheMainWindow();
-        QCOMPARE(main->geometry().bottom(), 1);
         screenshot("docked");
 
         QCursor::setPos(main->x() + 40, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(main->y(), 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(main->isVisible() && main->y() == 0 && !windows()->isDocked(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(mainWindowPainted(), kWaitMs);
         screenshot("slid-out");
 
         QCursor::setPos(awayFromTheMainWindow());
-        QTRY_COMPARE_WITH_TIMEOUT(main->y(), dockedY(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(docked(), kWaitMs);
     }
 
     // "打开主面板" of the tray slides the docked window out, the pointer elsewhere; once the user
@@ -191,7 +197,7 @@ private slots:
         dockTheMainWindow();
         QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("打开主面板")));
         QCursor::setPos(awayFromTheMainWindow());
-        QTRY_COMPARE_WITH_TIMEOUT(main->y(), 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(main->isVisible() && main->y() == 0 && !windows()->isDocked(), kWaitMs);
         QVERIFY(EkTest::activateWindow(main, kWaitMs));
         QVERIFY(windows()->showMainWindow());
         QTRY_VERIFY_WITH_TIMEOUT(mainWindowPainted(), kWaitMs);
@@ -203,9 +209,14 @@ private slots:
         QVERIFY(EkTest::activateWindow(about, kWaitMs));
         // The menu's click left the pointer over the window.
         QCursor::setPos(awayFromTheMainWindow());
-        QTRY_COMPARE_WITH_TIMEOUT(main->y(), dockedY(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(docked(), kWaitMs);
         QVERIFY(!windows()->showMainWindow());
         closeWindow(about);
+        // Out again by its strip, and away from the top edge for the cases after this one.
+        QCursor::setPos(main->x() + 40, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(main->isVisible() && main->y() == 0, kWaitMs);
+        main->setPosition(main->x(), 100);
+        QTRY_COMPARE_WITH_TIMEOUT(main->y(), 100, kWaitMs);
     }
 
     // The desktop grows from the size the place was stored on: the stored place is scaled with it

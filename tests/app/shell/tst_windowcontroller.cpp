@@ -365,7 +365,7 @@ private slots:
     {
         QCOMPARE(WindowController::slideDownSteps(620), QList<int>({ -496, -372, -248, -124, 0 }));
         QCOMPARE(WindowController::slideDownSteps(7), QList<int>({ -5, -4, -2, -1, 0 }));
-        QCOMPARE(WindowController::dockedY(620), -618);
+        QCOMPARE(WindowController::dockStripRect(QRect(100, 0, 280, 620), QRect(0, 0, 1280, 800)), QRect(100, 0, 280, 2));
     }
 
     void docking()
@@ -379,17 +379,26 @@ private slots:
 
         controller->slot_onTimeout();
         QCOMPARE(main->y(), 0);
+        QVERIFY(!controller->isDocked());
 
+        // Docked: out of sight, its strip of two rows in its place.
         LoginController::getInstance()->setLogined(true);
+        const auto docked = [&] {
+            return controller->isDocked() && !main->isVisible()
+                && controller->dockStrip()->geometry() == QRect(100, 0, 300, 2);
+        };
         controller->slot_onTimeout();
-        QCOMPARE(main->y(), WindowController::dockedY(400));
+        QVERIFY(docked());
         controller->slot_onTimeout();
-        QCOMPARE(main->y(), WindowController::dockedY(400));
+        QVERIFY(docked());
 
-        // The mouse on the two rows left on screen slides it back.
+        // The mouse on the strip slides it back.
         QCursor::setPos(150, 1);
         controller->slot_onTimeout();
+        QVERIFY(main->isVisible());
         QCOMPARE(main->y(), 0);
+        QVERIFY(!controller->isDocked());
+        QVERIFY(!controller->dockStrip()->isVisible());
 
         // Opened from the tray: it stays out with the mouse elsewhere.
         QCursor::setPos(screen().bottomRight());
