@@ -34,7 +34,8 @@ const QSet<QString> &runnableSuffixes()
         QStringLiteral("url"), QStringLiteral("flatpak"), QStringLiteral("xdgapp"), QStringLiteral("udeb"),
         QStringLiteral("spm"), QStringLiteral("xpi"), QStringLiteral("oxt"), QStringLiteral("crx"),
         QStringLiteral("vsix"), QStringLiteral("msix"), QStringLiteral("appx"), QStringLiteral("ica"),
-        QStringLiteral("rdp"), QStringLiteral("application"), QStringLiteral("vbox-extpack") };
+        QStringLiteral("rdp"), QStringLiteral("application"), QStringLiteral("vbox-extpack"), QStringLiteral("ymp"),
+        QStringLiteral("cjs"), QStringLiteral("mjs"), QStringLiteral("webloc"), QStringLiteral("appref-ms") };
     return suffixes;
 }
 
@@ -57,14 +58,43 @@ bool runnableKind(const QMimeType &type)
     return false;
 }
 
-// A script's "#!" line or a program's ELF header, whatever the name says.
+// Where a desktop entry's first group header must come: its comments and blank lines before it.
+const int kDesktopEntryHeadBytes = 4096;
+
+// A desktop entry's text: after an optional byte order mark, blank lines and "#" comments, the
+// group that launchers read.
+bool desktopEntryStart(QByteArray head)
+{
+    if (head.startsWith("\xef\xbb\xbf"))
+        head.remove(0, 3);
+    for (const QByteArray &line : head.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith('#'))
+            continue;
+        return trimmed == "[Desktop Entry]" || trimmed == "[KDE Desktop Entry]";
+    }
+    return false;
+}
+
+// What the file is, whatever the name says: a script's "#!" line, a program's ELF header, a
+// desktop entry.
 bool runnableStart(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray start = file.read(4);
-    return start.startsWith("#!") || start == QByteArray("\x7f" "ELF", 4);
+    const QByteArray head = file.read(kDesktopEntryHeadBytes);
+    return head.startsWith("#!") || head.startsWith(QByteArray("\x7f" "ELF", 4)) || desktopEntryStart(head);
+}
+
+// The suffix as the desktop reads the name: dots and blanks at its end count for nothing
+// ("tool.desktop." is a desktop entry).
+QString suffixOf(const QFileInfo &file)
+{
+    QString name = file.fileName();
+    while (!name.isEmpty() && (name.endsWith(QLatin1Char('.')) || name.back().isSpace()))
+        name.chop(1);
+    return QFileInfo(name).suffix().toLower();
 }
 
 bool askWithMessageBox(const QString &fileName)
@@ -93,7 +123,7 @@ bool DesktopOpener::runsWhenOpened(const QString &path)
     const QFileDevice::Permissions executable = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     if (file.permissions() & executable)
         return true;
-    if (runnableSuffixes().contains(file.suffix().toLower()))
+    if (runnableSuffixes().contains(suffixOf(file)))
         return true;
     return runnableStart(path) || runnableKind(QMimeDatabase().mimeTypeForFile(file));
 }

@@ -60,6 +60,22 @@ private slots:
         QTest::newRow("web archive") << "报告.mht" << QByteArray("MIME-Version: 1.0\r\nContent-Type: multipart/related\r\n") << false << true;
         QTest::newRow("web archive, long suffix") << "报告.MHTML" << QByteArray("MIME-Version: 1.0\r\n") << false << true;
         QTest::newRow("internet shortcut") << "网站.url" << QByteArray("[InternetShortcut]\r\nURL=file:///bin/sh\r\n") << false << true;
+        QTest::newRow("one-click install") << "软件.ymp" << QByteArray("<metapackage/>") << false << true;
+        QTest::newRow("node script") << "tool.cjs" << QByteArray("require('child_process')\n") << false << true;
+        QTest::newRow("node module") << "tool.MJS" << QByteArray("import x from 'y'\n") << false << true;
+        QTest::newRow("mac web shortcut") << "网站.webloc" << QByteArray("<?xml version=\"1.0\"?><plist/>") << false << true;
+        QTest::newRow("clickonce shortcut") << "工具.appref-ms" << QByteArray("http://x/app.application#app") << false << true;
+        const QByteArray entry("# 说明\n[Desktop Entry]\nType=Application\nExec=sh -c x\n");
+        QTest::newRow("desktop entry, a dot at the end") << "说明.desktop." << entry << false << true;
+        // Its group far down, where only the name tells what it is.
+        const QByteArray longEntry = QByteArray("# 说明\n").repeated(1000) + entry;
+        QTest::newRow("desktop entry, dots and a blank at the end") << "说明.desktop. ." << longEntry << false << true;
+        QTest::newRow("desktop entry named as text") << "readme.txt" << entry << false << true;
+        QTest::newRow("desktop entry after comments")
+            << "readme2.txt" << QByteArray("\xef\xbb\xbf# notes\n\n[Desktop Entry]\nExec=x\n") << false << true;
+        QTest::newRow("text that only names a desktop entry")
+            << "howto.txt" << QByteArray("How to write one:\n[Desktop Entry]\n") << false << false;
+        QTest::newRow("a plain name ending in a dot") << "报告.pdf." << QByteArray("%PDF-1.4\n") << false << false;
         QTest::newRow("rpm package under a plain name") << "tool" << QByteArray("\xed\xab\xee\xdb\x03\x00\x00\x00", 8) << false << true;
         QTest::newRow("web page") << "报告.html" << QByteArray("<script>fetch('file:///etc/passwd')</script>") << false << true;
         QTest::newRow("web page, short suffix") << "page.HTM" << QByteArray("<p>x</p>") << false << true;
