@@ -58,6 +58,16 @@ bool EkTransferPath::drawsAsBlank(uint character)
     }
 }
 
+bool EkTransferPath::isInvisibleMark(uint character)
+{
+    return character == 0x034F // combining grapheme joiner
+        || (character >= 0x17B4 && character <= 0x17B5) // Khmer inherent vowels
+        || (character >= 0x180B && character <= 0x180F) // Mongolian variation selectors
+        || (character >= 0xFE00 && character <= 0xFE0F) // variation selectors
+        || (character >= 0xFFF0 && character <= 0xFFF8) // reserved, ignored where drawn
+        || (character >= 0xE0000 && character <= 0xE0FFF); // tags and variation selectors 17-256
+}
+
 QString EkTransferPath::oneLineName(const QString &text)
 {
     QString line;
@@ -74,6 +84,8 @@ QString EkTransferPath::oneLineName(const QString &text)
         default:
             break;
         }
+        if (isInvisibleMark(character))
+            continue;
         if (drawsAsBlank(character)) {
             blank = true;
             continue;

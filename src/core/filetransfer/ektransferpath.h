@@ -28,14 +28,19 @@ public:
     // The text as one line of what it shows: without control characters (C0 and C1, U+0085 and
     // U+009B among them), line and paragraph separators (U+2028, U+2029), and invisible format
     // characters (the bidirectional controls that reorder what is shown around them, zero-width
-    // characters, U+FEFF, soft hyphens, tags), each run of what draws as blank (drawsAsBlank) as
-    // one space. "photo\u202Egpj.desktop" would show as "photopotksed.jpg", "report.pdf\u2028
+    // characters, U+FEFF, soft hyphens, tags), the marks that combine invisibly (isInvisibleMark),
+    // each run of what draws as blank (drawsAsBlank) as one space. "photo\u202Egpj.desktop" would show as "photopotksed.jpg", "report.pdf\u2028
     // .desktop" as "report.pdf", and 60 spaces or braille blanks push ".desktop" out of sight.
     static QString oneLineName(const QString &text);
     // A character that draws as a blank: a space of any width (U+0020, U+00A0, U+3000, ...) and
     // the letters and symbols with no ink, the Hangul fillers (U+115F, U+1160, U+3164, U+FFA0)
     // and the blank braille pattern (U+2800).
     static bool drawsAsBlank(uint character);
+    // A default-ignorable character that is no format character: the marks that combine with
+    // nothing visible (U+034F, the variation selectors U+FE00-U+FE0F and U+E0100-U+E01EF, the
+    // Mongolian ones, the Khmer inherent vowels) and the reserved ignorable code points. Two names
+    // that differ by them look the same.
+    static bool isInvisibleMark(uint character);
 
     // The longest name a file system takes, in bytes, where nothing else is known.
     static const int NameMax = 255;

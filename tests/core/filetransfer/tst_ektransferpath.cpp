@@ -144,6 +144,14 @@ void TestEkTransferPath::namesAndFallbacksStayInTheFolder_data()
         QTest::addRow("U+%04X folds", unsigned(blank))
             << "invoice2.pdf" + QString(60, QChar(blank)) + ".desktop" << "" << "invoice2.pdf .desktop";
     }
+    // Marks that combine with nothing visible: two names that differ only by them look the same.
+    for (const char32_t mark : { U'\u034F', U'\uFE0F', U'\uFE00', U'\u17B4', U'\u180B', U'\u180F', U'\uFFF0',
+             U'\U000E0100', U'\U000E01EF', U'\U000E0FFF' }) {
+        QTest::addRow("U+%04X goes", unsigned(mark))
+            << "re" + QString::fromUcs4(&mark, 1) + "port.pdf" + QString::fromUcs4(&mark, 1) << "" << "report.pdf";
+    }
+    QTest::newRow("visible combining marks stay") << QString::fromUtf8("cafe\xcc\x81.txt") << ""
+                                                  << QString::fromUtf8("cafe\xcc\x81.txt");
     QTest::newRow("blanks around the name go") << QString(QChar(0x3000)) + " a b " + QChar(0x2029) << "" << "a b";
     QTest::newRow("emoji and letters beyond the first plane stay")
         << QString::fromUtf8("\xF0\x9F\x93\x84\xF0\xA0\x80\x80.txt") << "" << QString::fromUtf8("\xF0\x9F\x93\x84\xF0\xA0\x80\x80.txt");
