@@ -79,9 +79,12 @@ void DevOrgCcReplyCommand::handle(const DevRequest &request, const QByteArray &b
         DevLog::write(QStringLiteral("organisation receipt to unknown ekid=%1, dropped").arg(reply.sender));
         return;
     }
-    request.state().raiseMessageStatus(reply.sender, acting, reply.uuid, statusOf(reply.type));
+    // The receipt is journalled on its way before the status it raises, so that a stand-in killed
+    // between the two still hands it on: a message whose status says delivered is not passed on
+    // again, and its receipt would be lost.
     const QByteArray relayed = relayedReceipt(acting, request.organisation(), reply);
     const int sessions = request.server().passOnHeld(reply.sender, relayed);
+    request.state().raiseMessageStatus(reply.sender, acting, reply.uuid, statusOf(reply.type));
     DevLog::write(QStringLiteral("organisation receipt ekid=%1 to=%2 type=%3 sessions=%4")
                       .arg(acting)
                       .arg(reply.sender)

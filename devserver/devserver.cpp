@@ -232,7 +232,7 @@ int DevServer::passOnHeld(quint32 ekid, const QByteArray &payload)
 {
     const QList<DevSession *> sessions = sessionsOf(ekid);
     for (DevSession *session : sessions)
-        session->sendHeld(payload);
+        session->sendHeld({ m_state.noteHeld(ekid, payload), payload });
     if (sessions.isEmpty())
         m_state.keepForAccount(ekid, payload);
     return sessions.size();
@@ -284,9 +284,13 @@ void DevServer::cut(DevSession *session, quint32 ekid)
 {
     session->close();
     forget(session);
-    const QList<QByteArray> untaken = session->takeUntaken();
-    for (const QByteArray &payload : untaken)
-        passOnHeld(ekid, payload);
+    const QList<DevSession::Held> untaken = session->takeUntaken();
+    for (const DevSession::Held &held : untaken) {
+        // Journalled as passed on again before the first hold ends, so that a kill between the
+        // two loses nothing.
+        passOnHeld(ekid, held.payload);
+        m_state.noteHeldTaken(held.id);
+    }
     if (!untaken.isEmpty())
         DevLog::write(
             QStringLiteral("untaken=%1 of session=%2 passed on again").arg(untaken.size()).arg(session->id()));
@@ -322,15 +326,18 @@ int DevServer::passOnMessage(const DevChatMessage &message)
 
 int DevServer::handOverKept(DevSession &session, quint32 ekid)
 {
-    const QList<DevKept> kept = m_state.takeKeptForAccount(ekid);
+    // Each packet is journalled as held before the kept ones are let go: a kill between the
+    // two hands it over twice rather than never.
+    const QList<DevKept> kept = m_state.keptForAccount(ekid);
     for (const DevKept &entry : kept) {
         if (entry.uuid.isNull()) {
-            session.sendHeld(entry.payload);
+            session.sendHeld({ m_state.noteHeld(ekid, entry.payload), entry.payload });
             continue;
         }
         session.send(entry.payload);
         m_state.noteRelayed(session.id(), entry.from, entry.uuid);
     }
+    m_state.dropKeptForAccount(ekid);
     if (!kept.isEmpty())
         DevLog::write(QStringLiteral("delivered %1 kept to ekid=%2").arg(kept.size()).arg(ekid));
     return kept.size();

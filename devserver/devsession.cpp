@@ -99,15 +99,17 @@ void DevSession::setStalled(bool stalled)
     m_stalledReceipts = 0;
 }
 
-void DevSession::sendHeld(const QByteArray &payload)
+void DevSession::sendHeld(const Held &held)
 {
     const qint64 before = m_queuedBytes;
-    send(payload);
+    send(held.payload);
     if (m_queuedBytes > before)
-        m_held.append({ m_queuedBytes, payload });
+        m_held.append({ m_queuedBytes, held });
+    else
+        m_server.state().noteHeldTaken(held.id); // refused: it can never be taken
 }
 
-QList<QByteArray> DevSession::takeUntaken()
+QList<DevSession::Held> DevSession::takeUntaken()
 {
     return std::exchange(m_untaken, {});
 }
@@ -126,8 +128,8 @@ void DevSession::releaseTaken()
     if (m_held.isEmpty())
         return;
     const qint64 taken = takenBytes();
-    while (!m_held.isEmpty() && m_held.first().first <= taken)
-        m_held.removeFirst();
+    while (!m_held.isEmpty() && m_held.first().first + kUnreadBytes <= taken)
+        m_server.state().noteHeldTaken(m_held.takeFirst().second.id);
 }
 
 void DevSession::flush()

@@ -57,13 +57,19 @@ public:
 
     // Frames the payload and queues it on the connection.
     void send(const QByteArray &payload);
+    // A packet held: its journal id (DevState::noteHeld) and the packet.
+    struct Held
+    {
+        quint64 id = 0;
+        QByteArray payload;
+    };
     // The same, for a packet the service must not lose (a receipt, what was kept for the
-    // account): it is held until the client's TCP has taken its bytes, and one the connection
-    // was cut before taking comes back from takeUntaken().
-    void sendHeld(const QByteArray &payload);
-    // The held packets whose bytes the client had not taken when the stand-in cut the connection
+    // account): it is held until the client has read it (releaseTaken; then the journal hears it
+    // was taken), and one the connection was cut before comes back from takeUntaken().
+    void sendHeld(const Held &held);
+    // The held packets the client may not have read when the stand-in cut the connection
     // (close()), oldest first; emptied by the call. A connection the client closed gives none.
-    QList<QByteArray> takeUntaken();
+    QList<Held> takeUntaken();
     // Writes what is queued to the connection now, as far as it takes it without waiting.
     void flush();
     // Writes the bytes as they are, outside any frame (tests of a broken stream).
@@ -91,8 +97,13 @@ private:
     // Bytes of the connection the client's TCP has taken: handed to the system, less what the
     // system still holds unacknowledged.
     qint64 takenBytes() const;
-    // Held packets the client has taken are let go.
+    // Held packets the client has read are let go: those its TCP took kUnreadBytes before the
+    // last byte taken. A client that reads at its own pace leaves what its TCP acknowledged in its
+    // socket's buffer and its own, and loses it with a connection that is cut.
     void releaseTaken();
+    // What a client may hold unread behind what its TCP took: the largest receive buffer Linux
+    // grows a socket to (6 MiB), the library's read buffer (256 KiB) and its frames in hand.
+    static constexpr qint64 kUnreadBytes = 8 * 1024 * 1024;
 
     DevServer &m_server;
     QTcpSocket *m_socket;
@@ -109,8 +120,8 @@ private:
     qint64 m_queuedBytes = 0;
     qint64 m_writtenBytes = 0;
     // Held packets with the end of their bytes in the connection's stream.
-    QList<QPair<qint64, QByteArray>> m_held;
-    QList<QByteArray> m_untaken;
+    QList<QPair<qint64, Held>> m_held;
+    QList<Held> m_untaken;
     bool m_stalled = false;
     QByteArray m_stalledBytes;
     int m_stalledPackets = 0;

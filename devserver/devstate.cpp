@@ -66,6 +66,7 @@ DevState::DevState(const QString &dataFolder, int employees)
     auto journal = std::make_unique<DevMessageJournal>(dataFolder);
     journal->open([this](const QJsonObject &line) { replay(line); },
         [this](const DevMessageJournal::Lines &write) {
+            keepUntaken();
             keepUnconfirmed();
             writeState(write);
         });
@@ -99,7 +100,22 @@ void DevState::replay(const QJsonObject &line)
         m_kept.remove(quint32(line.value(QStringLiteral("taken")).toDouble()));
     } else if (line.contains(QStringLiteral("feedback"))) {
         m_feedback.append(messageOf(line.value(QStringLiteral("feedback")).toObject()));
+    } else if (line.contains(QStringLiteral("held"))) {
+        const QJsonObject held = line.value(QStringLiteral("held")).toObject();
+        m_untakenHeld.insert(quint64(held.value(QStringLiteral("id")).toDouble()),
+            { quint32(held.value(QStringLiteral("ekid")).toDouble()),
+                Journal::bytesOf(held.value(QStringLiteral("payload"))) });
+    } else if (line.contains(QStringLiteral("heldTaken"))) {
+        m_untakenHeld.remove(quint64(line.value(QStringLiteral("heldTaken")).toDouble()));
     }
+}
+
+void DevState::keepUntaken()
+{
+    // The ids of one run count from 1: the file is written anew without held lines.
+    for (const auto &held : qAsConst(m_untakenHeld))
+        m_kept[held.first].append({ held.second, 0, QUuid() });
+    m_untakenHeld.clear();
 }
 
 void DevState::writeState(const DevMessageJournal::Lines &write) const
@@ -217,12 +233,24 @@ void DevState::keep(quint32 ekid, const DevKept &kept)
     m_kept[ekid].append(kept);
 }
 
-QList<DevKept> DevState::takeKeptForAccount(quint32 ekid)
+void DevState::dropKeptForAccount(quint32 ekid)
 {
-    if (!m_kept.contains(ekid))
-        return {};
-    journal({ { QStringLiteral("taken"), double(ekid) } });
-    return m_kept.take(ekid);
+    if (m_kept.remove(ekid) > 0)
+        journal({ { QStringLiteral("taken"), double(ekid) } });
+}
+
+quint64 DevState::noteHeld(quint32 ekid, const QByteArray &payload)
+{
+    const quint64 id = ++m_lastHeldId;
+    journal({ { QStringLiteral("held"),
+        QJsonObject { { QStringLiteral("id"), double(id) }, { QStringLiteral("ekid"), double(ekid) },
+            { QStringLiteral("payload"), Journal::bytesText(payload) } } } });
+    return id;
+}
+
+void DevState::noteHeldTaken(quint64 id)
+{
+    journal({ { QStringLiteral("heldTaken"), double(id) } });
 }
 
 bool DevState::addMessage(const DevChatMessage &message)

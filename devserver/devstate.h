@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -158,7 +159,15 @@ public:
     void keepForAccount(quint32 ekid, const QByteArray &payload);
     // The message's relay, kept for its addressee.
     void keepMessage(const DevChatMessage &message);
-    QList<DevKept> takeKeptForAccount(quint32 ekid);
+    QList<DevKept> keptForAccount(quint32 ekid) const { return m_kept.value(ekid); }
+    // What was kept for the account was handed over: it is let go.
+    void dropKeptForAccount(quint32 ekid);
+    // A packet held on a connection of the account until its client takes it (a receipt, what
+    // was kept for the account) is journalled as a message is, so that one the stand-in did not
+    // see taken before it ended (or was killed) is kept for the account's next log-in. The id
+    // names it until noteHeldTaken.
+    quint64 noteHeld(quint32 ekid, const QByteArray &payload);
+    void noteHeldTaken(quint64 id);
 
     // Stores the message; false when the sender already sent one with that uuid.
     bool addMessage(const DevChatMessage &message);
@@ -249,6 +258,8 @@ private:
     void writeState(const DevMessageJournal::Lines &write) const;
     // After a restart: what was passed on and not confirmed waits for the addressee's log-in.
     void keepUnconfirmed();
+    // After a restart: the held packets not seen taken wait for their account's log-in.
+    void keepUntaken();
     void journal(const QJsonObject &line);
 
     static void switchMember(QSet<quint8> &set, quint8 value, bool member)
@@ -264,6 +275,9 @@ private:
     QHash<quint32, DevOrganisation> m_organisations;
     std::unique_ptr<DevMessageJournal> m_journal; // null without a data folder
     QHash<quint32, QList<DevKept>> m_kept; // by ekid
+    // Held packets not seen taken, as the journal is read back: id -> account and packet.
+    QMap<quint64, QPair<quint32, QByteArray>> m_untakenHeld;
+    quint64 m_lastHeldId = 0;
     QList<DevChatMessage> m_messages; // in the order taken
     QHash<QPair<quint32, QUuid>, int> m_messageIndex; // (from, uuid) -> place in m_messages
     QHash<int, QList<int>> m_relayed; // session id -> places in m_messages

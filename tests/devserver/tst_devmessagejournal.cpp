@@ -16,6 +16,7 @@ private slots:
     void unconfirmedMessageWaitsForItsAddressee();
     void lineCutShortIsTheLastOneLost();
     void messagePassedOnTwiceToAConnectionGoesAgainOnce();
+    void heldPacketNotSeenTakenWaitsForItsAccount();
 };
 
 namespace {
@@ -33,6 +34,14 @@ DevChatMessage message(quint32 from, quint32 to, const QString &text)
     message.device = QStringLiteral("{device}");
     message.relayed = QByteArray("relay of ") + text.toUtf8();
     return message;
+}
+
+// What was kept for the account, handed over as at its log-in.
+QList<DevKept> handOver(DevState &state, quint32 ekid)
+{
+    const QList<DevKept> kept = state.keptForAccount(ekid);
+    state.dropKeptForAccount(ekid);
+    return kept;
 }
 
 QList<QByteArray> payloads(const QList<DevKept> &kept)
@@ -57,7 +66,7 @@ void TestDevMessageJournal::restartKeepsMessagesAndKeptPackets()
         QVERIFY(state.addFeedback(feedback));
         state.keepForAccount(10003, "receipt for 10003");
         state.keepForAccount(10004, "taken by 10004");
-        QCOMPARE(payloads(state.takeKeptForAccount(10004)), { QByteArray("taken by 10004") });
+        QCOMPARE(payloads(handOver(state, 10004)), { QByteArray("taken by 10004") });
     }
     DevState again(folder.path(), 20);
     const DevChatMessage *stored = again.findMessage(read.from, read.uuid);
@@ -70,8 +79,8 @@ void TestDevMessageJournal::restartKeepsMessagesAndKeptPackets()
     QCOMPARE(stored->relayed, read.relayed);
     QCOMPARE(again.feedback().size(), 1);
     QCOMPARE(again.feedback().first().text, feedback.text);
-    QCOMPARE(payloads(again.takeKeptForAccount(10003)), { QByteArray("receipt for 10003") });
-    QVERIFY(again.takeKeptForAccount(10004).isEmpty());
+    QCOMPARE(payloads(handOver(again, 10003)), { QByteArray("receipt for 10003") });
+    QVERIFY(handOver(again, 10004).isEmpty());
     QVERIFY(!again.addMessage(read));
 }
 
@@ -94,7 +103,7 @@ void TestDevMessageJournal::unconfirmedMessageWaitsForItsAddressee()
         DevState once(folder.path(), 20);
     }
     DevState again(folder.path(), 20);
-    const QList<DevKept> waiting = again.takeKeptForAccount(10002);
+    const QList<DevKept> waiting = handOver(again, 10002);
     QCOMPARE(waiting.size(), 2);
     QCOMPARE(waiting.at(0).payload, kept.relayed);
     QCOMPARE(waiting.at(0).uuid, kept.uuid);
@@ -119,7 +128,7 @@ void TestDevMessageJournal::lineCutShortIsTheLastOneLost()
         state.keepForAccount(10003, "after");
     }
     DevState again(folder.path(), 20);
-    QCOMPARE(payloads(again.takeKeptForAccount(10003)), (QList<QByteArray> { "whole", "after" }));
+    QCOMPARE(payloads(handOver(again, 10003)), (QList<QByteArray> { "whole", "after" }));
 }
 
 // A sender's resend passes a message on to the addressee's connection again: when that connection
@@ -140,6 +149,26 @@ void TestDevMessageJournal::messagePassedOnTwiceToAConnectionGoesAgainOnce()
     QCOMPARE(again.size(), 1);
     QCOMPARE(again.first().uuid, once.uuid);
     QVERIFY(state.takeUnconfirmed(7).isEmpty());
+}
+
+// A receipt held on a connection is journalled until its client's TCP took it: one a killed stand-in
+// never saw taken waits for its account's next log-in, once however often the stand-in restarts.
+void TestDevMessageJournal::heldPacketNotSeenTakenWaitsForItsAccount()
+{
+    QTemporaryDir folder;
+    {
+        DevState state(folder.path(), 20);
+        state.noteHeldTaken(state.noteHeld(10001, "taken receipt"));
+        state.noteHeld(10001, "receipt in flight");
+        state.noteHeld(10003, "kept packet handed over");
+        // Destroyed without a word, as by a kill: nothing more is journalled.
+    }
+    {
+        DevState once(folder.path(), 20);
+    }
+    DevState again(folder.path(), 20);
+    QCOMPARE(payloads(handOver(again, 10001)), { QByteArray("receipt in flight") });
+    QCOMPARE(payloads(handOver(again, 10003)), { QByteArray("kept packet handed over") });
 }
 
 EK_TEST_GUILESS_MAIN(TestDevMessageJournal)

@@ -539,6 +539,7 @@ void TestReliability::burstsCrossRepeatedFaultsWithTheirReceipts_data()
     QTest::addColumn<QString>("fault");
     QTest::newRow("connections dropped") << QStringLiteral("drop");
     QTest::newRow("stand-in restarted") << QStringLiteral("restart");
+    QTest::newRow("stand-in killed") << QStringLiteral("kill");
 }
 
 // Four peers, each answering what it gets with its receipt, send 2,000 messages each to the next
@@ -598,6 +599,9 @@ void TestReliability::burstsCrossRepeatedFaultsWithTheirReceipts()
             qPrintable(QStringLiteral("fault %1: %2 packets stalled, no receipt").arg(strike).arg(stalled)));
         if (fault == QLatin1String("restart"))
             QVERIFY2(server.restart(), qPrintable(server.errorText()));
+        else if (fault == QLatin1String("kill"))
+            QVERIFY2(server.restart(DevServerProcess::kWaitMs, DevServerProcess::Ending::Kill),
+                qPrintable(server.errorText()));
         else
             QVERIFY(server.control(fault).value(QStringLiteral("dropped")).toInt() >= peers);
         server.control(QStringLiteral("link-stall off"));

@@ -75,10 +75,15 @@ bool DevServerProcess::start(const QStringList &extraArguments, double timingSca
     return true;
 }
 
-bool DevServerProcess::restart(int timeoutMs)
+bool DevServerProcess::restart(int timeoutMs, Ending ending)
 {
     const QJsonObject ports = m_ports;
-    stop(timeoutMs);
+    if (ending == Ending::Kill) {
+        m_process.kill();
+        m_process.waitForFinished(timeoutMs);
+    } else {
+        stop(timeoutMs);
+    }
     m_lines.clear();
     m_outBuffer.clear();
     m_logLines.append(QStringLiteral("(restart)"));

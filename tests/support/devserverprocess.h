@@ -29,9 +29,12 @@ public:
 
     // Waits for the ports line; false (see errorText) when none came in time.
     bool start(const QStringList &extraArguments = {}, double timingScale = 0.02, int timeoutMs = kWaitMs);
-    // Quits it and starts it again on the same ports with the same arguments and data folder (its
+    // How it ends before it starts again: asked to quit, or killed (SIGKILL) with nothing written
+    // at its end.
+    enum class Ending { Quit, Kill };
+    // Ends it and starts it again on the same ports with the same arguments and data folder (its
     // messages and what it kept for accounts come back, the rest of its state is lost; its log goes on).
-    bool restart(int timeoutMs = kWaitMs);
+    bool restart(int timeoutMs = kWaitMs, Ending ending = Ending::Quit);
 
     QJsonObject ports() const { return m_ports; }
     // The stand-in's data folder (--data).
