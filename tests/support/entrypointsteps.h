@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -233,6 +235,26 @@ inline bool closePoppedUpMenu(int timeoutMs = 20000)
     if (QWidget *popup = QApplication::activePopupWidget())
         QTest::keyClick(popup, Qt::Key_Escape);
     return QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, timeoutMs);
+}
+
+// Right-clicks near the left end of a label as the window system does (the press, then the
+// context-menu request, then the release), once its window has the focus; the menus shown after
+// it.
+inline QList<QMenu *> rightClickMenus(QLabel *text)
+{
+    if (!focusWindowOf(text))
+        return {};
+    const QPoint at(4, text->height() / 2);
+    QTest::mousePress(text, Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
+    QApplication::sendEvent(text, &request);
+    QTest::mouseRelease(text, Qt::RightButton, Qt::NoModifier, at);
+    QList<QMenu *> shown;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *menu = qobject_cast<QMenu *>(widget); menu && menu->isVisible())
+            shown << menu;
+    }
+    return shown;
 }
 
 // The tray's menu, popped up as a right click on the tray icon shows it.

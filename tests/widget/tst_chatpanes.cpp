@@ -344,23 +344,6 @@ private:
         return got ? got->at(0).toObject() : QJsonObject();
     }
 
-    // Right-clicks near the left end of a label as the window system does (the press, then the
-    // context-menu request); the menus shown after it.
-    static QList<QMenu *> rightClickMenus(QLabel *text)
-    {
-        const QPoint at(4, text->height() / 2);
-        QTest::mousePress(text, Qt::RightButton, Qt::NoModifier, at);
-        QContextMenuEvent request(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
-        QApplication::sendEvent(text, &request);
-        QTest::mouseRelease(text, Qt::RightButton, Qt::NoModifier, at);
-        QList<QMenu *> shown;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *menu = qobject_cast<QMenu *>(widget); menu && menu->isVisible())
-                shown << menu;
-        }
-        return shown;
-    }
-
     // The pane's last time row, scrolled into view; null when it has none.
     static DateTimeItemWidget *lastTimeRow(RecordsList *list)
     {
@@ -999,7 +982,7 @@ private slots:
         pane->recordsList()->scrollToBottom();
         QLabel *text = bubble->textLabel();
         QTRY_VERIFY(text->isVisible());
-        const QList<QMenu *> shown = rightClickMenus(text);
+        const QList<QMenu *> shown = EntryPointSteps::rightClickMenus(text);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first(), bubble->menu());
         screenshot(mainWindow(), "text-bubble-menu");
@@ -1040,14 +1023,14 @@ private slots:
         QLabel *text = time->label();
         QTRY_VERIFY(text->isVisible());
         QVERIFY(!text->text().isEmpty());
-        QList<QMenu *> shown = rightClickMenus(text);
+        QList<QMenu *> shown = EntryPointSteps::rightClickMenus(text);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first(), time->menu());
         QCOMPARE(EntryPointSteps::menuCaptions(shown.first()), (QStringList { "[复制]", "全选" }));
         screenshot(shown.first(), "time-row-menu");
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("全选"));
         QCOMPARE(text->selectedText(), text->text());
-        shown = rightClickMenus(text);
+        shown = EntryPointSteps::rightClickMenus(text);
         QCOMPARE(shown, QList<QMenu *> { time->menu() });
         QCOMPARE(EntryPointSteps::menuCaptions(shown.first()), (QStringList { "复制", "全选" }));
         QGuiApplication::clipboard()->clear();

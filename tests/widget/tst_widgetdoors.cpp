@@ -2367,9 +2367,35 @@ private slots:
         screenshot(mainWindow(), sent ? "folder-changed-sent" : "folder-changed-received");
     }
 
+    // A notice row's own menu, reached by a right click on its text: "复制" only with a selection,
+    // and "全选"; select all, then copy, puts the notice's text on the clipboard.
+    void noticeMenuCopiesTheNotice(RecordSystemNotice *notice, const QString &name)
+    {
+        QLabel *text = notice->label();
+        QTRY_VERIFY(text->isVisible());
+        QList<QMenu *> shown = EntryPointSteps::rightClickMenus(text);
+        QVERIFY(notice->menu());
+        QCOMPARE(shown, QList<QMenu *> { notice->menu() });
+        QCOMPARE(EntryPointSteps::menuCaptions(shown.first()), (QStringList { "[复制]", "全选" }));
+        screenshot(shown.first(), "notice-row-menu");
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("全选"));
+        QVERIFY(text->hasSelectedText());
+        shown = EntryPointSteps::rightClickMenus(text);
+        QCOMPARE(shown, QList<QMenu *> { notice->menu() });
+        QCOMPARE(EntryPointSteps::menuCaptions(shown.first()), (QStringList { "复制", "全选" }));
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
+        // The text alone, without the icon.
+        QTRY_VERIFY2(
+            QGuiApplication::clipboard()->text().startsWith(QStringLiteral("对方已成功接收了您发送的离线文件")),
+            qPrintable(QGuiApplication::clipboard()->text()));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(name));
+    }
+
     // 张伟 sends 王芳 a file through the file server ("离线发送"); when she has taken it, his pane
     // says "对方已成功接收了您发送的离线文件" and the file's name: the long name goes to the next line
-    // as a whole, and the line above ends with "文件", not between its two characters.
+    // as a whole, and the line above ends with "文件", not between its two characters. The notice
+    // has its own menu, in the pane and on 消息记录.
     void offlineFileTakenNoticeWrapsBeforeTheName()
     {
         EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("离线发我就行"), {}) });
@@ -2419,6 +2445,23 @@ private slots:
         QCOMPARE(lines->lineForTextPosition(file + 1).lineNumber(), 0);
         pane->recordsList()->scrollToBottom();
         screenshot(mainWindow(), "offline-file-taken-notice");
+        noticeMenuCopiesTheNotice(notice, name);
+
+        MsgRecordWidget *history = openHistoryAnew(pane);
+        QVERIFY(history);
+        HistoryRecordsList *page = history->list();
+        RecordSystemNotice *kept = nullptr;
+        for (int row = page->count() - 1; row >= 0 && !kept; --row) {
+            auto *shown = qobject_cast<RecordSystemNotice *>(page->itemWidget(page->item(row)));
+            if (shown && shown->label()->text().contains(name)) {
+                page->scrollToItem(page->item(row));
+                kept = shown;
+            }
+        }
+        QVERIFY(kept);
+        noticeMenuCopiesTheNotice(kept, name);
+        QTest::mouseClick(pane->findChild<QPushButton *>("msgRecordBtn"), Qt::LeftButton);
+        QTRY_VERIFY(!pane->findChild<MsgRecordWidget *>());
     }
 
     // A file whose upload the file server refuses shows failed, "离线发送文件失败" with "重新发送",

@@ -6,6 +6,8 @@
 AssistRecordWidget::AssistRecordWidget(WIDGET_TYPE type, const QModelIndex &index, QWidget *parent)
     : RecordWidgetBase(type, index, parent)
 {
+    // The row's menu pops on the press; the list under it must not pop its own on top.
+    setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 AssistRecordWidget::~AssistRecordWidget()

@@ -16,6 +16,8 @@ RecordDateTime::RecordDateTime(WIDGET_TYPE type, const QModelIndex &index, QWidg
     m_label->setPalette(palette);
     m_label->setMaximumWidth(300);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    // The row's own menu is the one: no Qt text menu on top of it.
+    m_label->setContextMenuPolicy(Qt::NoContextMenu);
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(m_label, 0, Qt::AlignCenter);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextDocument>
 
 RecordSystemNotice::RecordSystemNotice(WIDGET_TYPE type, const QModelIndex &index, QWidget *parent)
     : AssistRecordWidget(type, index, parent)
@@ -30,6 +31,8 @@ void RecordSystemNotice::setShowSetup()
     m_label->setWordWrap(true);
     m_label->setOpenExternalLinks(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    // The row's own menu is the one: no Qt text menu on top of it.
+    m_label->setContextMenuPolicy(Qt::NoContextMenu);
     m_label->adjustSize();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHorizontalStretch(0);
@@ -85,12 +88,17 @@ void RecordSystemNotice::slot_onActionCopy()
 {
     if (!m_clipboard)
         m_clipboard = new Clipboard(this);
-    m_clipboard->setText(m_label->selectedText().remove(BreakHere));
+    // The icon stands in the selection as an object sign: the text alone is copied.
+    m_clipboard->setText(m_label->selectedText().remove(BreakHere).remove(QChar::ObjectReplacementCharacter).trimmed());
 }
 
+// The label's text is mark-up: its length counts the tags, which are not shown. The selection runs
+// over the characters shown (the icon is one of them).
 void RecordSystemNotice::slot_onActionSelectAll()
 {
-    m_label->setSelection(0, m_label->text().size());
+    QTextDocument shown;
+    shown.setHtml(m_label->text());
+    m_label->setSelection(0, shown.characterCount() - 1);
 }
 
 void RecordSystemNotice::paintEvent(QPaintEvent *event)
