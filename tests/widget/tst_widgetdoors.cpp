@@ -24,6 +24,7 @@
 #include "hyperlinklabel.h"
 #include "textinputedwidget.h"
 #include "historyrecordslist.h"
+#include "msgabstractlistmodel.h"
 #include "listedfoldersteps.h"
 #include "imagenumbutton.h"
 #include "logincontroller.h"
@@ -1732,6 +1733,68 @@ private slots:
         QCOMPARE(names, (QStringList { "周一", "周三", "周二", "周五", "周六", "周四", "周日" }));
         QVERIFY(calendar->width() >= calendar->sizeHint().width() && calendar->height() >= calendar->sizeHint().height());
         QVERIFY(history->rect().contains(calendar->geometry()));
+        QTest::mouseClick(history->calendarButton(), Qt::LeftButton);
+        QTRY_VERIFY(!history->calendar());
+    }
+
+    // The day a calendar marks: its selected day as drawn, the cell of its selection, which the
+    // view takes from the calendar's weeks; an invalid date when it marks none or two.
+    static QDate markedDay(QCalendarWidget *calendar)
+    {
+        auto *days = calendar->findChild<QTableView *>("qt_calendar_calendarview");
+        const QModelIndexList marked = days ? days->selectionModel()->selectedIndexes() : QModelIndexList();
+        if (marked.size() != 1)
+            return QDate();
+        const QDate shown = calendar->selectedDate();
+        return marked.first().data().toInt() == shown.day() ? shown : QDate();
+    }
+
+    // The history's calendar opens on the day the page shows, marked there: today at first; the day
+    // chosen once one is; and that day again on a page opened later, which shows it still.
+    void historyCalendarMarksTheDayShown()
+    {
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        MsgRecordWidget *history = openHistoryAnew(pane);
+        QVERIFY(history);
+        // The controller keeps the page's model with its day: all days again for the other cases.
+        MsgAbstractListModel *records = history->model();
+        QVERIFY(records);
+        const auto allDaysAfter = qScopeGuard([records] { records->changeDate(QDate()); });
+        QCOMPARE(history->dateText(), QDate::currentDate().toString("yyyy-MM-dd"));
+        QTest::mouseClick(history->calendarButton(), Qt::LeftButton);
+        QCalendarWidget *calendar = history->calendar();
+        QVERIFY(calendar && calendar->isVisible());
+        QCOMPARE(markedDay(calendar), QDate::currentDate());
+
+        // The tenth of the month shown, as a person clicks it in the grid.
+        const QDate tenth(calendar->yearShown(), calendar->monthShown(), 10);
+        auto *days = calendar->findChild<QTableView *>("qt_calendar_calendarview");
+        QModelIndex cell;
+        const int firstDay = calendar->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
+        for (int row = 1; row < days->model()->rowCount() && !cell.isValid(); ++row) {
+            for (int column = firstDay; column < days->model()->columnCount() && !cell.isValid(); ++column) {
+                const QModelIndex at = days->model()->index(row, column);
+                cell = at.data().toInt() == 10 ? at : QModelIndex();
+            }
+        }
+        QVERIFY(cell.isValid());
+        QTest::mouseClick(days->viewport(), Qt::LeftButton, Qt::NoModifier, days->visualRect(cell).center());
+        QTRY_VERIFY(!history->calendar());
+        QCOMPARE(history->dateText(), tenth.toString("yyyy-MM-dd"));
+        QTest::mouseClick(history->calendarButton(), Qt::LeftButton);
+        QVERIFY(history->calendar() && history->calendar()->isVisible());
+        QCOMPARE(markedDay(history->calendar()), tenth);
+        screenshot(mainWindow(), "history-calendar-chosen-day");
+        QTest::mouseClick(history->calendarButton(), Qt::LeftButton);
+        QTRY_VERIFY(!history->calendar());
+
+        history = openHistoryAnew(pane);
+        QVERIFY(history);
+        QCOMPARE(history->dateText(), tenth.toString("yyyy-MM-dd"));
+        QTest::mouseClick(history->calendarButton(), Qt::LeftButton);
+        QVERIFY(history->calendar());
+        QCOMPARE(markedDay(history->calendar()), tenth);
         QTest::mouseClick(history->calendarButton(), Qt::LeftButton);
         QTRY_VERIFY(!history->calendar());
     }

@@ -75,8 +75,10 @@ void MsgRecordWidget::InitMsgRecordWidgetLayout()
 
 void MsgRecordWidget::InitMsgRecordData()
 {
-    m_dateLabel->setText(QDate::currentDate().toString(DateFormat));
     m_model = m_list->model();
+    // The model keeps the day chosen on an earlier page of the conversation: that day shows.
+    const QDate kept = m_model ? QDate::fromString(m_model->date(), DateFormat) : QDate();
+    showDay(kept.isValid() ? kept : QDate::currentDate());
     if (m_model)
         m_model->refresh();
     showPage();
@@ -136,6 +138,12 @@ QString MsgRecordWidget::counterText() const
 QString MsgRecordWidget::dateText() const
 {
     return m_dateLabel->text();
+}
+
+void MsgRecordWidget::showDay(const QDate &day)
+{
+    m_day = day;
+    m_dateLabel->setText(day.toString(DateFormat));
 }
 
 // The page the model shows: one rule for opening, every page move and a chosen day.
@@ -203,8 +211,11 @@ void MsgRecordWidget::slot_btnCalendarClicked()
     }
     m_calendar = new QCalendarWidget(this);
     m_calendar->setObjectName(QStringLiteral("historyCalendar"));
-    // Month and weekday names in Chinese whatever the system's locale.
+    // Month and weekday names in Chinese whatever the system's locale. A locale set on a built
+    // calendar moves its weeks and leaves the selection on the cell it had, a day off: the day is
+    // chosen after it.
     m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    m_calendar->setSelectedDate(m_day);
     m_calendar->setStyleSheet(calendarStyleSheet());
     // As large as its content asks, its bottom just above the button, kept inside the page.
     const QSize size = m_calendar->sizeHint();
@@ -220,7 +231,7 @@ void MsgRecordWidget::slot_btnCalendarClicked()
 void MsgRecordWidget::slot_onCalendarWidgetClicked(QDate date)
 {
     closeCalendar();
-    m_dateLabel->setText(date.toString(DateFormat));
+    showDay(date);
     if (m_model)
         m_model->changeDate(date);
     showPage();

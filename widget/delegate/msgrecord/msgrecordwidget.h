@@ -55,6 +55,8 @@ private:
     // them. Once per turn of the event loop, however many come.
     void followChat();
     void takeInArrivals();
+    // The day the page shows, in the date label and marked in the calendar.
+    void showDay(const QDate &day);
 
     QLabel *m_title = nullptr;
     HistoryRecordsList *m_list = nullptr;
@@ -70,6 +72,7 @@ private:
     int m_kind;
     int m_currentPage = 0;
     int m_pageCount = 0;
+    QDate m_day;
     QCalendarWidget *m_calendar = nullptr;
     bool m_arrivalsDue = false;
 };
