@@ -225,7 +225,7 @@ Window {
     function openPicture(recordId, thumbnail) {
         if (!pictureViewer)
             pictureViewer = Qt.createComponent("delegate/msgrecord/ChatPictureViewer.qml").createObject(null)
-        pictureViewer.openOn(recordId, thumbnail)
+        pictureViewer.openOn(ekid, recordId, thumbnail)
     }
     Component.onDestruction: {
         if (pictureViewer)

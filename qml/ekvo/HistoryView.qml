@@ -89,7 +89,7 @@ Window {
         if (ofCircle)
             pictureViewer.openOn(circleid, record.id)
         else
-            pictureViewer.openOn(record.id, record.picture)
+            pictureViewer.openOn(ekid, record.id, record.picture)
     }
     function deleteRecord(record) {
         if (ofCircle)
@@ -220,6 +220,7 @@ Window {
             sign: field("sign", 0)
             warn: function(text) { historyView.showNotice(text) }
             onMenuAsked: historyView.askRecordMenu(id, msgtype, pictureAtHand ? content.filepath : "", content)
+            onPictureAsked: historyView.openPicture({ "id": id, "picture": thumbnail })
         }
     }
 

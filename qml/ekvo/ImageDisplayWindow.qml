@@ -20,8 +20,6 @@ FramelessWindow {
     property string localname: ""
     property real progress: 0
     property string failure: ""
-    property var earlier: []
-    property var later: []
 
     readonly property var controller: [chatcontroller, circlecontroller, grouptranscontroller][category] || chatcontroller
 
@@ -44,8 +42,8 @@ FramelessWindow {
     // picture: the attachment map of the record (its "msgid", "category", "filepath", "imagetype").
     function openOn(picture, before, after) {
         category = Number(picture.category || 0)
-        earlier = before || []
-        later = after || []
+        neighbours.earlier = before || []
+        neighbours.later = after || []
         display(Number(picture.msgid), picture)
     }
 
@@ -57,19 +55,6 @@ FramelessWindow {
         showFile(info)
         if (Number(info.imagetype) === 1)
             controller.downloadImageFile(record)
-    }
-
-    // Steps to the nearest picture of one list; the picture left goes onto the other.
-    function step(forward) {
-        var from = forward ? later : earlier
-        if (from.length === 0)
-            return
-        var to = forward ? earlier : later
-        var next = Number(from.pop())
-        to.push(String(recordId))
-        earlier = forward ? to : from
-        later = forward ? from : to
-        display(next, null)
     }
 
     function saveAs() {
@@ -116,34 +101,10 @@ FramelessWindow {
         color: "#ffb0a8"
         text: viewer.failure
     }
-    Text {
-        objectName: "viewerEarlier"
-        x: 12
-        anchors.verticalCenter: parent.verticalCenter
-        visible: viewer.earlier.length > 0
-        textFormat: Text.PlainText
-        font.pixelSize: 28
-        color: "#ffffff"
-        text: "‹"
-        MouseArea {
-            anchors.fill: parent
-            onClicked: viewer.step(false)
-        }
-    }
-    Text {
-        objectName: "viewerLater"
-        anchors.right: parent.right
-        anchors.rightMargin: 12
-        anchors.verticalCenter: parent.verticalCenter
-        visible: viewer.later.length > 0
-        textFormat: Text.PlainText
-        font.pixelSize: 28
-        color: "#ffffff"
-        text: "›"
-        MouseArea {
-            anchors.fill: parent
-            onClicked: viewer.step(true)
-        }
+    PictureNeighbours {
+        id: neighbours
+        current: viewer.recordId
+        onStepped: viewer.display(record, null)
     }
     PictureCopyButton {
         anchors.right: saveAsButton.left

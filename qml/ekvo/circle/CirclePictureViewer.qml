@@ -21,9 +21,6 @@ Window {
     property string shown: ""
     property real progress: 0
     property string failure: ""
-    // Record ids of the neighbours; the last entry of each is the nearest.
-    property var earlier: []
-    property var later: []
 
     title: failure !== "" ? failure : "图片查看"
     width: 640
@@ -42,25 +39,12 @@ Window {
 
     function openOn(circle, record) {
         circleid = circle
-        earlier = circlecontroller.getPreImageList(circle, String(record))
-        later = circlecontroller.getNextImageList(circle, String(record))
+        neighbours.earlier = circlecontroller.getPreImageList(circle, String(record))
+        neighbours.later = circlecontroller.getNextImageList(circle, String(record))
         display(record)
         visible = true
         raise()
         requestActivate()
-    }
-
-    // Steps to the nearest picture of one list; the picture left goes onto the other.
-    function step(forward) {
-        var from = forward ? later : earlier
-        if (from.length === 0)
-            return
-        var to = forward ? earlier : later
-        var next = Number(from.pop())
-        to.push(String(recordId))
-        earlier = forward ? to : from
-        later = forward ? from : to
-        display(next)
     }
 
     Image {
@@ -93,34 +77,10 @@ Window {
         color: "#ffb0a8"
         text: viewer.failure
     }
-    Text {
-        objectName: "viewerEarlier"
-        x: 12
-        anchors.verticalCenter: parent.verticalCenter
-        visible: viewer.earlier.length > 0
-        textFormat: Text.PlainText
-        font.pixelSize: 28
-        color: "#ffffff"
-        text: "‹"
-        MouseArea {
-            anchors.fill: parent
-            onClicked: viewer.step(false)
-        }
-    }
-    Text {
-        objectName: "viewerLater"
-        anchors.right: parent.right
-        anchors.rightMargin: 12
-        anchors.verticalCenter: parent.verticalCenter
-        visible: viewer.later.length > 0
-        textFormat: Text.PlainText
-        font.pixelSize: 28
-        color: "#ffffff"
-        text: "›"
-        MouseArea {
-            anchors.fill: parent
-            onClicked: viewer.step(true)
-        }
+    PictureNeighbours {
+        id: neighbours
+        current: viewer.recordId
+        onStepped: viewer.display(record)
     }
 
     PictureCopyButton {

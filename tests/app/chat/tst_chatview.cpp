@@ -432,6 +432,17 @@ private:
         QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
     }
 
+    // Both sides send and fetch files through the stand-in's file server; false when B was not told.
+    bool useTheStandInsFileServer()
+    {
+        const int filePort = m_harness.server().port("file");
+        if (!OrgSteps::callFails(*m_bob, "DataManager.setFileServer", { "127.0.0.1", filePort }).isEmpty())
+            return false;
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = quint16(filePort);
+        return true;
+    }
+
     // The name of A's newest picture sent to B, as stored.
     static QString newestPictureName()
     {
@@ -996,10 +1007,7 @@ private slots:
     // takes it, then its bubble tells it was received.
     void picturesAndFilesShow()
     {
-        const int filePort = m_harness.server().port("file");
-        EK_CALL(*m_bob, "DataManager.setFileServer", { "127.0.0.1", filePort });
-        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
-        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = quint16(filePort);
+        QVERIFY(useTheStandInsFileServer());
         const QString remote = pictureUploadedByBob("风景.png", QSize(480, 320), QColor("#3a7bd5"));
         QVERIFY(!remote.isEmpty());
         const QVariantMap image = fromBob(message(2, remote, { "风景.png", "5KB", "2026-12-14", "png" }));
@@ -1213,6 +1221,88 @@ private slots:
             (QStringList { "复制", "删除", "清屏", "-", "获取漫游消息" }));
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("复制"));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("复制这一句"));
+    }
+
+    // A picture clicked in the chat opens on the conversation's pictures: the viewer's arrows step
+    // to the one before and back. So does a picture clicked in "消息记录", in that window's own
+    // viewer, which leaves the chat's viewer on its picture.
+    void pictureViewerStepsThroughTheConversation()
+    {
+        QVERIFY(useTheStandInsFileServer());
+        const QString dawn = pictureUploadedByBob("晨.png", QSize(300, 200), QColor("#d53a3a"));
+        const QString dusk = pictureUploadedByBob("暮.png", QSize(200, 300), QColor("#3ad57b"));
+        QVERIFY(!dawn.isEmpty() && !dusk.isEmpty());
+        const int earlier = fromBob(message(2, dawn, { "晨.png", "1KB", "2026-12-14", "png" })).value("id").toInt();
+        const int later = fromBob(message(2, dusk, { "暮.png", "1KB", "2026-12-14", "png" })).value("id").toInt();
+        QVERIFY(earlier > 0 && later > earlier);
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        for (int id : { earlier, later })
+            QTRY_VERIFY_WITH_TIMEOUT(
+                rowPartShown(id, "bubblePicture") && rowProperty(id, "bubblePicture", "status").toInt() == 1, kWaitMs);
+        // The picture a viewer shows: the record's full picture, which the viewer fetches.
+        const auto showsPictureOf = [](QQuickWindow *viewer, int id) {
+            const auto local
+                = [](const QString &file) { return file.startsWith("file:") ? QUrl(file).toLocalFile() : file; };
+            const QVariantMap file = ChatController::getInstance()->getImageFileInfo(id).toMap();
+            return viewer->property("recordId").toInt() == id && file.value("imagetype").toInt() == 0
+                && local(windowItem(viewer, "viewerPicture")->property("source").toUrl().toString())
+                == local(file.value("filepath").toString());
+        };
+
+        QVERIFY(
+            QTest::qWaitFor([&] { return EkTest::clickItem(chatWindow(), rowPart(later, "bubblePicture")); }, kWaitMs));
+        QQuickWindow *viewer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((viewer = EkTest::shownWindow("pictureViewer")) && viewer->isExposed(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(showsPictureOf(viewer, later), kWaitMs);
+        QVERIFY(!itemShown(viewer, "viewerLater"));
+        QVERIFY(itemShown(viewer, "viewerEarlier"));
+        click(viewer, "viewerEarlier");
+        QTRY_VERIFY_WITH_TIMEOUT(showsPictureOf(viewer, earlier), kWaitMs);
+        QVERIFY(itemShown(viewer, "viewerLater"));
+        screenshot(viewer, "chatview-viewer-stepped-back.png");
+        click(viewer, "viewerLater");
+        QTRY_VERIFY_WITH_TIMEOUT(showsPictureOf(viewer, later), kWaitMs);
+        QVERIFY(!itemShown(viewer, "viewerLater"));
+
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QQuickWindow *history = historyFrom("historyButton");
+        QVERIFY(history);
+        const auto historyPicture = [history](int id) {
+            return findItem(windowItem(history, QStringLiteral("record_%1").arg(id)), "bubblePicture");
+        };
+        // The newest page's last rows, made and in sight at its end (the list makes the rows it
+        // shows).
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QMetaObject::invokeMethod(windowItem(history, "historyList"), "positionViewAtEnd");
+                EkTest::waitForLayout(history);
+                QQuickItem *picture = historyPicture(earlier);
+                return picture && picture->property("status").toInt() == 1 /* Image.Ready */
+                    && EkTest::clickItem(history, picture);
+            },
+            kWaitMs));
+        QQuickWindow *ofHistory = nullptr;
+        const auto historyViewer = [&viewer] {
+            for (QWindow *top : QGuiApplication::topLevelWindows()) {
+                if (top != viewer && top->objectName() == "pictureViewer" && top->isVisible())
+                    return qobject_cast<QQuickWindow *>(top);
+            }
+            return static_cast<QQuickWindow *>(nullptr);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((ofHistory = historyViewer()) && ofHistory->isExposed(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(showsPictureOf(ofHistory, earlier), kWaitMs);
+        QVERIFY(itemShown(ofHistory, "viewerLater"));
+        click(ofHistory, "viewerLater");
+        QTRY_VERIFY_WITH_TIMEOUT(showsPictureOf(ofHistory, later), kWaitMs);
+        QVERIFY(itemShown(ofHistory, "viewerEarlier"));
+        click(ofHistory, "viewerEarlier");
+        QTRY_VERIFY_WITH_TIMEOUT(showsPictureOf(ofHistory, earlier), kWaitMs);
+        screenshot(ofHistory, "chatview-history-viewer-stepped.png");
+        QVERIFY(showsPictureOf(viewer, later));
+        ofHistory->close();
+        viewer->close();
+        history->close();
+        QTRY_VERIFY(!EkTest::shownWindow("pictureViewer") && !EkTest::shownWindow("chatHistoryView"));
     }
 
     // "截图时隐藏当前窗口" never chosen: the capture menu shows it unticked and the chat window

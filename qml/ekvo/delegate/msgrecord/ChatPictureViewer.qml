@@ -3,8 +3,9 @@ import QtQuick.Window 2.15
 import "../../components"
 
 // The picture viewer of one chat window: one window for every picture bubble, so a reload of the
-// record list (a download ending, a new message) never takes it away. Shows the full picture once
-// at hand, else the thumbnail while the full one is fetched; "复制" puts it on the clipboard.
+// record list (a download ending, a new message) never takes it away. Opened on a picture with the
+// conversation's earlier and later pictures, which its arrows step through. Shows the full picture
+// once at hand, else the thumbnail while the full one is fetched; "复制" puts it on the clipboard.
 Window {
     id: viewer
 
@@ -23,17 +24,25 @@ Window {
     width: 640
     height: 480
 
-    function openOn(record, thumbnail) {
+    // peer: the colleague of the conversation; record: the picture's record id.
+    function openOn(peer, record, thumbnail) {
+        neighbours.earlier = chatcontroller.getPreImageList(peer, String(record))
+        neighbours.later = chatcontroller.getNextImageList(peer, String(record))
+        display(record, thumbnail)
+        show()
+        raise()
+        requestActivate()
+    }
+
+    // A picture stepped to shows what its record holds until its full picture comes.
+    function display(record, thumbnail) {
         recordId = record
         progress = 0
         title = "图片查看"
         var full = chatcontroller.getImageFileInfo(record)
-        shown = full.imagetype === 0 ? String(full.filepath) : thumbnail
+        shown = full.imagetype === 0 || !thumbnail ? String(full.filepath || "") : thumbnail
         if (full.imagetype !== 0)
             chatcontroller.downloadImageFile(record)
-        show()
-        raise()
-        requestActivate()
     }
 
     Rectangle { anchors.fill: parent; color: "#202020" }
@@ -53,6 +62,11 @@ Window {
         color: "#ffffff"
         visible: viewer.progress > 0 && viewer.progress < 100
         text: viewer.progress.toFixed(1) + "%"
+    }
+    PictureNeighbours {
+        id: neighbours
+        current: viewer.recordId
+        onStepped: viewer.display(record, "")
     }
     PictureCopyButton {
         anchors.right: parent.right
