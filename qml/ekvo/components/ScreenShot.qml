@@ -37,14 +37,16 @@ Window {
         btnOkClicked(urls)
     }
 
+    // The capture goes before the dialog asks: it stays on top of every window and would hide the
+    // dialog, which holds the program until it is answered.
     function saveAs() {
         if (!chosen)
             return
+        var part = Qt.rect(selection.x, selection.y, selection.width, selection.height)
+        hide()
         var path = screenshotcontroller.chooseDir()
         if (path !== "")
-            screenshotcontroller.saveScreenShot(selection.x, selection.y, selection.width, selection.height,
-                                                "file:///" + path)
-        hide()
+            screenshotcontroller.saveScreenShot(part.x, part.y, part.width, part.height, "file:///" + path)
     }
 
     onVisibleChanged: if (!visible) reset()
@@ -121,11 +123,14 @@ Window {
         Button { objectName: "shotCancel"; text: "取消"; onClicked: shot.hide() }
     }
 
-    Item {
-        anchors.fill: parent
-        focus: true
-        Keys.onEscapePressed: shot.hide()
-        Keys.onReturnPressed: shot.finish()
-        Keys.onEnterPressed: shot.finish()
+    // Shortcuts of the window, whichever item has the focus: a bar button clicked in an earlier
+    // capture keeps it.
+    Shortcut {
+        sequence: "Escape"
+        onActivated: shot.hide()
+    }
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        onActivated: shot.finish()
     }
 }

@@ -1407,6 +1407,65 @@ private slots:
         QTRY_COMPARE(Utils::getInstance()->readConfig("hideWhenShot", "chat").toString(), QString("false"));
     }
 
+    // "保存" of a capture takes the frozen screen away before its dialog asks, so the dialog is seen
+    // and answered, and the rectangle is written where it says. A capture ended through a button of
+    // its bar still answers Escape and Return the next time.
+    void captureSavedThenKeysStillAnswer()
+    {
+        const auto startCapture = [this] {
+            QQuickWindow *capture = nullptr;
+            if (!EkTest::activateWindow(chatWindow(), kWaitMs) || !EkTest::clickNamed(chatWindow(), "screenshotButton"))
+                return capture;
+            QTest::qWaitFor(
+                [&capture] {
+                    return (capture = EkTest::shownWindow("screenShotView")) && capture->isExposed()
+                        && windowItem(capture, "shotBackground")->property("status").toInt() == 1 /* Image.Ready */;
+                },
+                kWaitMs);
+            const bool chosen = capture && EkTest::drag(capture, QPoint(100, 100), QPoint(300, 250), kWaitMs)
+                && QTest::qWaitFor([capture] { return itemShown(capture, "shotBar"); }, kWaitMs);
+            return chosen ? capture : nullptr;
+        };
+        QQuickWindow *capture = startCapture();
+        QVERIFY(capture);
+        const QString target = m_stubs.filePath("截下来的.png");
+        bool coveredByCapture = true;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (QFileDialog *dialog = EkTest::shownFileDialog()) {
+                answer.stop();
+                coveredByCapture = capture->isVisible();
+                dialog->grab().save(EkTest::screenshotPath("chatview-capture-save-dialog.png"));
+                dialog->selectFile(target);
+                static_cast<QDialog *>(dialog)->accept();
+            }
+        });
+        answer.start(20);
+        click(capture, "shotSave");
+        QTRY_VERIFY_WITH_TIMEOUT(!answer.isActive(), kWaitMs);
+        QVERIFY2(!coveredByCapture, "the capture stayed over the save dialog");
+        QTRY_COMPARE(QImage(target).size(), QSize(200, 150));
+        QTRY_VERIFY(!capture->isVisible());
+
+        // The bar's "保存" had the focus; the next capture takes Escape all the same.
+        QVERIFY(capture = startCapture());
+        QVERIFY(EkTest::activateWindow(capture, kWaitMs));
+        QTest::keyClick(capture, Qt::Key_Escape);
+        QTRY_VERIFY(!capture->isVisible());
+
+        // Ended through "取消", the next capture is sent by Return.
+        QVERIFY(capture = startCapture());
+        click(capture, "shotCancel");
+        QTRY_VERIFY(!capture->isVisible());
+        const int before = count("select max(id) from msgrecord where ekid = '10002' and send = 1 and msgtype = 2");
+        QVERIFY(capture = startCapture());
+        QVERIFY(EkTest::activateWindow(capture, kWaitMs));
+        QTest::keyClick(capture, Qt::Key_Return);
+        QTRY_VERIFY(!capture->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            count("select max(id) from msgrecord where ekid = '10002' and send = 1 and msgtype = 2") > before, kWaitMs);
+    }
+
     // The input box's menu (Core's) cuts, copies, pastes and selects; the capture button's menu
     // starts a capture and turns chat/hideWhenShot on and off.
     void inputAndCaptureMenus()
