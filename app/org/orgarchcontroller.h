@@ -55,10 +55,13 @@ public:
     // Organisation look-up, registration, credential log-in.
     Q_INVOKABLE void regEnterprise(QVariant variant);
     Q_INVOKABLE void getEnterprise(QVariant variant);
-    // What the log-in views look the organisations up by, for the text of the account box: an
-    // 11-character phone number, or an 8-character text up to its last "@" (the whole text when
-    // it holds none); empty when the text asks for nothing.
+    // What the widget log-in form looks the organisations up by, for the text of its account box:
+    // an 11-character phone number, or an 8-character text up to its last "@" (the whole text
+    // when it holds none); empty when the text asks for nothing.
     Q_INVOKABLE QString organisationLookUpText(const QString &typed) const;
+    // What the QML log-in view looks them up by: an 11-character phone number alone, since its
+    // check takes no user number before the "@"; empty when the text asks for nothing.
+    Q_INVOKABLE QString phoneLookUpText(const QString &typed) const;
     Q_INVOKABLE void loginEnterprise(QVariant variant);
     // Passwords are kept in the keyring, never in the organisation table: nothing secret comes back.
     Q_INVOKABLE QString getPassword(QString strOrgId);

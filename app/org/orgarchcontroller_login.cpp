@@ -312,12 +312,18 @@ void OrgArchController::getEnterprise(QVariant variant)
 
 QString OrgArchController::organisationLookUpText(const QString &typed) const
 {
+    const QString phone = phoneLookUpText(typed);
+    if (!phone.isEmpty())
+        return phone;
     const int at = typed.lastIndexOf(QLatin1Char('@'));
-    if (typed.length() == 11 && at < 0)
-        return typed;
     if (typed.length() == 8 && at != 0)
         return typed.left(at);
     return QString();
+}
+
+QString OrgArchController::phoneLookUpText(const QString &typed) const
+{
+    return typed.length() == 11 && !typed.contains(QLatin1Char('@')) ? typed : QString();
 }
 
 void OrgArchController::slot_onRecvEnList(QVariant variant)

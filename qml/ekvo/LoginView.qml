@@ -165,7 +165,7 @@ Item {
     Connections {
         target: orgarchcontroller
         function onRecvEnList(orgs) {
-            var lookUp = orgarchcontroller.organisationLookUpText(accountField.text)
+            var lookUp = orgarchcontroller.phoneLookUpText(accountField.text)
             if (lookUp === "")
                 return
             var listed = function(userid) {
@@ -202,7 +202,7 @@ Item {
             selectByMouse: true
             onTextEdited: {
                 view.enterpriseList = []
-                var lookUp = orgarchcontroller.organisationLookUpText(text)
+                var lookUp = orgarchcontroller.phoneLookUpText(text)
                 if (lookUp !== "")
                     orgarchcontroller.getEnterprise({ "content": lookUp })
                 if (text.indexOf("@") < 0 && text.length >= 1 && text.length <= 12) {

@@ -179,35 +179,50 @@ private slots:
         QVERIFY(!LoginController::getInstance()->getLogined());
     }
 
-    // What is typed in the account box asks the service for its organisations: an 11-character
-    // phone, an 8-character user number, or 8 characters up to an "@". Each comes as a row of the
-    // drop-down, the looked-up text "@" the organisation, which fills the box when clicked.
-    void typedAccountOffersItsOrganisations_data()
+    // A phone typed in the account box (11 characters, no "@") asks the service for its
+    // organisations. Each comes as a row of the drop-down, the phone "@" the organisation, which
+    // fills the box when clicked.
+    void typedPhoneOffersItsOrganisations()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("offered");
-        QTest::newRow("phone") << "13800010004" << "13800010004@1001";
-        QTest::newRow("user number") << "wangfang" << "wangfang@1001";
-        QTest::newRow("account number before the @") << "10004@10" << "10004@1001";
-    }
-
-    void typedAccountOffersItsOrganisations()
-    {
-        QFETCH(QString, typed);
-        QFETCH(QString, offered);
         QQuickWindow *login = qmlLoginWindow();
         QSignalSpy answers(org(), &OrgArchController::recvEnList);
-        QVERIFY(EkTest::retypeText(login, "accountField", typed, kWaitMs));
+        QVERIFY(EkTest::retypeText(login, "accountField", "13800010004", kWaitMs));
         QVERIFY(answers.count() || answers.wait(kWaitMs));
         QQuickItem *drop = item(login, "accountDrop");
-        const QString shown = offered + QStringLiteral("  Ekvo");
         int row = -1;
-        QTRY_VERIFY_WITH_TIMEOUT((row = dropRowShowing(drop, shown)) >= 0, kWaitMs);
-        screenshot(login, QStringLiteral("loginview-offered-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QTRY_VERIFY_WITH_TIMEOUT((row = dropRowShowing(drop, "13800010004@1001  Ekvo")) >= 0, kWaitMs);
+        screenshot(login, "loginview-offered-phone.png");
         QQuickItem *entry = EkTest::findItem(drop, QStringLiteral("accountRow%1").arg(row));
         QVERIFY(EkTest::clickItem(login, entry));
-        QTRY_COMPARE(item(login, "accountField")->property("text").toString(), offered);
+        QTRY_COMPARE(item(login, "accountField")->property("text").toString(), QString("13800010004@1001"));
         QTRY_COMPARE(drop->property("count").toInt(), 0);
+        type(login, "accountField", "");
+    }
+
+    // What 登录 refuses before the at sign is not offered: neither a user number nor eight
+    // characters up to an "@" ask the service (the widget form, which logs in with them, does).
+    // A phone typed after them is the mark: the service answers in order, so by its answer any
+    // question about them would have been answered too.
+    void typedUserNumberIsNotOffered_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("user number") << "zhangwei";
+        QTest::newRow("account number before the @") << "10004@10";
+    }
+
+    void typedUserNumberIsNotOffered()
+    {
+        QFETCH(QString, typed);
+        QQuickWindow *login = qmlLoginWindow();
+        const QRegularExpression asked("organisations of " + QRegularExpression::escape(typed.section('@', 0, 0)) + ":");
+        const QRegularExpression mark("organisations of 13800010004:");
+        const int askedBefore = m_server.countLogLines(asked);
+        const int marksBefore = m_server.countLogLines(mark);
+        QVERIFY(EkTest::retypeText(login, "accountField", typed, kWaitMs));
+        screenshot(login, QStringLiteral("loginview-not-offered-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(EkTest::retypeText(login, "accountField", "13800010004", kWaitMs));
+        QVERIFY(EkTest::waitUntil([&] { return m_server.countLogLines(mark) > marksBefore; }, kWaitMs));
+        QCOMPARE(m_server.countLogLines(asked), askedBefore);
         type(login, "accountField", "");
     }
 
