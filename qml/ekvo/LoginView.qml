@@ -16,6 +16,9 @@ Item {
     // The account whose remembered password is being read, and whether to log in once it is there.
     property int passwordOf: -1
     property bool loginWhenRead: false
+    // The remembered account whose password the form holds or reads; empty when it holds none
+    // (a password typed by hand belongs to what is typed).
+    property string filledFor: ""
 
     signal registerClicked()
     signal experienceClicked()
@@ -29,6 +32,7 @@ Item {
         // Without a remembered password there is nothing to log in with by itself.
         autoLoginBox.checked = !!entry.autologin && rememberBox.checked
         passwordOf = entry.remembered === true ? entry.id : -1
+        filledFor = entry.remembered === true ? entry.userid : ""
         loginWhenRead = passwordOf >= 0 && logInThen === true
         if (passwordOf >= 0)
             loginController.readPassword(entry.id)
@@ -53,11 +57,18 @@ Item {
         keyringNotice.text = loginController.passwordNotKeptReason()
     }
 
-    // The form as stored for the account in it: its password only when one is remembered.
-    function forgetTyped() {
+    // No remembered password in the form, nor one on its way. The boxes stay as the user sees
+    // them: what they choose goes with the password typed next.
+    function dropRememberedPassword() {
         passwordOf = -1
         loginWhenRead = false
+        filledFor = ""
         passwordField.text = ""
+    }
+
+    // The form as stored for the account in it: its password only when one is remembered.
+    function forgetTyped() {
+        dropRememberedPassword()
         rememberBox.checked = false
         autoLoginBox.checked = false
     }
@@ -132,10 +143,8 @@ Item {
 
     // The new account's password is typed, never the previous account's remembered one.
     function registered(orgid, orgname, phone) {
-        passwordOf = -1
-        loginWhenRead = false
+        dropRememberedPassword()
         accountField.text = phone + "@" + orgid
-        passwordField.text = ""
         passwordField.forceActiveFocus()
         showMessage("注册\"%1\"组织成功，组织号%2，请登录后添加成员、移动办公".arg(orgname).arg(orgid))
     }
@@ -202,6 +211,9 @@ Item {
             selectByMouse: true
             onTextEdited: {
                 view.enterpriseList = []
+                // A remembered password is that account's: another account typed takes none of it.
+                if (view.filledFor !== "" && text !== view.filledFor)
+                    view.dropRememberedPassword()
                 var lookUp = orgarchcontroller.phoneLookUpText(text)
                 if (lookUp !== "")
                     orgarchcontroller.getEnterprise({ "content": lookUp })

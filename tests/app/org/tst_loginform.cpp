@@ -148,6 +148,21 @@ private slots:
         formShows(kZhangWei, kPassword, true, "loginform-remembered.png");
     }
 
+    // A password belongs to its account: another account typed over the remembered one empties
+    // the field, so 登录 asks for its own password instead of logging in with 张伟's.
+    void typedAccountTakesNoRememberedPassword()
+    {
+        logInWith(kZhangWei, kPassword, true);
+        logOutFromTheTray();
+        formShows(kZhangWei, kPassword, true, "loginform-before-typing.png");
+        QVERIFY(EkTest::retypeText(qmlLoginWindow(), "accountField", QStringLiteral("13800010004@1001"), kWaitMs));
+        QCOMPARE(formText("passwordField"), QString());
+        EkTest::screenshot(qmlLoginWindow(), "loginform-other-account-typed.png");
+        EkTest::click(qmlLoginWindow(), "loginButton");
+        QTRY_COMPARE(formText("loginMessage"), QString("密码不能为空"));
+        QVERIFY(!LoginController::getInstance()->getLogined());
+    }
+
     // "取消记住密码" in the settings, then "注销": nothing is filled in, nothing ticked.
     void forgottenPasswordStaysOut()
     {
