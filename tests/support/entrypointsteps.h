@@ -86,11 +86,11 @@ inline void closeDoorWindows(const Door &row)
     }
 }
 
-// The entry of the menu with that text; null when it has none.
+// The entry of the menu with that text; null when it shows none (a hidden entry cannot be clicked).
 inline QAction *menuEntry(QMenu *menu, const QString &text)
 {
     for (QAction *action : menu->actions()) {
-        if (action->text() == text)
+        if (action->isVisible() && action->text() == text)
             return action;
     }
     return nullptr;
@@ -132,14 +132,18 @@ private:
     QStringList m_names;
 };
 
-// The captions of a menu's entries in order, a separator as "-" and a disabled entry in brackets.
+// The captions of the entries a menu shows, in order, a separator as "-" and a disabled entry in
+// brackets.
 inline QStringList menuCaptions(QMenu *menu)
 {
     QStringList captions;
-    for (QAction *action : menu ? menu->actions() : QList<QAction *>())
+    for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+        if (!action->isVisible())
+            continue;
         captions << (action->isSeparator() ? QStringLiteral("-")
                 : action->isEnabled()      ? action->text()
                                            : QLatin1Char('[') + action->text() + QLatin1Char(']'));
+    }
     return captions;
 }
 
