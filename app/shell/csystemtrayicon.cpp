@@ -1,7 +1,6 @@
 #include "csystemtrayicon.h"
 
 #include "core.h"
-#include "datamanager.h"
 #include "ekglobal.h"
 #include "logincontroller.h"
 #include "messagelistcontroller.h"
@@ -187,8 +186,6 @@ void CSystemTrayIcon::setAction()
 
 void CSystemTrayIcon::openMenuFromMainWindow()
 {
-    // The management pages are for the organisation's administrators.
-    m_webManageAction->setVisible(DataManager::getInstance()->Administrator());
     int height;
     if (!m_mainWindowMenu) {
         m_mainWindowMenu = new QMenu;

@@ -19,6 +19,7 @@
 #include "csystemtrayicon.h"
 #include "datamanager.h"
 #include "defaultpagewidget.h"
+#include "desktopcatcher.h"
 #include "ekenterprise.h"
 #include "ekimagebutton.h"
 #include "ekqmlprogrammain.h"
@@ -50,6 +51,7 @@
 #include "pushbutton.h"
 #include "searchcontactlistwidget.h"
 #include "searchwidget.h"
+#include "settingthread.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
 #include "systemalertwidget.h"
@@ -1344,6 +1346,27 @@ private slots:
         const QSet<QString> seen = membersReached(pages);
         QCOMPARE(pages, QStringList({ "1/2", "2/2" }));
         QCOMPARE(seen.size(), 50);
+    }
+
+    // The gear menu of a member, as of an administrator, offers "web后台管理", which opens the
+    // deployment's management pages.
+    void aMemberReachesTheWebManagement()
+    {
+        if (DataManager::getInstance()->myselfText() != QLatin1String("10003")) {
+            QPointer<MainWindow> old = mainWindow();
+            Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
+            QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), kWaitMs);
+            logInThroughTheWindow("lina@1001");
+        }
+        QVERIFY(!DataManager::getInstance()->Administrator());
+        DesktopCatcher desktop(false, { QStringLiteral("http") });
+        QVERIFY(EkTest::clickWidget(mainWindow()->findChild<EkImageButton *>("settingbtn")));
+        QMenu *menu = Core::getInstance()->getSystemTrayIcon()->mainWindowMenu();
+        QTRY_VERIFY(menu && menu->isVisible());
+        screenshot(menu, "member-gear-menu");
+        QVERIFY(EntryPointSteps::clickMenuEntry(menu, QStringLiteral("web后台管理")));
+        QTRY_COMPARE(desktop.opened().size(), 1);
+        QCOMPARE(desktop.opened().first(), QUrl(SettingThread::siteAddress() + "/ekvomanage/"));
     }
 
     // 王芳 sends 李娜 a notification while this device is logged out and her other device is on

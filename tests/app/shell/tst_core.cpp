@@ -628,18 +628,15 @@ private slots:
         QCOMPARE(captions(),
             (QStringList { "在线", "离线", "-", "打开主面板", "工作看板", "-", "切换到聊天模式", "-", "-", "设置",
                 "关于", "-", "注销", "退出" }));
-        DataManager::getInstance()->setAdministrator(true);
-        tray.openMenuFromMainWindow();
-        QCOMPARE(entries(tray.mainWindowMenu()),
-            (QStringList {
-                "web后台管理", "移动端下载", "-", "切换到聊天模式", "-", "设置", "关于", "-", "注销", "退出" }));
-        tray.mainWindowMenu()->hide();
-        // Offered to administrators only.
-        DataManager::getInstance()->setAdministrator(false);
-        tray.openMenuFromMainWindow();
-        QCOMPARE(entries(tray.mainWindowMenu()),
-            (QStringList { "移动端下载", "-", "切换到聊天模式", "-", "设置", "关于", "-", "注销", "退出" }));
-        tray.mainWindowMenu()->hide();
+        // Every user's, an administrator's or not.
+        for (const bool administrator : { true, false }) {
+            DataManager::getInstance()->setAdministrator(administrator);
+            tray.openMenuFromMainWindow();
+            QCOMPARE(entries(tray.mainWindowMenu()),
+                (QStringList {
+                    "web后台管理", "移动端下载", "-", "切换到聊天模式", "-", "设置", "关于", "-", "注销", "退出" }));
+            tray.mainWindowMenu()->hide();
+        }
         QCOMPARE(tray.toolTip(), QCoreApplication::applicationName());
     }
 
