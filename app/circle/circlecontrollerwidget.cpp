@@ -118,8 +118,11 @@ void CircleControllerWidget::_refreshBothModels(const QString &circleid)
 
 // ---- circle lists ----
 
+// The own list holds the organisation's circles the user is in too (the diary composer's circle
+// choice reads it): both lists follow the organisation.
 void CircleControllerWidget::getEnCircle(QString strOrgId)
 {
+    m_pCircleModel->setOrgId(strOrgId);
     m_pEnCircleModel->setOrgId(strOrgId);
     EkCircle::getInstance()->getEnCircle(QVariantMap { { QStringLiteral("orgid"), strOrgId } });
 }
@@ -142,6 +145,7 @@ void CircleControllerWidget::slot_onRecvEnCircleFinish()
     // circle is listed only now.
     MessageListController::getInstance()->refreshModel();
     m_pEnCircleModel->refresh();
+    m_pCircleModel->refresh();
     m_joinRequests.circlesMerged();
 }
 

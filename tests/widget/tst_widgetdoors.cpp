@@ -1909,6 +1909,38 @@ private slots:
         QTRY_VERIFY(!quickWindow("groupTransView"));
     }
 
+    // 应用 → 工作日志 → 写日志 → 群组 "添加" lists the circles the user is in (his own and 王芳's);
+    // the diary saved goes into the one ticked, where 王芳 reads it.
+    void diaryComposerSharesIntoACircle()
+    {
+        QVERIFY(MainWindowSteps::clickAppTile(QStringLiteral("工作日志"), kWaitMs));
+        QQuickWindow *diaries = QmlDoorSteps::waitForShownWindow(QStringLiteral("diaryView"));
+        QQuickWindow *writer = QmlDoorSteps::openFrom(diaries, "newDiaryButton", "newDiaryView");
+        QVERIFY(writer);
+        QQuickWindow *farm = QmlDoorSteps::openFrom(writer, "diaryAddCircle", "diaryCircleFarm");
+        QVERIFY(farm);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(farm, "selectCircle_" + m_shared), kWaitMs);
+        QVERIFY(EkTest::itemShown(farm, "selectCircle_" + m_own));
+        EkTest::screenshot(farm, "widgetdoors-diary-circles.png");
+        EkTest::click(farm, "selectCircle_" + m_shared);
+        EkTest::click(farm, "selectCircleFinish");
+        QTRY_VERIFY(!quickWindow("diaryCircleFarm"));
+        QTRY_VERIFY(EkTest::itemShown(writer, "diaryCirclesChip0"));
+        QVERIFY(EkTest::typeText(writer, "diaryCaption", QStringLiteral("项目周报"), kWaitMs));
+        QVERIFY(EkTest::typeText(writer, "diaryContentInput", QStringLiteral("接口联调完成"), kWaitMs));
+        const QPointer<QQuickWindow> closing(writer);
+        EkTest::click(writer, "diarySave");
+        QTRY_VERIFY_WITH_TIMEOUT(!closing, kWaitMs);
+        // The circle holds what earlier cases wrote there: the diary's message is found by its text.
+        const QString shared = QStringLiteral("【日报】项目周报\n接口联调完成");
+        QVERIFY(m_wang->waitForSignal("EkCircle.sigRecvCircleMsg", [this, shared](const QJsonArray &args) {
+            const QJsonObject got = args.at(0).toObject();
+            return got.value("circleid").toVariant().toString() == m_shared && got.value("msg").toString() == shared;
+        }));
+        closeWindow(diaries);
+        QTRY_VERIFY(!quickWindow("diaryView"));
+    }
+
     void circleFileOffersFromTheTransferList()
     {
         CircleChatWidget *pane = MainWindowSteps::openCirclePane(m_shared, kWaitMs);
