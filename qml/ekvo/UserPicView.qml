@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Dialogs 1.3
 import QtQuick.Window 2.15
 import "components"
 
@@ -142,7 +141,7 @@ FramelessWindow {
             id: chooseFile
             objectName: "chooseUserPicFile"
             text: "选择图片"
-            onClicked: fileChooser.open()
+            onClicked: fileChooser.choose()
         }
         Rectangle {
             id: cropArea
@@ -249,14 +248,13 @@ FramelessWindow {
         }
     }
 
-    FileDialog {
+    // In the folder of the last file sent, as the other choosers open.
+    UploadDialog {
         id: fileChooser
         objectName: "userPicFileChooser"
-        title: "选择图片"
-        selectExisting: true
+        pictures: true
         selectMultiple: false
         nameFilters: ["图片 (*.png *.jpg *.jpeg *.bmp)"]
-        folder: shortcuts.pictures
         onAccepted: original.source = fileUrl
     }
 

@@ -19,6 +19,7 @@
 #include "peerprocess.h"
 #include "programsteps.h"
 #include "qmldoorsteps.h"
+#include "settingscontroller.h"
 #include "treemodel.h"
 #include "utils.h"
 #include "windowcontroller.h"
@@ -683,6 +684,33 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!picker->isVisible(), kWaitMs);
         QTRY_COMPARE(EkTest::itemText(qmlMainWindow(), "mainNotice"), QString("保存成功"));
         QTRY_COMPARE_WITH_TIMEOUT(ownPictureShown(), builtInPicture(5), kWaitMs);
+    }
+
+    // "选择图片" opens in the folder of the last file sent, as the other choosers do, and at its
+    // next opening in the folder remembered then.
+    void pictureChooserStartsInTheLastUploadFolder()
+    {
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        QImage file(40, 40, QImage::Format_RGB32);
+        file.fill(Qt::green);
+        QVERIFY(file.save(folder.filePath("上次发送.png")));
+        QQuickWindow *picker = openPicker();
+        QVERIFY(picker);
+        click(picker, "croppedTab");
+        QString opened;
+        QStringList listed;
+        for (const QTemporaryDir *remembered : { &folder, &elsewhere }) {
+            SettingsController::getInstance()->setValue(
+                QUrl::fromLocalFile(remembered->path()).toString(), "uploadpath", "filetranspath");
+            click(picker, "chooseUserPicFile");
+            const QStringList expected = remembered == &folder ? QStringList { "上次发送.png" } : QStringList();
+            QVERIFY(EkTest::inspectFileDialog(remembered->path(), expected, kWaitMs, &opened, &listed));
+            QCOMPARE(opened, remembered->path());
+            QCOMPARE(listed, expected);
+        }
+        picker->close();
+        QTRY_VERIFY(!picker->isVisible());
     }
 
     // A picture file chosen in the picker, its square moved to the file's left end: what is
