@@ -125,7 +125,7 @@ void DevCircleApplyCommand::answer(const DevRequest &request, quint32 administra
             .packet());
     if (reply != Agree)
         return;
-    circle->setMember({ asker, DevCircleMember::Member, DevCircleWire::nameOf(request.state(), asker) });
+    circle->setMember({ asker, DevCircleMember::Member, DevCircleWire::memberCard(request.state(), asker) });
     ++circle->version;
     DevCircleWire::toMembers(request.server(), *circle,
         DevCircleWire::membershipNotice(request.state(), asker, 0, circleId), request.session());

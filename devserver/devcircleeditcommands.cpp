@@ -129,7 +129,7 @@ void DevCircleEditCommands::saveCircle(const DevRequest &request)
         values.orgId = orgId;
         values.createTime = EkUtils::datetimeToDouble(QDateTime::currentDateTime());
         const DevCircle &circle = request.state().circles().create(
-            values, { ekid, DevCircleMember::Administrator, DevCircleWire::nameOf(request.state(), ekid) });
+            values, { ekid, DevCircleMember::Administrator, DevCircleWire::memberCard(request.state(), ekid) });
         circleId = circle.id;
         version = circle.version;
     }

@@ -75,8 +75,13 @@ int DevCircleWire::toMembers(
     return sent;
 }
 
-QString DevCircleWire::nameOf(const DevState &state, quint32 ekid)
+QString DevCircleWire::memberCard(const DevState &state, quint32 ekid)
 {
     const DevAccount *account = state.findAccount(ekid);
-    return account ? account->name : QString();
+    if (!account)
+        return QString();
+    const DevOrganisation *organisation = state.findOrganisation(account->orgId);
+    return QStringList { account->name, QStringLiteral("0"), account->post,
+        organisation ? organisation->shortName : QString(), QString(), account->phone, account->tel }
+        .join(QLatin1Char(':'));
 }

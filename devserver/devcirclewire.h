@@ -34,6 +34,8 @@ public:
     // many connections got it. With keep, members not logged in get it at their next log-in.
     static int toMembers(DevServer &server, const DevCircle &circle, const QByteArray &payload,
         const DevSession *except, bool keep = false);
-    // The account's name; empty when there is no such account.
-    static QString nameOf(const DevState &state, quint32 ekid);
+    // The card text the service keeps for a member it adds itself (the creator, one who joins, a
+    // seeded member), in the fields a client's member list sends: name, sex "0", post, the
+    // organisation, an empty address, phone, tel. Empty when there is no such account.
+    static QString memberCard(const DevState &state, quint32 ekid);
 };

@@ -248,14 +248,14 @@ QJsonObject DevControl::seedCircle(const QString &arguments)
         const DevAccount *member = m_server.state().findAccount(word.toUInt());
         if (!member || member->orgId != creator->orgId)
             return { { QStringLiteral("error"), QStringLiteral("no account %1 in the creator's organisation").arg(word) } };
-        members.append({ member->ekid, DevCircleMember::Member, DevCircleWire::nameOf(m_server.state(), member->ekid) });
+        members.append({ member->ekid, DevCircleMember::Member, DevCircleWire::memberCard(m_server.state(), member->ekid) });
     }
     DevCircle values;
     values.name = words.mid(2).join(QLatin1Char(' '));
     values.orgId = creator->orgId;
     values.createTime = EKSDK_NAMESPACE::EkUtils::datetimeToDouble(QDateTime::currentDateTime());
     DevCircle &circle = m_server.state().circles().create(values,
-        { creator->ekid, DevCircleMember::Administrator, DevCircleWire::nameOf(m_server.state(), creator->ekid) });
+        { creator->ekid, DevCircleMember::Administrator, DevCircleWire::memberCard(m_server.state(), creator->ekid) });
     for (const DevCircleMember &member : qAsConst(members))
         circle.setMember(member);
     DevLog::write(QStringLiteral("circle seeded circle=%1 creator=%2 members=%3").arg(circle.id).arg(creator->ekid).arg(members.size()));

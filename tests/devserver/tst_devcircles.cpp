@@ -277,7 +277,8 @@ void TestDevCircles::circlesAreCreatedListedAndSearched()
     QVERIFY(listed(*carol, 0).isEmpty());
     QCOMPARE(listed(*bob, 0).value(QStringLiteral("研发群")).role, 0);
 
-    // Members with the texts they were added with.
+    // Members with the texts they were added with; the creator with the card the service made, in
+    // the fields a client sends (name, sex, post, organisation, address, phone, tel).
     carol->send(request(94).u8(0).i32(circleId).i32(0).packet());
     EkWireReader members(take(*carol, 94), 5);
     members.u8();
@@ -294,7 +295,8 @@ void TestDevCircles::circlesAreCreatedListedAndSearched()
     }
     QVERIFY(members.atEnd() && !members.failed());
     QCOMPARE(names,
-        QStringList({ QStringLiteral("%1/1/张伟").arg(kAlice), QStringLiteral("%1/0/王芳:开发工程师").arg(kBob) }));
+        QStringList({ QStringLiteral("%1/1/张伟:0:总经理:Ekvo::13800010001:010-62800001").arg(kAlice),
+            QStringLiteral("%1/0/王芳:开发工程师").arg(kBob) }));
 
     // Search by part of the name, by number; users by name.
     for (const QString &text : { QStringLiteral("研发"), QString::number(circleId) }) {
