@@ -154,15 +154,12 @@ QVariantList CircleMention::recentPickerEntries(const QString &circleid)
     auto *members = table<CircleUserTableModel>("circleuser");
     if (!messages || !members)
         return {};
-    // The user never mentions themself.
-    const QString own = DataManager::getInstance()->myselfText();
-    QStringList taken = messages->getCircleChatUserLately(circleid);
-    taken.removeAll(own);
-    taken = taken.mid(0, MostPickerEntries);
+    // The own account is offered like any other, as a writer or as a member.
+    QStringList taken = messages->getCircleChatUserLately(circleid).mid(0, MostPickerEntries);
     const QVariantList all = taken.size() < MostPickerEntries ? members->getUserFromLocal(circleid) : QVariantList();
     for (auto member = all.cbegin(); member != all.cend() && taken.size() < MostPickerEntries; ++member) {
         const QString ekid = member->toMap().value(QStringLiteral("userekid")).toString();
-        if (ekid != own && !taken.contains(ekid))
+        if (!taken.contains(ekid))
             taken << ekid;
     }
     QVariantList entries;

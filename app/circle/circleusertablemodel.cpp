@@ -111,9 +111,9 @@ QVariantList CircleUserTableModel::getUserFromLocal(QString circleid)
 QVariantList CircleUserTableModel::getCircleUserByInputed(QString circleid, QString text)
 {
     return memberMaps(
-        QStringLiteral("select * from circleuser where loginekid = ? and circleid = ? and userekid <> ? and "
-                       "username like ? escape '\\' order by id"),
-        { ownEkid(), circleid, ownEkid(), QLatin1Char('%') + likeEscaped(text) + QLatin1Char('%') });
+        QStringLiteral("select * from circleuser where loginekid = ? and circleid = ? and username like ? "
+                       "escape '\\' order by id"),
+        { ownEkid(), circleid, QLatin1Char('%') + likeEscaped(text) + QLatin1Char('%') });
 }
 
 QVariantMap CircleUserTableModel::getUserInfoByEkid(QString circleid, QString ekid)

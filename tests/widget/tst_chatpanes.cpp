@@ -1482,6 +1482,19 @@ private slots:
         QCOMPARE(shownPane<CircleChatWidget>(), pane);
     }
 
+    // The picker's rows, by account number.
+    static QHash<QString, AtUserItemWidget *> pickerRows(AtUserListWidget *picker)
+    {
+        QHash<QString, AtUserItemWidget *> rows;
+        for (int row = 0; row < picker->count(); ++row) {
+            if (auto *item = qobject_cast<AtUserItemWidget *>(picker->itemWidget(picker->item(row))))
+                rows.insert(item->ekid(), item);
+        }
+        return rows;
+    }
+
+    // "@" offers the circle's members, the user among them; typed digits after it offer every
+    // member whose card holds them, the circle's creator (王芳, whose card the service made) too.
     void mentionGoesToTheCircle()
     {
         CircleChatWidget *pane = shownPane<CircleChatWidget>();
@@ -1492,22 +1505,28 @@ private slots:
         AtUserListWidget *picker = pane->toolBar()->atList();
         QTRY_VERIFY(picker->isVisible());
         QVERIFY(picker->count() > 0 && picker->count() <= 5);
-        AtUserItemWidget *lina = nullptr;
-        for (int row = 0; row < picker->count(); ++row) {
-            auto *item = qobject_cast<AtUserItemWidget *>(picker->itemWidget(picker->item(row)));
-            QVERIFY(item);
-            // Never the user, and no empty brackets for a member without a phone. A member the
-            // circle's list names without a phone (not chosen in the picker) shows the directory's.
-            QVERIFY2(item->ekid() != "10001", qPrintable(item->text()));
+        QHash<QString, AtUserItemWidget *> rows = pickerRows(picker);
+        QCOMPARE(rows.size(), picker->count());
+        QVERIFY2(rows.contains(QString::number(kA)), qPrintable(QStringList(rows.keys()).join(' ')));
+        for (AtUserItemWidget *item : qAsConst(rows)) {
+            // No empty brackets for a member without a phone. A member the circle's list names
+            // without a phone (not chosen in the picker) shows the directory's.
             QVERIFY2(!item->text().endsWith("()"), qPrintable(item->text()));
             const QString phone = QString("1380001%1").arg(item->ekid().right(4));
             QVERIFY2(item->text().endsWith("(" + phone + ")"), qPrintable(item->text()));
-            if (item->ekid() == kC)
-                lina = item;
         }
-        QVERIFY(lina);
         screenshot(mainWindow(), "mention-picker");
         screenshot(picker, "mention-picker-rows");
+        QTest::keyClicks(input, "138");
+        QTRY_VERIFY(picker->isVisible() && pickerRows(picker).contains(kB));
+        QCOMPARE(pickerRows(picker).value(kB)->text(), QString("王芳(13800010002)"));
+        screenshot(picker, "mention-picker-typed");
+        for (int typed = 0; typed < 4; ++typed)
+            QTest::keyClick(input, Qt::Key_Backspace);
+        QCOMPARE(input->toPlainText(), QString());
+        QTest::keyClicks(input, "@");
+        QTRY_VERIFY(picker->isVisible() && pickerRows(picker).contains(kC));
+        AtUserItemWidget *lina = pickerRows(picker).value(kC);
         QTest::mousePress(lina, Qt::LeftButton);
         QVERIFY(!picker->isVisible());
         QVERIFY(input->toPlainText().startsWith("@"));

@@ -283,8 +283,8 @@ private slots:
         QVERIFY(!alert.contains("<span style=\"font-weight:600; color:#63b3ed;\">"));
     }
 
-    // Two recent writers first (a former member never), then members in member order; five at most;
-    // never the user (10001), however recently they wrote.
+    // The recent writers first, the user (10001) among them, a former member never; then members in
+    // member order; five at most.
     void pickerOffersRecentWritersThenMembers()
     {
         addMembers({ "10001", "10002", "10003", "10004", "10005", "10006", "10007" });
@@ -294,7 +294,7 @@ private slots:
         addMessage(4, "10003");
         addMessage(5, "10004");
         QCOMPARE(ekidsOf(controller()->getCircleChatUserLately("7")),
-            (QStringList { "10004", "10003", "10002", "10005", "10006" }));
+            (QStringList { "10004", "10003", "10001", "10002", "10005" }));
         const QVariantMap entry = controller()->getCircleChatUserLately("7").first().toMap();
         QCOMPARE(entry.value("name").toString(), QString("n10004"));
         QCOMPARE(entry.value("phone").toString(), QString("138010004"));
@@ -305,11 +305,11 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("found");
-        QTest::newRow("phone") << "1380100" << QStringList { "10002", "10003" };
-        QTest::newRow("percent") << "%" << QStringList { "10003" };
+        QTest::newRow("phone") << "1380100" << QStringList { "10002", "10003", "10001" };
+        QTest::newRow("percent") << "%" << QStringList { "10003", "10001" };
         QTest::newRow("underscore") << "_" << QStringList();
         QTest::newRow("quote") << "'" << QStringList();
-        QTest::newRow("the user's own name") << "Me" << QStringList();
+        QTest::newRow("the user's own name") << "Me" << QStringList { "10001" };
     }
 
     void pickerFilterMatchesTypedTextLiterally()

@@ -1189,6 +1189,29 @@ private slots:
         screenshot(mainWindow(), "circle-list-after-sweep.png");
     }
 
+    // "@" offers the members, the user (the circle's creator) as any other; "@138" every member
+    // whose card holds a phone beginning so, the creator's card too.
+    void pickerOffersEveryMemberTheUserToo()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(view && EkTest::activateWindow(view, kWaitMs));
+        const auto offered = [view](const QStringList &ekids) {
+            for (const QString &ekid : ekids) {
+                QQuickItem *entry = item(view, "mentionEntry_" + ekid);
+                if (!entry || !entry->isVisible())
+                    return false;
+            }
+            return item(view, "mentionPicker")->isVisible();
+        };
+        QVERIFY(EkTest::retypeText(view, "circleInput", "@", kWaitMs));
+        QTRY_VERIFY(offered({ "10001", "10002", "10003" }));
+        QVERIFY(EkTest::retypeText(view, "circleInput", "@138", kWaitMs));
+        QTRY_VERIFY(offered({ "10001", "10002", "10003" }));
+        screenshot(view, "circle-mention-picker-typed.png");
+        item(view, "circleInput")->setProperty("text", QString());
+        QTRY_VERIFY(!item(view, "mentionPicker")->isVisible());
+    }
+
     // A picks B after "@" and sends: B and C get the text with B in its mention list. B's mention
     // of A shows in A's alert bar (its text escaped) until clicked; C's mention of B does not.
     void mentionsAlertOnlyTheMentioned()

@@ -306,12 +306,12 @@ private slots:
         QCOMPARE(circles()->getCircleChatUserByInputed(kCircle, "_").size(), 0);
         QCOMPARE(circles()->getCircleChatUserByInputed(kCircle, "王").size(), 1);
         QVERIFY(circles()->isloginEkidCircleAdmin(kCircle));
-        // 王芳 wrote last: first in the picker, then the other members in stored order; never the user.
+        // 王芳 wrote last: first in the picker, then the other members in stored order, the user too.
         const QVariantList picker = circles()->getCircleChatUserLately(kCircle);
         QStringList order;
         for (const QVariant &member : picker)
             order << member.toMap().value("userekid").toString();
-        QCOMPARE(order, (QStringList { "10002", "10003" }));
+        QCOMPARE(order, (QStringList { "10002", "10001", "10003" }));
         QCOMPARE(picker.first().toMap().value("phone").toString(), QString("13800010002"));
     }
 
