@@ -150,12 +150,12 @@ FramelessWindow {
 
     function openNewDiary() {
         if (!newDiaryWindow) {
-            // It lives on its own: closing the diaries leaves what is being written.
-            newDiaryWindow = root.createOnItsOwn("NewDiaryView.qml", { "orgid": orgid })
+            // It lives on its own: closing the diaries leaves what is being written, and the answer
+            // to its save is told in the composer then.
+            newDiaryWindow = root.createOnItsOwn("NewDiaryView.qml", { "orgid": orgid, "teller": detail })
             if (!newDiaryWindow)
                 return
             newDiaryWindow.saved.connect(diaryView, function(dailylogid, edittype) {
-                detail.expectAnswer(dailylogid, edittype)
                 leftBar.current = 0
                 diaryView.showOwn(dailylogid)
             })

@@ -2,14 +2,18 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import "components"
+import "views/diaryanswers.js" as DiaryAnswers
 
 // Writing a work diary, or changing one of the user's (edit(diary, attachments)): its kind, title
 // and text, the colleagues and circles it goes to (for a new one those of the newest own diary at
 // first), and up to five attachments, uploaded as soon as they are picked (a file refused for its
 // size or as attached already is told here). "工作总结" pastes the day's own progress reports.
 // Saving stores the diary on this computer and sends it (again and again until the server has
-// it), and shares it into the circles it newly goes to; saved(dailylogid, edittype) then, and the
-// window goes.
+// it), and shares it into the circles it newly goes to. While `teller` (the detail of the diary
+// window that opened it) is there, it takes the service's answer, saved(dailylogid, edittype)
+// follows and the window goes; once it is gone the window stays until the answer comes, tells it,
+// and goes a moment later (a refused change stays to be read; closing it leaves the diary stored and
+// sent again).
 FramelessWindow {
     id: composer
 
@@ -24,6 +28,13 @@ FramelessWindow {
     // The moment of the first work summary; later ones paste only what was written since.
     property string summarySince: ""
     readonly property int mostAttachments: 5
+    // Takes over the answer to the save: expectAnswer(dailylogid, edittype); null once it is gone.
+    property QtObject teller: null
+    // The change saved here, stored on this computer; its answer is awaited here while awaitedId
+    // is not empty.
+    property bool stored: false
+    property string awaitedId: ""
+    property int awaitedType: -1
 
     signal saved(string dailylogid, int edittype)
 
@@ -198,6 +209,8 @@ FramelessWindow {
     }
 
     function save() {
+        if (stored)
+            return
         var text = content.text.trim()
         if (text === "") {
             alert.show("内容不能为空")
@@ -228,12 +241,36 @@ FramelessWindow {
         // A new diary is the newest of the own list once stored.
         var dailylogid = editing ? extra.dailylogid : String(diarycontroller.getLastDiary().dailylogid || "")
         share(heading, text)
-        composer.saved(dailylogid, edittype)
-        composer.destroy()
+        stored = true
+        // saved() is for the window of the teller, the one that opened this: it may be gone.
+        if (teller) {
+            composer.saved(dailylogid, edittype)
+            teller.expectAnswer(dailylogid, edittype)
+            composer.destroy()
+            return
+        }
+        awaitedId = dailylogid
+        awaitedType = edittype
+        mask.infotext = "正在保存"
+        mask.visible = true
+    }
+
+    // The answer to the change saved here, told once.
+    function tell(answer) {
+        if (awaitedId === "" || !DiaryAnswers.answers(answer, awaitedId, awaitedType))
+            return
+        var text = DiaryAnswers.text(awaitedType, Number(answer.result))
+        if (text === "")
+            return
+        awaitedId = ""
+        mask.visible = false
+        alert.show(text)
+        if (Number(answer.result) === 0)
+            closeLater.start()
     }
 
     function cancel() {
-        for (var i = 0; i < attachments.length; ++i)
+        for (var i = 0; i < attachments.length && !stored; ++i)
             diarycontroller.removeFileFromModel(attachments[i].enclosuremd5)
         composer.destroy()
     }
@@ -425,12 +462,23 @@ FramelessWindow {
     Connections {
         target: diarycontroller
         function onUploadEnClosureErrAlert(errStr) { composer.tellRefused(errStr) }
+        function onManageResult(answer) { composer.tell(answer) }
     }
     CustomMessageDialog {
         id: refusals
         objectName: "diaryRefusalDialog"
         rejectable: false
         onAccepted: hide()
+    }
+    // No time limit: an unanswered change is sent again until the service has it.
+    MaskLayerView {
+        id: mask
+        account: 0
+    }
+    Timer {
+        id: closeLater
+        interval: 1500
+        onTriggered: composer.destroy()
     }
     Alert { id: alert }
 

@@ -2,7 +2,8 @@ import QtQuick 2.15
 
 // A busy layer over its parent: it swallows the mouse, shows infotext with a dot added every
 // 500 ms (cleared every fourth tick), and once more than `account` ticks have passed since it
-// was shown it shows "操作超时!" on `alert` (the view's Alert), emits timedOut() and hides.
+// was shown it shows "操作超时!" on `alert` (the view's Alert), emits timedOut() and hides; an
+// account of 0 waits without limit.
 Rectangle {
     id: mask
 
@@ -54,7 +55,7 @@ Rectangle {
         onTriggered: {
             mask.ticks += 1
             dots.text = mask.ticks % 4 === 0 ? "" : dots.text + "."
-            if (mask.ticks > mask.account) {
+            if (mask.account > 0 && mask.ticks > mask.account) {
                 if (mask.alert)
                     mask.alert.show("操作超时!")
                 mask.visible = false

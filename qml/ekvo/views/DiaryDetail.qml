@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../components"
+import "diaryanswers.js" as DiaryAnswers
 
 // One diary: its title, author and date, text, addressees, attachments (a click opens one,
 // fetching it first when it is not on this computer, its download's state beside it) and
@@ -68,15 +69,6 @@ Rectangle {
             alert.show(text)
     }
 
-    // The text of the service's answer to a new (0), changed (1) or deleted (2) diary.
-    function answerText(edittype, result) {
-        var texts = [["新建日志成功", "", "", ""],
-                     ["保存成功", "保存失败", "日志已过期，不允许修改", "日志已被查阅，不允许修改"],
-                     ["删除成功", "保存失败", "日志已过期，不允许删除", "日志已被查阅，不允许删除"]]
-        var row = texts[Math.min(Math.max(edittype, 0), 2)]
-        return result >= 0 && result < row.length ? row[result] : ""
-    }
-
     function expectAnswer(id, edittype) {
         var next = {}
         for (var key in awaiting)
@@ -87,9 +79,8 @@ Rectangle {
 
     // An answer to a change started here, told once; a change sent again is answered again.
     function tell(answer) {
-        var extra = typeof answer.extra === "string" ? JSON.parse(answer.extra || "{}") : (answer.extra || {})
-        var id = String(extra.dailylogid || "")
-        if (awaiting[id] === undefined || awaiting[id] !== Number(answer.edittype))
+        var id = DiaryAnswers.dailylogidOf(answer)
+        if (awaiting[id] === undefined || !DiaryAnswers.answers(answer, id, awaiting[id]))
             return
         var next = {}
         for (var key in awaiting) {
@@ -97,7 +88,7 @@ Rectangle {
                 next[key] = awaiting[key]
         }
         awaiting = next
-        var text = answerText(Number(answer.edittype), Number(answer.result))
+        var text = DiaryAnswers.text(Number(answer.edittype), Number(answer.result))
         if (text !== "")
             say(text)
     }
@@ -123,12 +114,12 @@ Rectangle {
     function edit() {
         if (!editor || editorFor !== dailylogid) {
             // It lives on its own: closing the diary leaves what is being written.
-            editor = root.createOnItsOwn("NewDiaryView.qml", { "orgid": orgid })
+            // The answer to its save is told here while this pane is there, else in the editor.
+            editor = root.createOnItsOwn("NewDiaryView.qml", { "orgid": orgid, "teller": pane })
             if (!editor)
                 return
             editorFor = dailylogid
             editor.edit(diary, attachments)
-            editor.saved.connect(pane, function(id, edittype) { pane.expectAnswer(id, edittype) })
         }
         editor.show()
         editor.raise()

@@ -15,6 +15,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -255,6 +257,55 @@ private slots:
         QTRY_VERIFY(shownDailyLogId(diaries) != dailylogid);
         QVERIFY(!EkTest::visibleTexts(diaries, "diaryContent").contains(QStringLiteral("第二版的日志")));
         screenshot(diaries, "diarydoors-deleted.png");
+    }
+
+    // 工作日志 closed while a diary is written or changed in its window: the composer waits for the
+    // service's answer (held meanwhile), says it, and then goes.
+    void changeSavedAfterTheDiariesClosedIsTold_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("new") << false << "新建日志成功";
+        QTest::newRow("edit") << true << "保存成功";
+    }
+
+    void changeSavedAfterTheDiariesClosedIsTold()
+    {
+        QFETCH(bool, editing);
+        QFETCH(QString, told);
+        QQuickWindow *diaries = openDiaries();
+        QVERIFY(diaries);
+        QQuickWindow *writer = nullptr;
+        if (editing) {
+            QVERIFY(writeDiary(diaries, QStringLiteral("关窗以前写的日志")) > 0);
+            QTRY_COMPARE_WITH_TIMEOUT(itemText(diaries, "diaryContent"), QString("关窗以前写的日志"), kWaitMs);
+            writer = openFrom(diaries, "diaryEdit", "newDiaryView");
+        } else {
+            writer = openFrom(diaries, "newDiaryButton", "newDiaryView");
+        }
+        QVERIFY(writer);
+        const QPointer<QQuickWindow> closedDiaries(diaries);
+        QVERIFY(EkTest::activateWindow(diaries, kWaitMs));
+        click(diaries, "btnClose");
+        QTRY_VERIFY(!closedDiaries);
+
+        QVERIFY(EkTest::retypeText(writer, "diaryContentInput", QStringLiteral("关窗以后保存的日志"), kWaitMs));
+        QSignalSpy shown(EkTest::windowItem(writer, "alertText"), SIGNAL(textChanged(QString)));
+        const QRegularExpression held("command 123 held");
+        const int heldBefore = m_harness.server().countLogLines(held);
+        m_harness.server().control("hold 123 on");
+        auto release = qScopeGuard([this] { m_harness.server().control("hold 123 off"); });
+        const QPointer<QQuickWindow> composer(writer);
+        click(writer, "diarySave");
+        QVERIFY(EkTest::waitUntil([&] { return m_harness.server().countLogLines(held) > heldBefore; }, kWaitMs));
+        QVERIFY(composer && itemShown(writer, "maskLayer"));
+        screenshot(writer, QStringLiteral("diarydoors-saved-alone-%1.png").arg(QTest::currentDataTag()));
+        QVERIFY(m_harness.server().control("hold 123 off").value("answered").toInt() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!composer, kWaitMs);
+        QStringList texts;
+        for (const QList<QVariant> &text : qAsConst(shown))
+            texts << text.value(0).toString();
+        QCOMPARE(texts, QStringList { told });
     }
 
     // A diary a colleague has commented on may no longer be changed or deleted: the service's

@@ -1,0 +1,24 @@
+.pragma library
+
+// The service's answers to an own diary's change (the manage answer of the diary controller).
+
+// The dailylogid the answer is for (its extra record's), as text.
+function dailylogidOf(answer) {
+    var extra = typeof answer.extra === "string" ? JSON.parse(answer.extra || "{}") : (answer.extra || {})
+    return String(extra.dailylogid || "")
+}
+
+// Whether the answer is the one to that change: that diary, that edit type.
+function answers(answer, dailylogid, edittype) {
+    return dailylogidOf(answer) === dailylogid && Number(answer.edittype) === edittype
+}
+
+// The text of the answer to a new (0), changed (1) or deleted (2) diary; empty where none is told
+// (a new diary refused goes out again, and its next answer is told).
+function text(edittype, result) {
+    var texts = [["新建日志成功", "", "", ""],
+                 ["保存成功", "保存失败", "日志已过期，不允许修改", "日志已被查阅，不允许修改"],
+                 ["删除成功", "保存失败", "日志已过期，不允许删除", "日志已被查阅，不允许删除"]]
+    var row = texts[Math.min(Math.max(edittype, 0), 2)]
+    return result >= 0 && result < row.length ? row[result] : ""
+}
