@@ -540,16 +540,22 @@ void WindowController::_dock(const QRect &frame)
     m_pDockStrip->setScreen(screen);
     m_pDockStrip->setGeometry(dockStripRect(frame, screen ? screen->geometry() : frame));
     m_pDockStrip->show();
+    m_dockedFrame = frame;
+    m_dockedOffset = m_pMainWindow->position() - frame.topLeft();
     m_pMainWindow->hide();
 }
 
+// Placed by the frame it had when it docked: a hidden window has none, and a place given by the
+// frame would move aside by the border at each turn.
 void WindowController::_undock()
 {
     if (m_pMainWindow && !m_pMainWindow->isVisible()) {
-        const QRect outer = m_pMainWindow->frameGeometry();
-        m_pMainWindow->setFramePosition({ outer.x(), slideDownSteps(outer.height()).first() });
-        m_pMainWindow->show();
-        _slideDown(m_pMainWindow);
+        for (int y : slideDownSteps(m_dockedFrame.height())) {
+            m_pMainWindow->setPosition(QPoint(m_dockedFrame.x(), y) + m_dockedOffset);
+            if (!m_pMainWindow->isVisible())
+                m_pMainWindow->show();
+            QThread::msleep(EKSDK_NAMESPACE::EkTimings::ms(SlideStepMs));
+        }
     }
     _hideDockStrip();
 }

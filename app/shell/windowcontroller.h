@@ -159,6 +159,8 @@ private:
     QPointer<QWindow> m_pOrgCrmAlertWindow;
     QTimer *m_pTimer = nullptr;
     DockStrip *m_pDockStrip = nullptr;
+    QRect m_dockedFrame;
+    QPoint m_dockedOffset; // of the window within that frame
     QPointer<QScreen> m_watchedScreen;
     bool m_bShowMainWindow = false;
 };

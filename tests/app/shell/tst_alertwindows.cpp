@@ -98,9 +98,19 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(rowsInSight() == 0 && stripShown(),
             qPrintable(QStringLiteral("%1 rows of the main view in sight").arg(rowsInSight())), kAlertsWaitMs);
         QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(EkTest::screenshotPath(QStringLiteral("alertwindows-main-docked.png"))));
+        // The strip lies where the frame stood.
+        QWindow *strip = nullptr;
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (window->objectName() == QLatin1String("mainViewDockStrip") && window->isVisible())
+                strip = window;
+        }
+        QVERIFY(strip);
+        const int frameX = strip->x();
 
         QCursor::setPos(x + 40, 0);
         QTRY_VERIFY_WITH_TIMEOUT(main->isExposed() && main->frameGeometry().top() == 0, kAlertsWaitMs);
+        // Where it stood: its frame does not move aside by its border at each turn.
+        QTRY_COMPARE_WITH_TIMEOUT(main->frameGeometry().x(), frameX, kAlertsWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(
             QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(main->position() + QPoint(4, 4)) == header,
             kAlertsWaitMs);
@@ -111,7 +121,8 @@ private slots:
         // Back where a person reaches it, for what follows.
         QCursor::setPos(x + 40, 0);
         QTRY_VERIFY_WITH_TIMEOUT(main->isExposed() && main->frameGeometry().top() == 0, kAlertsWaitMs);
-        main->setFramePosition(QPoint(x, 100));
+        QTRY_COMPARE_WITH_TIMEOUT(main->frameGeometry().x(), frameX, kAlertsWaitMs);
+        main->setFramePosition(QPoint(frameX, 100));
         QTRY_COMPARE_WITH_TIMEOUT(main->frameGeometry().top(), 100, kAlertsWaitMs);
     }
 };
