@@ -68,7 +68,9 @@ void ChatController::_announceNewRecord(const QString &peer, const QString &msgi
             this, [this, peer, msgid] { _announceNewRecord(peer, msgid); }, Qt::QueuedConnection);
         return;
     }
-    emit _chatModel(peer)->sigAddItemToList(msgid, -1);
+    // A conversation nobody has open keeps no model: it reads the record when it opens.
+    if (MsgRecordListModel *model = m_chatModelHash.value(peer))
+        emit model->sigAddItemToList(msgid, -1);
 }
 
 void ChatController::sendGroupMsg(QVariant msgvariant, QStringList ekidlist)
@@ -124,18 +126,19 @@ void ChatController::slot_onGetMessageStatus(EkMessageStatusArgs args)
         m_deliveryStates->add(args);
 }
 
+// The loaded copy's row changes (or moves) in place; a chat nobody has open reads the record
+// when it opens.
 void ChatController::_copyDeliveryState(const DeliveryStates::Applied &applied)
 {
-    MsgRecordListModel *model = _chatModel(applied.peer);
-    for (auto it = applied.values.cbegin(); it != applied.values.cend(); ++it)
+    MsgRecordListModel *model = m_chatModelHash.value(applied.peer);
+    for (auto it = applied.values.cbegin(); model && it != applied.values.cend(); ++it)
         model->changeMsgStatus(it.key(), it.value(), applied.uuid);
 }
 
 void ChatController::_announceDeliveryState(const DeliveryStates::Applied &applied)
 {
-    MsgRecordListModel *model = _chatModel(applied.peer);
-    model->refreshSoon();
-    emit model->sigUpdateItem(applied.uuid);
+    if (MsgRecordListModel *model = m_chatModelHash.value(applied.peer))
+        emit model->sigUpdateItem(applied.uuid);
     // The states of a burst of sent texts come together: the lists' rows once per pass.
     ReceiveBurst::getInstance()->conversationChanged(applied.peer, 0);
 }

@@ -66,7 +66,9 @@ void ChatControllerWidget::_announceNewRecord(const QString &peer, const QString
             this, [this, peer, msgid] { _announceNewRecord(peer, msgid); }, Qt::QueuedConnection);
         return;
     }
-    emit getModel(peer, 0)->sigAddItemToList(msgid, -1);
+    // A conversation nobody has open keeps no model: it reads the record when it opens.
+    if (MsgBaseListModel *model = chatModels.value(peer))
+        emit model->sigAddItemToList(msgid, -1);
 }
 
 void ChatControllerWidget::sendGroupMsg(QVariant msgvariant, QStringList ekidlist)
@@ -143,22 +145,20 @@ QString ChatControllerWidget::_offeredAtKey()
     return QStringLiteral("offeredat");
 }
 
-// A delivery report stored: the loaded copies too, so that a record whose time moved back stays
-// in the chat view's reload.
+// A delivery report stored: the loaded copy too, so that a record whose time moved back stays
+// in the chat view's reload. The copy's row changes (or moves) in place, and the pane follows it.
 void ChatControllerWidget::_copyDeliveryState(const DeliveryStates::Applied &applied)
 {
-    MsgBaseListModel *model = getModel(applied.peer, 0);
+    MsgBaseListModel *model = chatModels.value(applied.peer);
     for (auto it = applied.values.cbegin(); it != applied.values.cend(); ++it) {
         msgRecordTable->changeMsgStatus(it.key(), it.value(), applied.uuid);
-        model->changeMsgStatus(it.key(), it.value(), applied.uuid);
+        if (model)
+            model->changeMsgStatus(it.key(), it.value(), applied.uuid);
     }
 }
 
 void ChatControllerWidget::_announceDeliveryState(const DeliveryStates::Applied &applied)
 {
-    MsgBaseListModel *model = getModel(applied.peer, 0);
-    model->refreshSoon();
-    emit model->sigUpdateItem(applied.uuid);
     // The states of a burst of sent texts come together: the lists' rows once per pass.
     ReceiveBurst::getInstance()->conversationChanged(applied.peer, 0);
 }

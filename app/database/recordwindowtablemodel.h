@@ -9,7 +9,69 @@
 #include <QVector>
 
 #include <algorithm>
+#include <deque>
 #include <utility>
+
+// The loaded rows of a record window: grows at either end without moving the rows it holds (a
+// conversation's window takes every text that arrives while it is shown), and knows the ids it
+// holds.
+template <class Record>
+class RecordRows
+{
+public:
+    bool isEmpty() const { return m_rows.empty(); }
+    int size() const { return int(m_rows.size()); }
+    const Record &at(int row) const { return m_rows[std::size_t(row)]; }
+    // A row to change in place; its id must stay.
+    Record &operator[](int row) { return m_rows[std::size_t(row)]; }
+    bool holds(int id) const { return m_ids.contains(id); }
+
+    void assign(const QVector<Record> &rows)
+    {
+        m_rows.assign(rows.begin(), rows.end());
+        m_ids.clear();
+        for (const Record &record : rows)
+            m_ids.insert(record.Id());
+    }
+    template <class Iterator>
+    void insert(int at, Iterator first, Iterator last)
+    {
+        for (Iterator it = first; it != last; ++it)
+            m_ids.insert(it->Id());
+        m_rows.insert(m_rows.begin() + at, first, last);
+    }
+    void insert(int at, const Record &record) { insert(at, &record, &record + 1); }
+    void remove(int row)
+    {
+        m_ids.remove(at(row).Id());
+        m_rows.erase(m_rows.begin() + row);
+    }
+    void replace(int row, const Record &record)
+    {
+        m_ids.remove(at(row).Id());
+        m_ids.insert(record.Id());
+        m_rows[std::size_t(row)] = record;
+    }
+    void clear()
+    {
+        m_rows.clear();
+        m_ids.clear();
+    }
+    // Moves a row to stand before the row that is at `before` now.
+    void move(int row, int before)
+    {
+        Record record = std::move(m_rows[std::size_t(row)]);
+        m_rows.erase(m_rows.begin() + row);
+        m_rows.insert(m_rows.begin() + (before > row ? before - 1 : before), std::move(record));
+    }
+
+    typename std::deque<Record>::const_iterator begin() const { return m_rows.begin(); }
+    typename std::deque<Record>::const_iterator end() const { return m_rows.end(); }
+
+private:
+    std::deque<Record> m_rows;
+    QSet<int> m_ids;
+};
 
 // Base of the record tables whose list models show a window of one conversation's rows, loaded
 // page by page, instead of the table's selected rows (the registry's instance runs statements
@@ -47,12 +109,17 @@ public:
     // dataChanged of this model).
     const Record *recordAt(int row) const { return row >= 0 && row < m_window.size() ? &m_window.at(row) : nullptr; }
 
-    // The window's row of a record id; -1 when it is not loaded.
+    // The window's row of a record id; -1 when it is not loaded. Looked for from both ends at
+    // once: what is asked for is mostly new, or among the oldest loaded.
     int rowOfRecord(int id) const
     {
-        for (int row = 0; row < m_window.size(); ++row) {
-            if (m_window.at(row).Id() == id)
-                return row;
+        if (!m_window.holds(id))
+            return -1;
+        for (int low = 0, high = m_window.size() - 1; low <= high; ++low, --high) {
+            if (m_window.at(low).Id() == id)
+                return low;
+            if (m_window.at(high).Id() == id)
+                return high;
         }
         return -1;
     }
@@ -74,9 +141,41 @@ public:
         if (!index.isValid() || index.row() >= m_window.size())
             return false;
         ++m_windowChanges;
-        if (setFieldOf(m_window[index.row()], role, value))
+        Record record = m_window.at(index.row());
+        if (setFieldOf(record, role, value)) {
+            m_window.replace(index.row(), record);
             emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1), { role });
+        }
         return true;
+    }
+
+    // Where a loaded row whose time changed stands in the window's order (by time, then by id), as
+    // the row it goes before in the window as it is now (a move's destination); the row itself or
+    // the next when it stands there already.
+    int placeByTime(int row, bool oldestFirst) const
+    {
+        const auto key = [this](int at) { return std::make_pair(m_window.at(at).Datetime(), m_window.at(at).Id()); };
+        const auto before = [&](int a, int b) { return oldestFirst ? key(a) < key(b) : key(b) < key(a); };
+        int to = row;
+        while (to > 0 && before(row, to - 1))
+            --to;
+        if (to < row)
+            return to;
+        to = row + 1;
+        while (to < m_window.size() && before(to, row))
+            ++to;
+        return to;
+    }
+
+    // Moves a loaded row before the row at `before` (see placeByTime); the table is not written.
+    void moveLoadedRow(int row, int before)
+    {
+        if (before == row || before == row + 1)
+            return;
+        this->beginMoveRows(QModelIndex(), row, row, QModelIndex(), before);
+        m_window.move(row, before);
+        ++m_windowChanges;
+        this->endMoveRows();
     }
 
 protected:
@@ -109,7 +208,7 @@ protected:
         if (oldestFirst)
             std::reverse(rows.begin(), rows.end());
         this->beginResetModel();
-        m_window = rows;
+        m_window.assign(rows);
         ++m_windowChanges;
         this->endResetModel();
     }
@@ -156,10 +255,10 @@ protected:
         if (oldestFirst) {
             std::reverse(older.begin(), older.end());
             this->beginInsertRows(QModelIndex(), 0, older.size() - 1);
-            m_window = older + m_window;
+            m_window.insert(0, older.begin(), older.end());
         } else {
             this->beginInsertRows(QModelIndex(), before, before + older.size() - 1);
-            m_window += older;
+            m_window.insert(before, older.begin(), older.end());
         }
         ++m_windowChanges;
         this->endInsertRows();
@@ -189,9 +288,6 @@ protected:
     int takeIntoWindow(
         const QString &sql, const QVariantList &values, bool oldestFirst, const std::function<bool(int id)> &wanted)
     {
-        QSet<int> loaded;
-        for (const Record &record : qAsConst(m_window))
-            loaded.insert(record.Id());
         const QString reach = m_earliest;
         QVector<Record> rows;
         const QHash<int, int> *columns = nullptr;
@@ -199,7 +295,7 @@ protected:
             if (!columns)
                 columns = &columnsOf(sql, row);
             const int id = row.value(columns->value(IdColumnRole, -1)).toInt();
-            if (!wanted(id) || loaded.contains(id))
+            if (!wanted(id) || m_window.holds(id))
                 return;
             // Older than the window reaches, it stays out of a reload as well.
             const Record record = readFields(row, *columns);
@@ -221,8 +317,7 @@ protected:
             while (end < rows.size() && placeInWindow(rows.at(end).Datetime(), oldestFirst) == at)
                 ++end;
             this->beginInsertRows(QModelIndex(), at, at + end - row - 1);
-            for (int i = row; i < end; ++i)
-                m_window.insert(at + i - row, rows.at(i));
+            m_window.insert(at, rows.cbegin() + row, rows.cbegin() + end);
             ++m_windowChanges;
             this->endInsertRows();
             row = end;
@@ -247,7 +342,7 @@ protected:
             m_earliest = datetime;
     }
 
-    QVector<Record> m_window;
+    RecordRows<Record> m_window;
     QString m_earliest;
     // Counts the changes of the window's rows and of their fields other than through the
     // subclass's own writes, for what the subclass keeps about the window.

@@ -115,17 +115,3 @@ void MsgAbstractListModel::refreshKeepingPage()
     refresh();
     m_keptPage = 0;
 }
-
-void MsgAbstractListModel::refreshSoon()
-{
-    if (m_refreshDue)
-        return;
-    m_refreshDue = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshDue = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
-}

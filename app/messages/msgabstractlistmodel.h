@@ -34,9 +34,6 @@ public:
     // Counts again but stays on the page shown (the last one when that page is gone): a record
     // deleted from the page leaves the reader where he was.
     void refreshKeepingPage();
-    // One refresh() once control is back in the event loop, however many calls come before: a
-    // burst of delivery states reloads the rows once, not once per message.
-    void refreshSoon();
     virtual QModelIndex mapToSource(const QModelIndex &index) const = 0;
     // The message id of the shown record with that row id (roles "id" and "msgid"); empty when
     // the list does not show it.
@@ -66,5 +63,4 @@ private:
     // The page the next init() keeps; 0 for the last page.
     int m_keptPage = 0;
     QString m_date;
-    bool m_refreshDue = false;
 };

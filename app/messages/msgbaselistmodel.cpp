@@ -68,14 +68,10 @@ MsgBaseListModel::MsgBaseListModel(QString peerEkid, QObject *parent)
         forgetShownRows();
         m_today = QDate();
     });
-    for (auto rowsChange : { &QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved })
-        connect(this, rowsChange, this, &MsgBaseListModel::forgetShownRows);
-    connect(this, &QAbstractItemModel::layoutAboutToBeChanged, this, &MsgBaseListModel::forgetShownRows);
+    // Rows are kept by record: rows that join or move leave the others as they were decoded.
     connect(m_table, &QAbstractItemModel::modelAboutToBeReset, this, &MsgBaseListModel::forgetShownRows);
-    connect(m_table, &QAbstractItemModel::dataChanged, this, &MsgBaseListModel::forgetShownRows);
-    // Rows read while the list announced the window's rows coming or going are of the old window.
-    for (auto rowsChanged : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
-        connect(m_table, rowsChanged, this, &MsgBaseListModel::forgetShownRows);
+    connect(m_table, &QAbstractItemModel::rowsRemoved, this, &MsgBaseListModel::forgetShownRows);
+    connect(m_table, &QAbstractItemModel::dataChanged, this, &MsgBaseListModel::forgetRecords);
     if (EmpTableModel *directory = MessageStore::empModel())
         connect(directory, &EmpTableModel::directoryChanged, this, &MsgBaseListModel::forgetSenderNames);
 }
@@ -104,6 +100,14 @@ void MsgBaseListModel::forgetShownRows()
     m_shown.clear();
 }
 
+void MsgBaseListModel::forgetRecords(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        if (const RecordMsg *record = m_table->recordAt(row))
+            m_shown.remove(record->Id());
+    }
+}
+
 void MsgBaseListModel::forgetSenderNames()
 {
     m_senderNames.clear();
@@ -112,19 +116,17 @@ void MsgBaseListModel::forgetSenderNames()
 
 const MsgBaseListModel::ShownRow *MsgBaseListModel::shownRow(int row) const
 {
-    if (m_shown.size() <= row)
-        m_shown.resize(rowCount());
-    ShownRow &shown = m_shown[row];
-    if (!shown.decoded) {
-        const QModelIndex source = mapToSource(index(row, 0));
-        const RecordMsg *record = source.isValid() ? m_table->recordAt(source.row()) : nullptr;
-        if (!record)
-            return nullptr;
-        shown.record = *record;
-        decodeTime(shown);
-        shown.decoded = true;
+    const QModelIndex source = mapToSource(index(row, 0));
+    const RecordMsg *record = source.isValid() ? m_table->recordAt(source.row()) : nullptr;
+    if (!record)
+        return nullptr;
+    auto shown = m_shown.find(record->Id());
+    if (shown == m_shown.end()) {
+        shown = m_shown.insert(record->Id(), ShownRow());
+        shown->record = *record;
+        decodeTime(*shown);
     }
-    return &shown;
+    return &*shown;
 }
 
 // ISO text is read as written (its date and time of day), which gives what getDisplayTime gives
@@ -321,11 +323,14 @@ bool MsgBaseListModel::setData(const QModelIndex &index, const QVariant &value, 
     return true;
 }
 
+QVariant MsgBaseListModel::storedStatus(const QVariant &value)
+{
+    return value.type() == QVariant::DateTime ? QVariant(value.toDateTime().toString(Qt::ISODateWithMs)) : value;
+}
+
 void MsgBaseListModel::changeMsgStatus(int tableRole, const QVariant &value, const QString &msgid)
 {
-    const QVariant stored = value.type() == QVariant::DateTime
-        ? QVariant(value.toDateTime().toString(Qt::ISODateWithMs)) : value;
-    m_table->changeMsgStatus(tableRole, stored, msgid);
+    m_table->changeMsgStatus(tableRole, storedStatus(value), msgid);
 }
 
 void MsgBaseListModel::changeSendingToFailed()

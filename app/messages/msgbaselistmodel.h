@@ -47,7 +47,7 @@ public:
     void changeSendingToFailed();
     // A sent record's new time or state in the loaded records (a table role), so that a reload
     // keeps a record whose time moved back.
-    void changeMsgStatus(int tableRole, const QVariant &value, const QString &msgid);
+    virtual void changeMsgStatus(int tableRole, const QVariant &value, const QString &msgid);
     QString getDisplayTime(QDateTime datetime) const;
 
     virtual int getMoreRecords(int category, int count) = 0;
@@ -64,6 +64,10 @@ signals:
 
 protected:
     MsgRecordTableModel *table() const { return m_table; }
+    // The roles of this model that show a field of the record table.
+    static QVector<int> rolesShowing(int tableRole);
+    // A time or state as the record table keeps it.
+    static QVariant storedStatus(const QVariant &value);
     int m_revealed = 0;
 
 private:
@@ -71,7 +75,6 @@ private:
     // record changes: the record itself and the stored time as the list shows it.
     struct ShownRow
     {
-        bool decoded = false;
         RecordMsg record;
         // For a time stored as ISO text: its day, "hh:mm:ss" and "yyyy/MM/dd hh:mm:ss".
         QDate day;
@@ -81,7 +84,6 @@ private:
         QString date;
     };
 
-    static QVector<int> rolesShowing(int tableRole);
     const ShownRow *shownRow(int row) const;
     static void decodeTime(ShownRow &shown);
     QString displayTimeOf(const ShownRow &shown) const;
@@ -91,12 +93,14 @@ private:
     QString markupOf(const QString &text) const;
     QDate today() const;
     void forgetShownRows();
+    void forgetRecords(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     void forgetSenderNames();
 
     QString m_peer;
     MsgRecordTableModel *m_table;
-    // By row; emptied whenever rows or records change.
-    mutable QVector<ShownRow> m_shown;
+    // By record id; a record's entry goes when it changes, all when the rows are read anew or
+    // some leave.
+    mutable QHash<int, ShownRow> m_shown;
     // Sender names by account number, for the logged-in account and organisation they were
     // read for; emptied when the directory changes.
     mutable QHash<QString, QString> m_senderNames;

@@ -66,6 +66,30 @@ void MsgRecordListModel::addStoredRecords(const QVector<int> &ids, const QString
     emit sigAddItemsToList(msgIds);
 }
 
+void MsgRecordListModel::changeMsgStatus(int tableRole, const QVariant &value, const QString &msgid)
+{
+    const int row = table()->changeMsgStatus(tableRole, storedStatus(value), msgid);
+    if (row < 0)
+        return;
+    if (row < m_revealed)
+        emit dataChanged(index(row, 0), index(row, 0), rolesShowing(tableRole));
+    if (tableRole != MsgRecordTableModel::DatetimeRole)
+        return;
+    const int before = table()->placeOfRetimed(row);
+    if (before == row || before == row + 1)
+        return;
+    // The rows shown are the table's first ones: a move among them moves the row shown.
+    if (row < m_revealed && before <= m_revealed) {
+        beginMoveRows(QModelIndex(), row, row, QModelIndex(), before);
+        table()->moveLoadedRow(row, before);
+        endMoveRows();
+        return;
+    }
+    beginResetModel();
+    table()->moveLoadedRow(row, before);
+    endResetModel();
+}
+
 void MsgRecordListModel::removeRecord(int id)
 {
     const int row = table()->rowOfRecord(id);

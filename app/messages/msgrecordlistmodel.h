@@ -23,6 +23,9 @@ public:
     // Records just stored (row ids and message ids, in the order they were stored) join the rows
     // where their times put them, the others staying; the views are told with sigAddItemsToList.
     void addStoredRecords(const QVector<int> &ids, const QStringList &msgIds);
+    // The loaded record's row changes where it is, or moves to where its new time puts it; nothing
+    // is read again.
+    void changeMsgStatus(int tableRole, const QVariant &value, const QString &msgid) override;
     // The record's row leaves the list (the table is not written); the others stay where they are.
     void removeRecord(int id);
     virtual void delAllMsgRecord(int category);

@@ -199,38 +199,60 @@ bool MsgRecordTableModel::hasMoreRecords(QString ekid, int category)
     return hasRowsBeyondWindow(ConversationRows, { ekid, orgId(), category, ownEkid() });
 }
 
-void MsgRecordTableModel::changeMsgStatus(int role, QVariant value, QString msgid)
+int MsgRecordTableModel::changeMsgStatus(int role, QVariant value, QString msgid)
 {
-    if (role != DatetimeRole && role != MsgStateRole)
-        return;
+    if (role != DatetimeRole && role != MsgStateRole && role != SignRole)
+        return -1;
     const int row = loadedSentRow(msgid);
     if (row < 0)
-        return;
+        return -1;
     RecordMsg &record = m_window[row];
     if (role == DatetimeRole) {
         record.setDatetime(value.toString());
         lowerEarliestMark(record.Datetime());
-    } else {
+    } else if (role == MsgStateRole) {
         record.setMsgState(value.toInt());
+    } else {
+        record.setSign(value.toInt());
     }
     emit dataChanged(index(row, 0), index(row, columnCount() - 1), { role });
+    return row;
 }
 
-// The first loaded sent record of each uuid, found anew once the window changed.
+int MsgRecordTableModel::placeOfRetimed(int row) const
+{
+    const RecordMsg *record = recordAt(row);
+    return record ? placeByTime(row, widgetInterface() && record->Category() == 0) : row;
+}
+
+// The first loaded sent record of each uuid. The rows are counted from the oldest end of the
+// window, where they stay while records join at the newest end: found anew only when a uuid asked
+// for is not where it was and the window changed since.
 int MsgRecordTableModel::loadedSentRow(const QString &msgid)
 {
     if (m_window.isEmpty())
         return -1;
-    if (!m_sentRowsKept || m_sentRowsOf != m_windowChanges) {
-        m_sentRows.clear();
-        for (int row = m_window.size() - 1; row >= 0; --row) {
-            if (m_window.at(row).Send())
-                m_sentRows.insert(m_window.at(row).MsgId(), row);
-        }
-        m_sentRowsOf = m_windowChanges;
-        m_sentRowsKept = true;
+    const auto rowAt = [this](int fromOldest) {
+        const bool oldestFirst = widgetInterface() && m_window.at(0).Category() == 0;
+        return oldestFirst ? fromOldest : m_window.size() - 1 - fromOldest;
+    };
+    const auto holds = [this, &msgid](int row) {
+        return row >= 0 && row < m_window.size() && m_window.at(row).Send() && m_window.at(row).MsgId() == msgid;
+    };
+    const auto kept = m_sentRows.constFind(msgid);
+    if (kept != m_sentRows.constEnd() && holds(rowAt(*kept)))
+        return rowAt(*kept);
+    if (m_sentRowsKept && m_sentRowsOf == m_windowChanges)
+        return -1;
+    m_sentRows.clear();
+    for (int row = m_window.size() - 1; row >= 0; --row) {
+        if (m_window.at(row).Send())
+            m_sentRows.insert(m_window.at(row).MsgId(), rowAt(row));
     }
-    return m_sentRows.value(msgid, -1);
+    m_sentRowsOf = m_windowChanges;
+    m_sentRowsKept = true;
+    const auto found = m_sentRows.constFind(msgid);
+    return found == m_sentRows.constEnd() ? -1 : rowAt(*found);
 }
 
 // Statements.

@@ -55,8 +55,11 @@ public:
     // put them, as rows inserted (records just stored: a reload would read the whole list); the
     // number taken in.
     int takeInRecords(const QString &ekid, int category, const QVector<int> &ids);
-    // A sent record's time (DatetimeRole) or state (MsgStateRole), in the loaded list only.
-    void changeMsgStatus(int role, QVariant value, QString msgid);
+    // A sent record's time (DatetimeRole), state (MsgStateRole) or read sign (SignRole), in the
+    // loaded list only; the row changed, -1 when none is loaded.
+    int changeMsgStatus(int role, QVariant value, QString msgid);
+    // Where a loaded record whose time changed goes in the list's order (see moveLoadedRow).
+    int placeOfRetimed(int row) const;
 
     // Duplicate test (send 1 sent, 0 received, anything else both) and message ids.
     bool containsMsgId(QUuid msgid, QString ekid, int send);
@@ -144,7 +147,8 @@ private:
     static QString historyWhere(const QString &ekid, const QString &day, QVariantList *values);
     int loadedSentRow(const QString &msgid);
 
-    // Row of the first loaded sent record of each uuid, as the window stood at m_sentRowsOf.
+    // Row of the first loaded sent record of each uuid, counted from the oldest end of the
+    // window, as it stood at m_sentRowsOf.
     QHash<QString, int> m_sentRows;
     quint64 m_sentRowsOf = 0;
     bool m_sentRowsKept = false;

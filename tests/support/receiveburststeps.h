@@ -1,13 +1,18 @@
 #pragma once
 
+#include "cdatabase.h"
 #include "ekmessageargs.h"
 #include "ekmessagestatusargs.h"
 #include "messagelistcontroller.h"
 #include "messagelistmodel.h"
+#include "messagestore.h"
+#include "msgbaselistmodel.h"
 #include "programsteps.h"
+#include "sqlrowcounter.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QList>
@@ -148,6 +153,92 @@ template <typename Controller> void checkReceiptsRefreshOnce(Controller *chat, q
     QVERIFY2(changed.size() <= 4, qPrintable(QString::number(changed.size())));
     QCOMPARE(all->indexById(peer, 0).data(MessageListModel::ContentRole).toString(), QStringLiteral("连发 20"));
     QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where ekid = ? and msgstate = 2", { peer }), 20);
+}
+
+
+// What one pass of delivery reports costs the open chat of a conversation whose chat loaded
+// `length` sent texts: the records read from the database (rows and SQLite's steps), and the
+// chat's own rows, which change in place (no reset; a row whose time the report moved back moves).
+struct ReportPass
+{
+    qint64 rows = -1;
+    qint64 steps = -1;
+    // The rows changed in place, each reported one shows its state, in the order a reload gives.
+    bool inPlace = false;
+};
+
+template <typename Controller>
+ReportPass reportPassOn(Controller *chat, quint32 peerEkid, int length, int reported)
+{
+    const QString peer = QString::number(peerEkid);
+    // A colleague of the directory, as those one writes to are.
+    ProgramSteps::count("insert into emp(loginekid, orgid, userid, ekid, name) values (?, ?, ?, ?, ?)",
+        { MessageStore::ownEkid(), MessageStore::orgId(), QStringLiteral("colleague") + peer, peer,
+            QStringLiteral("同事") + peer });
+    QList<QUuid> uuids;
+    for (int i = 1; i <= length; ++i) {
+        uuids << QUuid::createUuid();
+        if (chat->addSendMsgRecord(QStringLiteral("长对话 %1").arg(i), peer, uuids.last(), 0, 0, true, 0) <= 0)
+            return {};
+    }
+    auto *model = qobject_cast<MsgBaseListModel *>(chat->getModel(peer, 0));
+    if (!model)
+        return {};
+    model->refresh();
+    model->getMoreRecords(0, length);
+    if (model->rowCount() != length)
+        return {};
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    // What the records' storing left to do is done before the counting starts.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    SqlRowCounter reads(CDatabase::getInstance()->connection(), "select");
+    // The newest ones, as the service's receipts of a burst come.
+    for (int i = length - reported; i < length; ++i) {
+        EKSDK_NAMESPACE::EkMessageStatusArgs report;
+        report.status = 2;
+        report.time = 46000.5;
+        report.contact = EKSDK_NAMESPACE::EkContact(peerEkid);
+        report.uuid = uuids.at(i);
+        chat->slot_onGetMessageStatus(report);
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ReportPass pass { reads.rows(), reads.steps(), false };
+    if (!reads.attached())
+        return {};
+    const bool changedInPlace = reset.isEmpty() && changed.size() >= reported;
+    // Each reported row shows its state; the rows stay in the order a reload gives.
+    QStringList shown;
+    int delivered = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        shown << index.data(MsgBaseListModel::MsgIdRole).toString();
+        delivered += index.data(MsgBaseListModel::MsgStateRole).toInt() == 2;
+    }
+    model->refresh();
+    QStringList reloaded;
+    for (int row = 0; row < model->rowCount(); ++row)
+        reloaded << model->index(row, 0).data(MsgBaseListModel::MsgIdRole).toString();
+    pass.inPlace = changedInPlace && delivered == reported && shown == reloaded;
+    return pass;
+}
+
+// A pass of reports reads as much in a long conversation as in a short one: the open chat used
+// to read again all it had loaded after each pass.
+template <typename Controller> void checkReportPassReadsAlike(Controller *chat, quint32 firstPeer)
+{
+    const int reported = 10;
+    const ReportPass shortOne = reportPassOn(chat, firstPeer, 30, reported);
+    const ReportPass longOne = reportPassOn(chat, firstPeer + 1, 600, reported);
+    QVERIFY2(shortOne.steps > 0 && longOne.steps > 0, "a conversation was not loaded whole, or nothing was counted");
+    const QString counted = QStringLiteral("rows %1 and %2, steps %3 and %4 at 30 and 600 texts")
+                                .arg(shortOne.rows).arg(longOne.rows).arg(shortOne.steps).arg(longOne.steps);
+    QVERIFY2(longOne.rows == shortOne.rows, qPrintable(counted));
+    QVERIFY2(longOne.steps <= 2 * shortOne.steps, qPrintable(counted));
+    QVERIFY2(shortOne.inPlace && longOne.inPlace, "the chat was reset, or a row shows no state or stands out of order");
 }
 
 } // namespace ReceiveBurstSteps

@@ -257,28 +257,9 @@ private slots:
         QCOMPARE(told.first().first().toStringList().size(), 5);
     }
 
-    // The delivery states of a burst of sent texts, met in one pass, reload the chat once.
-    void receiptsOfABurstReloadTheChatOnce()
-    {
-        auto *model = qobject_cast<QAbstractItemModel *>(chat()->getModel(kPeer));
-        QVERIFY(model);
-        QList<QUuid> uuids;
-        for (int i = 0; i < 20; ++i) {
-            uuids << QUuid::createUuid();
-            QVERIFY(chat()->addSendMsgRecord(QStringLiteral("连发 %1").arg(i), kPeer, uuids.last(), 0, 0, true, 0) > 0);
-        }
-        QCoreApplication::processEvents();
-        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
-        for (const QUuid &uuid : qAsConst(uuids))
-            chat()->slot_onGetMessageStatus(report(uuid, 2));
-        // The reports land when the pass ends, the reload follows them.
-        QCoreApplication::processEvents();
-        QTRY_COMPARE(reset.size(), 1);
-        QCoreApplication::processEvents();
-        QCOMPARE(reset.size(), 1);
-        for (const QUuid &uuid : qAsConst(uuids))
-            QCOMPARE(stateOf(uuid), 2);
-    }
+    // A pass of delivery reports changes the rows of the open chat that it names, reading as
+    // much however long the chat (it read again all the chat had loaded).
+    void reportPassReadsAsMuchHoweverLongTheChat() { ReceiveBurstSteps::checkReportPassReadsAlike(chat(), 30901); }
 
     // The reports of one pass land together when it ends, each on the record as the ones before
     // it left it: a burst's texts all reach the peer's receipt with the server's time, a read
@@ -310,7 +291,6 @@ private slots:
         QCOMPARE(count("select count(*) from msgrecord where ekid = ? and msgstate = 0", { peer }), 40);
         QSignalSpy reset(model, &QAbstractItemModel::modelReset);
         QCoreApplication::processEvents();
-        QTRY_COMPARE(reset.size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(count("select count(*) from msgrecord where ekid = ? and msgstate = 1 and sign = 1 and datetime "
                        "like '2025-12-09%'", { peer }),
@@ -321,7 +301,8 @@ private slots:
                      { readEarly.toString() }),
             0);
         QCOMPARE(stateOf(unloaded), 1);
-        QCOMPARE(reset.size(), 1);
+        // The loaded rows changed in place.
+        QCOMPARE(reset.size(), 0);
         QVERIFY(model->rowCount() > 0);
         for (int row = 0; row < model->rowCount(); ++row)
             QCOMPARE(model->index(row, 0).data(MsgBaseListModel::MsgStateRole).toInt(), 1);

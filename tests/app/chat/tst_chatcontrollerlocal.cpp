@@ -145,9 +145,17 @@ private slots:
         QCOMPARE(count("select count(*) from msgrecord where msgtype = 10"), 1);
     }
 
+    // The open chats of the recipients hear of their records on the GUI thread; a recipient whose
+    // chat nobody has open gets no model (it reads the record when it opens).
     void groupSendingFromATaskThreadReachesModelsOnTheGuiThread()
     {
-        const QStringList recipients { "20001", "20002", "20003" };
+        const QStringList open { "20001", "20002", "20003" };
+        const QStringList recipients = open + QStringList { "20004" };
+        QList<QThread *> announcedOn;
+        for (const QString &peer : open) {
+            connect(chat()->getModel(peer), &MsgBaseListModel::sigAddItemToList, this,
+                [&announcedOn] { announcedOn << QThread::currentThread(); });
+        }
         QThread *task = QThread::create([recipients] {
             chat()->sendGroupMsg(QVariantMap { { "msgcontent", "通知：明天放假" }, { "msgtype", 0 },
                                      { "extralist", QStringList() }, { "msgid", "" }, { "uuid", "" } },
@@ -157,13 +165,19 @@ private slots:
         QVERIFY(task->wait(10000));
         delete task;
         // Handed to the GUI thread, where the message facade sends.
-        QTRY_COMPARE(count("select count(*) from msgrecord where content = '通知：明天放假' and sign = 0"), 3);
+        QTRY_COMPARE(count("select count(*) from msgrecord where content = '通知：明天放假' and sign = 0"), 4);
         for (const QString &recipient : recipients)
             QCOMPARE(count("select count(*) from msgrecord where content = '通知：明天放假' and ekid = ?", { recipient }), 1);
-        QCOMPARE(count("select count(distinct msgid) from msgrecord where content = '通知：明天放假'"), 3);
-        QTRY_COMPARE(chat()->findChildren<MsgBaseListModel *>().size() >= 4, true);
-        for (MsgBaseListModel *model : chat()->findChildren<MsgBaseListModel *>())
+        QCOMPARE(count("select count(distinct msgid) from msgrecord where content = '通知：明天放假'"), 4);
+        QTRY_COMPARE(announcedOn.size(), open.size());
+        for (QThread *thread : qAsConst(announcedOn))
+            QCOMPARE(thread, QCoreApplication::instance()->thread());
+        for (MsgBaseListModel *model : chat()->findChildren<MsgBaseListModel *>()) {
             QCOMPARE(model->thread(), QCoreApplication::instance()->thread());
+            QVERIFY(model->peerEkid() != "20004");
+        }
+        for (const QString &peer : open)
+            disconnect(chat()->getModel(peer), nullptr, this, nullptr);
     }
 
     void emptyPeerChangesNothing()

@@ -185,33 +185,9 @@ private slots:
         QCOMPARE(record(uuid).value("sign").toInt(), 2);
     }
 
-    // The delivery states of a burst of sent texts, met in one pass, reload the chat once.
-    void receiptsOfABurstReloadTheChatOnce()
-    {
-        const QString peer = QString::number(kBob);
-        QStringList uuids;
-        for (int i = 0; i < 20; ++i) {
-            uuids << QUuid::createUuid().toString();
-            QVERIFY(chat()->addSendMsgRecord(QStringLiteral("连发 %1").arg(i), peer, QUuid(uuids.last()), 0, 0, true, 0) > 0);
-        }
-        QCoreApplication::processEvents();
-        QSignalSpy reset(chat()->getModel(peer), &QAbstractItemModel::modelReset);
-        for (const QString &uuid : qAsConst(uuids)) {
-            EKSDK_NAMESPACE::EkMessageStatusArgs report;
-            report.status = 2;
-            report.time = 46000.5;
-            report.contact = EKSDK_NAMESPACE::EkContact(kBob);
-            report.uuid = QUuid(uuid);
-            chat()->slot_onGetMessageStatus(report);
-        }
-        // The reports land when the pass ends, the reload follows them.
-        QCoreApplication::processEvents();
-        QTRY_COMPARE(reset.size(), 1);
-        QCoreApplication::processEvents();
-        QCOMPARE(reset.size(), 1);
-        for (const QString &uuid : qAsConst(uuids))
-            QCOMPARE(record(uuid).value("msgstate").toInt(), 2);
-    }
+    // A pass of delivery reports changes the rows of the open chat that it names, reading as
+    // much however long the chat (it read again all the chat had loaded).
+    void reportPassReadsAsMuchHoweverLongTheChat() { ReceiveBurstSteps::checkReportPassReadsAlike(chat(), 30801); }
 
     // A late report of the library never lowers what a sent record reached, here as in the QML
     // controller: giving up (6) after the lost connection timed the record out (7) keeps it.

@@ -173,6 +173,7 @@ void RecordsList::_bindModel(Model *model)
     if constexpr (std::is_same_v<Model, MsgBaseListModel>)
         connect(model, &Model::sigAddItemsToList, this, &RecordsList::_onAddItemsToList);
     connect(model, &Model::sigUpdateItem, this, &RecordsList::_onUpdateItem);
+    connect(model, &QAbstractItemModel::dataChanged, this, &RecordsList::_onRecordsChanged);
     connect(model, &Model::sigUpdateList, this, &RecordsList::onUpdateList);
     connect(model, &Model::sigClearList, this, &RecordsList::onClearList);
     connect(model, &Model::sigRemoveItem, this, [this](const QString &msgId) { _onDelItem(msgId, false); });
@@ -565,6 +566,27 @@ void RecordsList::_onUpdateItem(QString strMsgId)
         }
         setCurrentRow(count() - 1);
         return;
+    }
+}
+
+void RecordsList::_onRecordsChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    const int msgIdRole = recordRole(m_type, RecordField::MsgId);
+    for (int row = topLeft.row(); m_model && row <= bottomRight.row(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        const QString msgId = index.data(msgIdRole).toString();
+        if (msgId.isEmpty() || m_arrived.contains(msgId))
+            continue;
+        const int shown = rowOfMsgId(msgId);
+        if (shown >= 0) {
+            if (item(shown)->data(RecordStateRole).toList() != stateOf(m_type, index))
+                updateSpecifiedItem(shown, msgId, index);
+            continue;
+        }
+        // A record whose row left while it goes again (a resend) comes back at the end.
+        _appendPendingMarker();
+        addRecordItem(index, -1);
+        setCurrentRow(count() - 1);
     }
 }
 

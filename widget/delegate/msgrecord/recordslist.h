@@ -85,6 +85,9 @@ protected slots:
     // list is on screen.
     void _onAddItemsToList(const QStringList &msgIds);
     void _onUpdateItem(QString strMsgId);
+    // Records whose state changed in the model (a delivery report): their rows show it, nothing is
+    // read again; a record without a row (sent again) gets one.
+    void _onRecordsChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     void _onDelItem(QString strMsgId, bool bRemoveTable);
     void _onDelItem(QString strMsgId);
     void _onGetMorMessage();
