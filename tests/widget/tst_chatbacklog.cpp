@@ -47,18 +47,16 @@ ChatWidget *paneOf(const QString &ekid)
     return nullptr;
 }
 
-// The texts of the record rows, top to bottom.
+// The texts of the record rows, top to bottom (those out of view get their widgets when scrolled to).
 QStringList shownTexts(const RecordsList *list)
 {
     QStringList texts;
     for (int row = 0; row < list->count(); ++row) {
         if (list->itemKind(row) != RecordsList::RecordItem)
             continue;
-        auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(row)));
-        texts << (widget ? ProgramSteps::row("select content from msgrecord where msgid = ?", { widget->msgId() })
-                               .value("content")
-                               .toString()
-                         : QString());
+        texts << ProgramSteps::row("select content from msgrecord where msgid = ?", { list->msgIdOfRow(row) })
+                     .value("content")
+                     .toString();
     }
     return texts;
 }

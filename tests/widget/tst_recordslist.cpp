@@ -9,6 +9,7 @@
 #include "harness.h"
 #include "memberchatrecordwidget.h"
 #include "msgbaselistmodel.h"
+#include "msgrecordlistmodel.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "picturerotationlabel.h"
@@ -108,6 +109,62 @@ private:
         query.addBindValue(at);
         query.addBindValue(id);
         return id > 0 && query.exec() ? id : -1;
+    }
+
+    struct Arrivals
+    {
+        int made = -1;
+        int scrolls = -1;
+        QString failed;
+    };
+
+    // Texts a second apart stored for a peer and told to the peer's pane in one pass, as a pass of
+    // received texts is: the row widgets made and the moves of the current row until every record
+    // has its row; then the oldest and the newest get their widgets when scrolled to.
+    Arrivals backlogIntoShownPane(const QString &peer, int count)
+    {
+        QWidget window;
+        RecordsList *list = listInShownWindow(window, peer);
+        auto *model = qobject_cast<MsgRecordListModel *>(chat()->getModel(peer));
+        if (!list || !model)
+            return { -1, -1, "no pane" };
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-count - 60);
+        QVector<int> ids;
+        QStringList msgIds;
+        for (int i = 1; i <= count; ++i) {
+            ids << storeSentAt(QString("积压 %1").arg(i), peer, start.addSecs(i));
+            msgIds << ProgramSteps::row("select msgid from msgrecord where id = ?", { ids.last() }).value("msgid").toString();
+        }
+        const int before = list->findChildren<RecordWidgetBase *>().size();
+        QSignalSpy scrolls(list, &QListWidget::currentRowChanged);
+        model->addStoredRecords(ids, msgIds);
+        const auto records = [list] { return kinds(*list).count(RecordsList::RecordItem); };
+        if (!QTest::qWaitFor([&] { return records() == count; }, kWaitMs))
+            return { -1, -1, QString("%1 record rows of %2").arg(records()).arg(count) };
+        QCoreApplication::processEvents();
+        const Arrivals arrivals { list->findChildren<RecordWidgetBase *>().size() - before, int(scrolls.size()), {} };
+        const auto shownText = [list](const QString &msgId) {
+            RecordContentText *bubble = ProgramSteps::bubbleOf<RecordContentText>(list, msgId);
+            const QListWidgetItem *row = list->item(list->rowOfMsgId(msgId));
+            return bubble && row && list->visualItemRect(row).intersects(list->viewport()->rect())
+                ? bubble->textLabel()->text() : QString();
+        };
+        if (shownText(msgIds.last()) != QString("积压 %1").arg(count))
+            return { -1, -1, "the newest shows " + shownText(msgIds.last()) };
+        list->verticalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        if (shownText(msgIds.first()) != QString("积压 1"))
+        {
+            const int r = list->rowOfMsgId(msgIds.first());
+            RecordContentText *bubble = ProgramSteps::bubbleOf<RecordContentText>(list, msgIds.first());
+            return { -1, -1, QString("scrolled back, row %1 bubble %2 rect %3,%4 value %5 text %6 kinds %7").arg(r).arg(bubble != nullptr)
+                .arg(list->visualItemRect(list->item(r)).top()).arg(list->visualItemRect(list->item(r)).height())
+                .arg(list->verticalScrollBar()->value()).arg(bubble ? bubble->textLabel()->text() : QString())
+                .arg(kinds(*list).mid(0, 5).size()) };
+        }
+        if (!window.grab().save(EkTest::screenshotPath(QString("recordslist-backlog-%1-scrolled-back.png").arg(count))))
+            return { -1, -1, "no screenshot" };
+        return arrivals;
     }
 
     static QList<int> kinds(const RecordsList &list)
@@ -414,11 +471,8 @@ private slots:
         QVERIFY(list->rowOfMsgId(msgIdOf(ids.at(20))) < addedRow && addedRow < list->rowOfMsgId(msgIdOf(ids.at(21))));
         RecordsList fresh(USERDATA { 0, peer });
         QCOMPARE(kinds(*list), kinds(fresh));
-        for (int row = 0; row < list->count(); ++row) {
-            auto *shown = qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(row)));
-            auto *made = qobject_cast<RecordWidgetBase *>(fresh.itemWidget(fresh.item(row)));
-            QCOMPARE(shown ? shown->msgId() : QString(), made ? made->msgId() : QString());
-        }
+        for (int row = 0; row < list->count(); ++row)
+            QCOMPARE(list->msgIdOfRow(row), fresh.msgIdOfRow(row));
     }
 
     // "--以上是历史消息--" follows the records seen before the view was made; what was still unread
@@ -575,6 +629,22 @@ private slots:
             QVERIFY2(!selectionColours.contains(colour), qPrintable(colour.name()));
         }
         screenshot("current-row");
+    }
+
+    // A backlog that comes in one pass into the pane on screen, at two sizes: the rows in view get
+    // their widgets, and the list goes to its newest row once; the others get theirs when scrolled
+    // to. Every row had its widget made (a bubble and its text each), a turn of 30 ms at a time,
+    // the list going to its newest row after each turn.
+    void backlogMakesTheRowsInView()
+    {
+        const Arrivals few = backlogIntoShownPane("90101", 100);
+        const Arrivals many = backlogIntoShownPane("90102", 1000);
+        const QString counted = QString("widgets %1 and %2, scrolls %3 and %4 for 100 and 1,000")
+                                    .arg(few.made).arg(many.made).arg(few.scrolls).arg(many.scrolls);
+        QVERIFY2(few.failed.isEmpty() && many.failed.isEmpty(), qPrintable(few.failed + " / " + many.failed));
+        QVERIFY2(few.made > 0 && many.made > 0, qPrintable(counted));
+        QVERIFY2(many.made <= few.made + 2 && many.made <= 40, qPrintable(counted));
+        QVERIFY2(few.scrolls <= 2 && many.scrolls <= 2, qPrintable(counted));
     }
 
     void promptStripShowsOverTheTop()

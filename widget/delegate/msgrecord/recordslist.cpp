@@ -43,6 +43,12 @@ const int RecordTimeRole = Qt::UserRole + 1;
 // shows in place, under these roles of its item.
 const int RecordMadeOfRole = Qt::UserRole + 2;
 const int RecordStateRole = Qt::UserRole + 3;
+// A record or notice row's message id, and the model's row of its record when the row was put (a
+// hint: the model's rows move).
+const int RecordMsgIdRole = Qt::UserRole + 4;
+const int RecordModelRowRole = Qt::UserRole + 5;
+// The height a row whose widget is not made yet takes before any record row was made.
+const int UnmadeRowHeight = 56;
 
 QVariantList fieldsOf(int type, const QModelIndex &index, std::initializer_list<RecordField> fields)
 {
@@ -137,8 +143,7 @@ void RecordsList::_addHistoryMarker()
 {
     int firstUnread = -1;
     for (int row = 0; row < count() && firstUnread < 0; ++row) {
-        auto *widget = qobject_cast<RecordWidgetBase *>(itemWidget(item(row)));
-        if (itemKind(row) == RecordItem && widget && m_unreadAtOpen.contains(widget->msgId()))
+        if (itemKind(row) == RecordItem && m_unreadAtOpen.contains(item(row)->data(RecordMsgIdRole).toString()))
             firstUnread = row;
     }
     if (firstUnread < 0) {
@@ -259,13 +264,16 @@ int RecordsList::rowOfMsgId(const QString &msgId) const
         return entry && entry->data(Qt::UserRole).toInt() == RecordItem ? row(entry) : -1;
     }
     for (int row = 0; row < count(); ++row) {
-        if (itemKind(row) != RecordItem)
-            continue;
-        auto *widget = qobject_cast<RecordWidgetBase *>(itemWidget(item(row)));
-        if (widget && widget->msgId() == msgId)
+        if (itemKind(row) == RecordItem && item(row)->data(RecordMsgIdRole).toString() == msgId)
             return row;
     }
     return -1;
+}
+
+QString RecordsList::msgIdOfRow(int row) const
+{
+    const QListWidgetItem *entry = item(row);
+    return entry ? entry->data(RecordMsgIdRole).toString() : QString();
 }
 
 void RecordsList::clearListWidget()
@@ -278,12 +286,13 @@ void RecordsList::clearListWidget()
     m_recordRows.clear();
     m_rowOfWidget.clear();
     m_rowsShown.clear();
+    m_unmade.clear();
 }
 
 // Record and notice rows are found by message id; the first row of an id keeps it.
-void RecordsList::_track(QListWidgetItem *entry, RecordWidgetBase *widget)
+void RecordsList::_track(QListWidgetItem *entry)
 {
-    const QString id = widget->msgId();
+    const QString id = entry->data(RecordMsgIdRole).toString();
     if (!id.isEmpty() && !m_recordRows.contains(id))
         m_recordRows.insert(id, entry);
 }
@@ -307,14 +316,12 @@ RecordWidgetBase *RecordsList::createRecordWidget(QListWidgetItem *item, const Q
     if (!item)
         return nullptr;
     const auto type = static_cast<WIDGET_TYPE>(m_type);
+    _describeRecordRow(item, index);
     RecordWidgetBase *widget = nullptr;
-    if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() == ChatMsgType::DownloadedNotice) {
+    if (item->data(Qt::UserRole).toInt() == NoticeItem)
         widget = new RecordSystemNotice(type, index, this);
-        item->setData(Qt::UserRole, NoticeItem);
-    } else {
+    else
         widget = new MemberChatRecordWidget(type, index, this);
-        item->setData(Qt::UserRole, RecordItem);
-    }
     connect(widget, &RecordWidgetBase::sigDelete, this, qOverload<QString>(&RecordsList::_onDelItem));
     connect(widget, &RecordWidgetBase::sigClear, this, &RecordsList::onClearList);
     connect(widget, &RecordWidgetBase::sigGetRoamMsg, this, &RecordsList::_onGetRoamRecords);
@@ -325,9 +332,58 @@ RecordWidgetBase *RecordsList::createRecordWidget(QListWidgetItem *item, const Q
     connect(widget, &RecordWidgetBase::sigOpenPictureWin, this, &RecordsList::_onOpenPictureWin);
     connect(widget, &RecordWidgetBase::sigReadReceiptMsg, this, &RecordsList::_onReadReceiptMsg);
     connect(widget, &RecordWidgetBase::sigWarning, this, &RecordsList::showPromptText);
-    item->setData(RecordMadeOfRole, madeOf(m_type, index));
-    item->setData(RecordStateRole, stateOf(m_type, index));
     return widget;
+}
+
+void RecordsList::_describeRecordRow(QListWidgetItem *entry, const QModelIndex &index)
+{
+    const bool notice = index.data(recordRole(m_type, RecordField::MsgType)).toInt() == ChatMsgType::DownloadedNotice;
+    entry->setData(Qt::UserRole, notice ? NoticeItem : RecordItem);
+    entry->setData(RecordMsgIdRole, index.data(recordRole(m_type, RecordField::MsgId)));
+    entry->setData(RecordModelRowRole, index.row());
+    entry->setData(RecordMadeOfRole, madeOf(m_type, index));
+    entry->setData(RecordStateRole, stateOf(m_type, index));
+}
+
+// A record row whose widget is made when it comes into view: it takes the height of the last
+// record row made meanwhile.
+void RecordsList::_putUnmade(QListWidgetItem *entry, const QModelIndex &index)
+{
+    _describeRecordRow(entry, index);
+    entry->setSizeHint(QSize(_rowWidth(), m_madeRowHeight > 0 ? m_madeRowHeight : UnmadeRowHeight));
+    m_unmade.insert(entry);
+}
+
+void RecordsList::_makeRow(QListWidgetItem *entry)
+{
+    if (!m_unmade.remove(entry))
+        return;
+    const QModelIndex index = _modelIndexOf(
+        entry->data(RecordMsgIdRole).toString(), entry->data(RecordModelRowRole).toInt());
+    // A record the model no longer holds keeps its empty row until the list is rebuilt.
+    if (!index.isValid())
+        return;
+    RecordWidgetBase *widget = createRecordWidget(entry, index);
+    _putWidget(entry, widget, entry->data(Qt::UserRole).toInt());
+    m_madeRowHeight = widget->height();
+}
+
+// The model's index of a record by message id, looked for outward from the row it had.
+QModelIndex RecordsList::_modelIndexOf(const QString &msgId, int hint) const
+{
+    const int msgIdRole = recordRole(m_type, RecordField::MsgId);
+    const int rows = m_model ? m_model->rowCount() : 0;
+    hint = qBound(0, hint, qMax(rows - 1, 0));
+    for (int distance = 0; distance < rows; ++distance) {
+        for (int row : { hint - distance, hint + distance }) {
+            if (row < 0 || row >= rows || (distance == 0 && row != hint))
+                continue;
+            const QModelIndex index = m_model->index(row, 0);
+            if (index.data(msgIdRole).toString() == msgId)
+                return index;
+        }
+    }
+    return QModelIndex();
 }
 
 bool RecordsList::_isContainMsgId(const QString &msgId, bool makeCurrent)
@@ -339,6 +395,11 @@ bool RecordsList::_isContainMsgId(const QString &msgId, bool makeCurrent)
 }
 
 QListWidgetItem *RecordsList::addRecordItem(QModelIndex index, int pos)
+{
+    return _addRecordRow(index, pos, true);
+}
+
+QListWidgetItem *RecordsList::_addRecordRow(const QModelIndex &index, int pos, bool make)
 {
     if (pos < -1 || pos > count())
         return nullptr;
@@ -353,10 +414,16 @@ QListWidgetItem *RecordsList::addRecordItem(QModelIndex index, int pos)
     }
     auto *entry = new QListWidgetItem;
     entry->setData(RecordTimeRole, time);
+    if (!make) {
+        _putUnmade(entry, index);
+        insertItem(pos == -1 ? count() : pos, entry);
+        _track(entry);
+        return entry;
+    }
     RecordWidgetBase *widget = createRecordWidget(entry, index);
     insertItem(pos == -1 ? count() : pos, entry);
     _putWidget(entry, widget, entry->data(Qt::UserRole).toInt());
-    _track(entry, widget);
+    _track(entry);
     return entry;
 }
 
@@ -364,6 +431,12 @@ void RecordsList::updateSpecifiedItem(int row, QString, const QModelIndex &index
 {
     QListWidgetItem *entry = item(row);
     auto *widget = qobject_cast<RecordWidgetBase *>(itemWidget(entry));
+    if (entry && m_unmade.contains(entry)) {
+        // Made from the model as it is then.
+        _retime(row, index.data(recordRole(m_type, RecordField::RealDatetime)).toDateTime());
+        _describeRecordRow(entry, index);
+        return;
+    }
     if (!entry || !widget)
         return;
     _retime(row, index.data(recordRole(m_type, RecordField::RealDatetime)).toDateTime());
@@ -497,8 +570,9 @@ void RecordsList::showEvent(QShowEvent *event)
     _showArrived();
 }
 
-// The rows are made ArrivalsTurnMs at a time, the rest in the next turns of the event loop: a
-// backlog of thousands does not hold the window.
+// The rows join ArrivalsTurnMs at a time, the rest in the next turns of the event loop: a backlog of
+// thousands does not hold the window. Only the rows in view get their widgets: the others get them
+// when scrolled to. The list goes to its newest row once all have joined.
 void RecordsList::_showArrived()
 {
     m_arrivalsDue = false;
@@ -515,15 +589,16 @@ void RecordsList::_showArrived()
                 continue;
             m_lastArrival = index;
             _appendPendingMarker();
-            addRecordItem(index, -1);
+            _addRecordRow(index, -1, false);
         }
     });
     m_arrived.erase(m_arrived.begin(), m_arrived.begin() + taken);
-    setCurrentRow(count() - 1);
-    if (!m_arrived.isEmpty()) {
-        m_arrivalsDue = true;
-        QMetaObject::invokeMethod(this, &RecordsList::_showArrived, Qt::QueuedConnection);
+    if (m_arrived.isEmpty()) {
+        setCurrentRow(count() - 1);
+        return;
     }
+    m_arrivalsDue = true;
+    QMetaObject::invokeMethod(this, &RecordsList::_showArrived, Qt::QueuedConnection);
 }
 
 // Records come in the model's order, mostly: the next one stands right after the last one made,
@@ -626,7 +701,7 @@ void RecordsList::_rebuildRows()
             m_lastTimeRow = QDateTime::fromSecsSinceEpoch(0);
             clearListWidget();
             for (const QModelIndex &index : qAsConst(records))
-                addRecordItem(index, -1);
+                _addRecordRow(index, -1, false);
         }
     });
     if (count() > 0) {
@@ -651,13 +726,13 @@ bool RecordsList::_keepRowsShown(const QVector<QModelIndex> &records)
     for (int row = 0; row < count(); ++row) {
         QListWidgetItem *entry = item(row);
         const int kind = itemKind(row);
-        auto *widget = qobject_cast<RecordWidgetBase *>(itemWidget(entry));
-        const int at = widget ? place.value(widget->msgId(), -1) : -1;
-        const bool stays = (kind == RecordItem || kind == NoticeItem) && at > last
-            && entry->data(RecordMadeOfRole).toList() == madeOf(m_type, records.at(at));
+        const bool record = kind == RecordItem || kind == NoticeItem;
+        const QString msgId = entry->data(RecordMsgIdRole).toString();
+        const int at = record ? place.value(msgId, -1) : -1;
+        const bool stays = at > last && entry->data(RecordMadeOfRole).toList() == madeOf(m_type, records.at(at));
         if (stays) {
             if (entry->data(RecordStateRole).toList() != stateOf(m_type, records.at(at)))
-                updateSpecifiedItem(row, widget->msgId(), records.at(at));
+                updateSpecifiedItem(row, msgId, records.at(at));
             kept[at] = entry;
             last = at;
             continue;
@@ -779,6 +854,7 @@ void RecordsList::_placeRowsInView()
 {
     // A layout still to come places the rows itself, through here.
     executeDelayedItemsLayout();
+    _makeRowsInView();
     const QRect view = viewport()->rect();
     const QAbstractItemModel *rows = QListWidget::model();
     QStyleOptionViewItem option = viewOptions();
@@ -799,6 +875,47 @@ void RecordsList::_placeRowsInView()
             widget->hide();
     }
     m_rowsShown = inView;
+}
+
+// The rows in view get their widgets; the rows shown before keep their places (the newest at the
+// bottom when the list showed it), rows that grew or shrank above them notwithstanding.
+void RecordsList::_makeRowsInView()
+{
+    const QAbstractItemModel *rows = QListWidget::model();
+    for (int round = 0; round < 8 && !m_unmade.isEmpty(); ++round) {
+        const QRect view = viewport()->rect();
+        QList<QListWidgetItem *> unmade;
+        QListWidgetItem *anchor = nullptr;
+        for (int row = _firstRowReaching(view.top()); row < count(); ++row) {
+            const QRect rect = visualRect(rows->index(row, 0));
+            if (rect.top() > view.bottom())
+                break;
+            if (m_unmade.contains(item(row)))
+                unmade << item(row);
+            else if (!anchor && rect.top() >= view.top())
+                anchor = item(row);
+        }
+        if (unmade.isEmpty())
+            return;
+        const int anchorTop = anchor ? visualItemRect(anchor).top() : 0;
+        QScrollBar *bar = verticalScrollBar();
+        const bool atBottom = bar->value() >= bar->maximum();
+        const bool outer = !std::exchange(m_batching, true);
+        for (QListWidgetItem *entry : qAsConst(unmade))
+            _makeRow(entry);
+        doItemsLayout();
+        m_holdingRows = true;
+        if (atBottom)
+            bar->setValue(bar->maximum());
+        else if (anchor)
+            bar->setValue(bar->value() + visualItemRect(anchor).top() - anchorTop);
+        m_holdingRows = false;
+        m_atBottom = atBottom;
+        if (outer) {
+            m_batching = false;
+            m_geometriesStale = false;
+        }
+    }
 }
 
 void RecordsList::_placeRow(const QModelIndex &index, QWidget *widget, QStyleOptionViewItem &option)
@@ -861,9 +978,11 @@ QDateTime RecordsList::_timeRowBefore(int row) const
 void RecordsList::_removeRow(int row)
 {
     QListWidgetItem *entry = item(row);
+    const QString msgId = entry->data(RecordMsgIdRole).toString();
+    if (!msgId.isEmpty() && m_recordRows.value(msgId) == entry)
+        m_recordRows.remove(msgId);
+    m_unmade.remove(entry);
     if (QWidget *widget = itemWidget(entry)) {
-        if (auto *record = qobject_cast<RecordWidgetBase *>(widget); record && m_recordRows.value(record->msgId()) == entry)
-            m_recordRows.remove(record->msgId());
         m_rowOfWidget.remove(widget);
         m_rowsShown.remove(widget);
         widget->deleteLater();
@@ -941,7 +1060,7 @@ void RecordsList::_insertOlderRecords()
         entry->setData(RecordTimeRole, times.at(i));
         RecordWidgetBase *widget = createRecordWidget(entry, block.at(i));
         _putWidget(entry, widget, entry->data(Qt::UserRole).toInt());
-        _track(entry, widget);
+        _track(entry);
     }
     // The rows shown before follow the interval again from the last new time row on.
     _placeTimeRows(top + block.size(), lastTimeRow);
@@ -1294,6 +1413,8 @@ void RecordsList::_fitRows()
     for (int row = 0; row < count(); ++row) {
         QListWidgetItem *entry = item(row);
         QWidget *widget = itemWidget(entry);
+        if (!widget && m_unmade.contains(entry))
+            entry->setSizeHint(QSize(width, entry->sizeHint().height()));
         if (!widget || widget->width() == width)
             continue;
         widget->setFixedWidth(width);

@@ -52,6 +52,9 @@ public:
     // For the panes and tests: the rows by kind, the row of a message, the prompt strip.
     int itemKind(int row) const;
     int rowOfMsgId(const QString &msgId) const;
+    // The message id of a record or notice row, whether its widget is made yet or not (it is made
+    // when the row comes into view); empty for the other rows.
+    QString msgIdOfRow(int row) const;
     ChatWarnWidget *promptStrip() const { return m_promptStrip; }
     ChatWarnWidget *mentionStrip() const { return m_atStrip; }
     int pendingMentions() const { return m_atAlerts.size(); }
@@ -145,7 +148,16 @@ private:
     // still unread then, none when every record is; at the end when none is.
     void _addHistoryMarker();
     // Adds a record or notice row to the look-up by message id.
-    void _track(QListWidgetItem *item, RecordWidgetBase *widget);
+    void _track(QListWidgetItem *item);
+    // A record or notice row (pos -1: at the end, with the time row the interval asks for); with
+    // make false its widget waits until the row comes into view.
+    QListWidgetItem *_addRecordRow(const QModelIndex &index, int pos, bool make);
+    // The item data of a record or notice row: its kind, message id, what it is made of, its state.
+    void _describeRecordRow(QListWidgetItem *item, const QModelIndex &index);
+    void _putUnmade(QListWidgetItem *item, const QModelIndex &index);
+    void _makeRow(QListWidgetItem *item);
+    QModelIndex _modelIndexOf(const QString &msgId, int hint) const;
+    void _makeRowsInView();
     // The model's records older than the oldest one shown go above the rows shown; the time rows
     // then follow the interval again from the top.
     void _insertOlderRecords();
@@ -193,6 +205,8 @@ private:
     QHash<QString, QListWidgetItem *> m_recordRows; // record and notice rows by message id
     QHash<const QWidget *, QListWidgetItem *> m_rowOfWidget; // every row's item by its widget
     QSet<QWidget *> m_rowsShown; // the row widgets not hidden: those in view, and those just put
+    QSet<QListWidgetItem *> m_unmade; // record rows whose widget is made when they come into view
+    int m_madeRowHeight = 0; // of the last record row made
     bool m_batching = false;
     bool m_geometriesStale = false;
     // The content moves under the row widgets by as much as the rows above them grew.
