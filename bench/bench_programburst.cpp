@@ -9,7 +9,9 @@
 // interface's controllers) at real timings, each sending count texts (6,000 by default) at once
 // to the next through its chat controller while storing and acknowledging what it gets: first
 // send to last arrival, the copies the stand-in got again (senders' resends), the messages handed
-// on twice, the sessions made anew, and what each sender's records end in.
+// on twice, the sessions made anew, and what each sender's records end in. RING_TARGETS=3 spreads
+// each program's count texts over the three others (one in turn to each), 1 (the default) sends
+// them all to the next.
 #include "ektest.h"
 #include "harness.h"
 #include "orgsteps.h"
@@ -224,6 +226,23 @@ const int kRingQuietMs = 1200000;
 const QStringList kRingUsers
     = { QStringLiteral("zhangwei"), QStringLiteral("wangfang"), QStringLiteral("lina"), QStringLiteral("liuyang") };
 
+// How many of the others each member of the ring writes to, from RING_TARGETS.
+int ringTargets()
+{
+    return qBound(1, qEnvironmentVariableIntValue("RING_TARGETS"), kRingPrograms - 1);
+}
+
+// The account number of member i's t-th target, and how many of count texts go to it.
+double ringTarget(int i, int t)
+{
+    return 10001 + (i + 1 + t) % kRingPrograms;
+}
+
+int ringShare(int count, int t)
+{
+    return count / ringTargets() + (t < count % ringTargets() ? 1 : 0);
+}
+
 // The messages a program handed its chat controller, arrivals per uuid: counted from the lines
 // that came since the last look, so that waiting costs the bench little while it shares the cores.
 struct Arrivals
@@ -291,13 +310,17 @@ qint64 libraryRing(Harness &harness, int count, QTextStream &out)
             return -1;
     }
     for (int i = 0; i < kRingPrograms; ++i) {
-        if (!OrgSteps::callFails(*peers.at(i), QStringLiteral("PeerMessages.sendBurst"),
-                { 10001 + (i + 1) % kRingPrograms, count, QStringLiteral("library ring %1").arg(i), 0 })
-                 .isEmpty())
-            return -1;
+        for (int t = 0; t < ringTargets(); ++t) {
+            if (!OrgSteps::callFails(*peers.at(i), QStringLiteral("PeerMessages.sendBurst"),
+                    { ringTarget(i, t), ringShare(count, t), QStringLiteral("library ring %1-%2").arg(i).arg(t), 0 })
+                     .isEmpty())
+                return -1;
+        }
     }
     double started = 0;
     double arrived = 0;
+    // Each member gets count texts whatever the targets: from the one before it, or a share from
+    // each of the others.
     for (int i = 0; i < kRingPrograms; ++i) {
         PeerProcess &receiver = *peers.at((i + 1) % kRingPrograms);
         if (!pollUntil([&] { return receivedTally(receiver) >= count; }, kWaitMs))
@@ -337,10 +360,12 @@ int ring(Harness &harness, int count, const QString &programPath, QTextStream &o
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < kRingPrograms; ++i) {
-        if (!programs.at(i)->invoke(QStringLiteral("Program.sendBurst"),
-                { 10001 + (i + 1) % kRingPrograms, count, QStringLiteral("ring %1").arg(i) }).ok()) {
-            out << "program " << i << " did not send" << Qt::endl;
-            return 1;
+        for (int t = 0; t < ringTargets(); ++t) {
+            if (!programs.at(i)->invoke(QStringLiteral("Program.sendBurst"),
+                    { ringTarget(i, t), ringShare(count, t), QStringLiteral("ring %1-%2").arg(i).arg(t) }).ok()) {
+                out << "program " << i << " did not send" << Qt::endl;
+                return 1;
+            }
         }
     }
     // Each program stores what it sends before it reads what arrives: the wait ends when nothing
@@ -380,6 +405,7 @@ int ring(Harness &harness, int count, const QString &programPath, QTextStream &o
             twice += times - 1;
     }
     const int resent = harness.server().countLogLines(again);
+    out << "each to " << ringTargets() << " of the others" << Qt::endl;
     out << kRingPrograms << " library clients x " << count << " texts, first send to last arrival: " << libraryMs
         << " ms (" << qint64(total) * 1000 / qMax<qint64>(1, libraryMs) << " messages/s)" << Qt::endl;
     out << kRingPrograms << " programs x " << count << " texts, first send to last arrival: " << arrivedMs << " ms ("
