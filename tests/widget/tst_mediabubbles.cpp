@@ -207,20 +207,24 @@ private slots:
     void openLinkAsksBeforeAFileThatWouldRun_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("runs");
-        QTest::newRow("hash in the name") << "报告#2.pdf" << false;
-        QTest::newRow("desktop entry") << "报告.pdf.desktop" << true;
-        QTest::newRow("script") << "install.sh" << true;
+        const QByteArray entry("[Desktop Entry]\nExec=sh -c x\n");
+        QTest::newRow("hash in the name") << "报告#2.pdf" << QByteArray("%PDF-1.4\n") << false;
+        QTest::newRow("desktop entry") << "报告.pdf.desktop" << entry << true;
+        QTest::newRow("desktop entry named as a document") << "报告.pdf" << entry << true;
+        QTest::newRow("script") << "install.sh" << QByteArray("#!/bin/sh\n") << true;
     }
 
     void openLinkAsksBeforeAFileThatWouldRun()
     {
         QFETCH(QString, name);
+        QFETCH(QByteArray, text);
         QFETCH(bool, runs);
         const QString path = m_dir.path() + '/' + name;
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Desktop Entry]\nExec=sh -c x\n");
+        file.write(text);
         file.close();
         const QVariantMap content { { "suffix", QFileInfo(name).suffix() }, { "localname", name },
             { "totalsize", "1KB" }, { "filestate", 1 }, { "filetrantype", 2 }, { "progress", 1.0 },

@@ -125,22 +125,26 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("runs");
-        QTest::newRow("hash, question mark, blank") << "a#1 报价?.txt" << "a#1 报价?.txt" << false;
-        QTest::newRow("desktop entry") << "说明.desktop" << "说明.desktop" << true;
-        QTest::newRow("right-to-left override") << QString("invoice") + QChar(0x202E) + "fdp.exe" << "invoicefdp.exe" << true;
+        QTest::newRow("hash, question mark, blank") << "a#1 报价?.txt" << "a#1 报价?.txt" << QByteArray("报价单\n") << false;
+        QTest::newRow("desktop entry") << "说明.desktop" << "说明.desktop" << QByteArray("[Desktop Entry]\n") << true;
+        QTest::newRow("desktop entry named as text") << "说明.txt" << "说明.txt" << QByteArray("[Desktop Entry]\n") << true;
+        QTest::newRow("right-to-left override") << QString("invoice") + QChar(0x202E) + "fdp.exe" << "invoicefdp.exe"
+                                                << QByteArray("MZ") << true;
     }
 
     void attachmentOpensThroughTheDesktopOpener()
     {
         QFETCH(QString, name);
         QFETCH(QString, shown);
+        QFETCH(QByteArray, text);
         QFETCH(bool, runs);
         QTemporaryDir folder;
         const QString path = folder.path() + '/' + name;
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Desktop Entry]\n");
+        file.write(text);
         file.close();
         const QString md5 = EKSDK_NAMESPACE::EkUtils::getFileMd5(path);
         auto *enclosures = FunctionTest::table<OrgCrmMsgEnClosureTableModel>("orgcrmmsgenclosure");
