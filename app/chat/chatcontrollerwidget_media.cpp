@@ -63,7 +63,7 @@ void ChatControllerWidget::sendFiles(
         return;
     }
     for (const QUrl &url : qAsConst(files))
-        _sendImageAudio(strEkid, url, msgType, uint(qMax(0, nSecond)), nSign);
+        sendImageAudioFile(strEkid, url, msgType, uint(qMax(0, nSecond)), nSign);
 }
 
 void ChatControllerWidget::_askPlatforms(const QString &ekid)
