@@ -34,12 +34,15 @@ FramelessWindow {
         var current = settings.skinColour()
         chosen = schemes[root.skinIndex] === current ? root.skinIndex : schemes.indexOf(current)
         currentFont = uitls.getFontFamily()
-        // A family that is not installed is still the current one: it is listed first.
         var families = uitls.getFontFamilies()
-        if (families.indexOf(currentFont) < 0)
+        var index = uitls.getFontFamilyIndex()
+        // A family that is not installed is still the current one: it is listed first.
+        if (index < 0) {
             families = [ currentFont ].concat(families)
+            index = 0
+        }
         fonts.model = families
-        fonts.currentIndex = families.indexOf(currentFont)
+        fonts.currentIndex = index
     }
 
     // Keeps the font only when the user chose another one; the colour is kept on its click.
