@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <climits>
+#include <QString>
+#include <QVariant>
+
+// Requests asked and not yet answered, each numbered, under the identity its answer carries back
+// (a packid, a circle id, a record id; a kind of change where the service gives the record's id
+// only with the answer). Answers to a controller reach every pane that listens: each takes only an
+// answer whose identity it asked. Requests of one identity are answered in the order they were
+// asked, as the service answers one connection. The QML views use PendingAnswers.qml alike.
+class PendingAnswers
+{
+public:
+    struct Asked
+    {
+        int number = 0;
+        QVariant kept;
+        explicit operator bool() const { return number != 0; }
+    };
+
+    // The identity an edit answer carries: a new record's kind alone (the service gives its id only
+    // with the answer), else the kind of change and the record.
+    static QString changeIdentity(int editType, const QString &id)
+    {
+        return editType == 0 ? QStringLiteral("0") : QStringLiteral("%1/%2").arg(editType).arg(id);
+    }
+
+    // Remembers a request and what the asker keeps for its answer; the request's number.
+    int ask(const QString &identity, const QVariant &kept = true);
+    // The oldest request asked under that identity, forgotten; a false Asked when none is.
+    Asked take(const QString &identity);
+    bool has(const QString &identity) const;
+    // Forgets every request of that identity.
+    void forget(const QString &identity);
+    // How many requests keep that value, and forgetting them (the requests of one origin).
+    int countKept(const QVariant &kept) const;
+    void forgetKept(const QVariant &kept);
+    void clear() { m_asked.clear(); }
+    // Forgets every request, while `owner` lives, each time the link to the service is lost: what
+    // was sent on it will not be answered.
+    void clearOnLinkLoss(QObject *owner);
+    bool isEmpty() const { return m_asked.isEmpty(); }
+    int count() const { return m_asked.size(); }
+
+private:
+    struct Request
+    {
+        QString identity;
+        Asked asked;
+    };
+
+    QList<Request> m_asked;
+    int m_lastNumber = 0;
+};

@@ -1,0 +1,78 @@
+import QtQml 2.15
+
+// What a window asked and still waits for, each request under its own identity: the msgid,
+// packid, dailylogid, circle id or request number its answer carries back ("" only for an answer
+// that carries none), with what the window keeps for that answer. A controller's answer reaches
+// every window that listens; each takes only the one it asked for:
+//     pending.ask(msgid, { "row": id })            when asking
+//     var asked = pending.take(answer.msgid)       in the handler; undefined: not ours
+// Keys are compared as text, so a number and its text form are one key; they are kept in the order
+// asked (numbers in their order).
+QtObject {
+    id: pending
+
+    property var asked: ({})
+    readonly property int count: Object.keys(asked).length
+    readonly property bool waiting: count > 0
+
+    function keyOf(identity) {
+        return identity === undefined || identity === null ? "" : String(identity)
+    }
+
+    // Remembers a request; `kept` (true when left out) comes back with its answer.
+    function ask(identity, kept) {
+        var next = copy()
+        next[keyOf(identity)] = kept === undefined ? true : kept
+        asked = next
+    }
+
+    // What was kept for the request the answer names, forgetting it; undefined when this window
+    // did not ask it (or gave up on it).
+    function take(identity) {
+        var key = keyOf(identity)
+        if (!asked.hasOwnProperty(key))
+            return undefined
+        var kept = asked[key]
+        forget(identity)
+        return kept
+    }
+
+    // The oldest request still waiting, taken as take() does; for answers that name no request
+    // but come in the order asked (ask each under a number of its own).
+    function takeFirst() {
+        for (var key in asked)
+            return take(key)
+        return undefined
+    }
+
+    // The first request whose kept value `matches(kept, key)` accepts, taken as take() does; for
+    // an answer that names its request only through what was kept (a day, a kind of change).
+    function takeWhere(matches) {
+        for (var key in asked) {
+            if (matches(asked[key], key))
+                return take(key)
+        }
+        return undefined
+    }
+
+    function has(identity) {
+        return asked.hasOwnProperty(keyOf(identity))
+    }
+
+    function forget(identity) {
+        var next = copy()
+        delete next[keyOf(identity)]
+        asked = next
+    }
+
+    function clear() {
+        asked = {}
+    }
+
+    function copy() {
+        var next = {}
+        for (var key in asked)
+            next[key] = asked[key]
+        return next
+    }
+}
