@@ -65,7 +65,7 @@ NotificationTableModel *NotificationController::table() const
     return qobject_cast<NotificationTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("notification")));
 }
 
-void NotificationController::sendMsg(QVariant variant)
+int NotificationController::sendMsg(QVariant variant)
 {
     QVariantMap notification = variant.toMap();
     notification.insert(key("msg"),
@@ -75,6 +75,7 @@ void NotificationController::sendMsg(QVariant variant)
     notification.insert(key("msgid"), msgid);
     m_pending.insert(msgid, notification);
     m_facade->sendMsg(notification);
+    return msgid;
 }
 
 void NotificationController::slot_onRecvSendMsgResult(QVariant variant)

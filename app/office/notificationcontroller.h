@@ -30,7 +30,8 @@ public:
 
     // Sends {"orgid", "msgtype", "caption", "content", "sender", "userlist", "extra"} with the
     // next organisation message id; nothing is stored before the service accepts it.
-    Q_INVOKABLE void sendMsg(QVariant variant);
+    // Returns the notification's id, which its answer ("msgid") names.
+    Q_INVOKABLE int sendMsg(QVariant variant);
     Q_INVOKABLE void signNotification(QVariant variant);
     Q_INVOKABLE void signDetails(QVariant variant);
     // Asks who signed a sent notification now and again while it is shown, since the service

@@ -12,7 +12,6 @@ FramelessWindow {
     readonly property int captionMost: 12
     readonly property int contentMost: 1000
     // A notification was sent and its answer has not come.
-    property bool sending: false
 
     objectName: "newNotification"
     title: "新建通知"
@@ -66,20 +65,19 @@ FramelessWindow {
         }
         var me = orgarchcontroller.getEmpByPhone(root.loginorgid, root.loginphone)
         saveButton.enabled = false
-        sending = true
         answerWait.restart()
-        notificationcontroller.sendMsg({ "orgid": root.loginorgid, "msgtype": 0,
+        asked.ask(notificationcontroller.sendMsg({ "orgid": root.loginorgid, "msgtype": 0,
                                          "caption": "标题:" + caption + "\n",
                                          "content": "内容:" + contentBox.text + "\n",
                                          "sender": "发送者:" + (me.name !== undefined ? me.name : ""),
-                                         "userlist": userlist, "extra": "" })
+                                         "userlist": userlist, "extra": "" }))
     }
 
+    PendingAnswers { id: asked }
     Timer {
         id: answerWait
         interval: 15000
         onTriggered: {
-            window.sending = false
             saveButton.enabled = true
             alert.show("操作超时!")
         }
@@ -87,10 +85,10 @@ FramelessWindow {
 
     Connections {
         target: notificationcontroller
+        // An answer after the time-out is still this window's: sent again meanwhile, it waits for both.
         function onSendMsgResult(answer) {
-            if (!window.sending)
+            if (asked.take(answer.msgid) === undefined)
                 return
-            window.sending = false
             answerWait.stop()
             if (Number(answer.result) === 0) {
                 window.destroy()

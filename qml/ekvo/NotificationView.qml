@@ -119,11 +119,13 @@ FramelessWindow {
             alert.show("已签阅")
             return
         }
+        signs.ask(shownMsgid, shownId)
         notificationcontroller.signNotification({ "orgid": root.loginorgid, "msgid": shownMsgid,
                                                   "msgtype": shownMsgtype, "extra": "" })
     }
 
-    // The send window follows the answer itself: a refusal it shows is not told here again.
+    // unpaired: the send window pairs the answer with its own notification; a refusal it shows is
+    // not told here again, and any new one shows here.
     function onSendMsgResult(answer) {
         if (Number(answer.result) === 0) {
             alert.show("新建通知成功")
@@ -134,6 +136,7 @@ FramelessWindow {
             alert.show("新建通知失败")
     }
 
+    // unpaired: the details name their notification, and only the shown one's are listed.
     function onRecvDetails(answer) {
         var signedNames = "已签阅:"
         var unsignedNames = "未签阅:"
@@ -150,14 +153,18 @@ FramelessWindow {
         unsignedList = unsignedNames
     }
 
+    // The answer names the notification signed, which may no longer be the one shown.
     function onSignResult(answer) {
-        if (Number(answer.result) !== 0)
+        var row = signs.take(answer.msgid)
+        if (row === undefined || Number(answer.result) !== 0)
             return
         alert.show("签阅成功")
-        notificationcontroller.updateStatusById(shownId)
-        signVisible = false
+        notificationcontroller.updateStatusById(row)
+        if (row === shownId)
+            signVisible = false
     }
 
+    // unpaired: a push, or the end of a list refresh.
     function onCurrentRecvMsgChanged() {
         if (leftBar.current !== 1)
             leftBar.current = 1
@@ -165,6 +172,8 @@ FramelessWindow {
         recvList.currentIndex = 0
         showNotification(notificationcontroller.getLastNotificationInfo(0))
     }
+
+    PendingAnswers { id: signs }
 
     DiaryLeftBar {
         id: leftBar

@@ -33,6 +33,7 @@ Rectangle {
                   leftMargin: 12; rightMargin: 8; topMargin: 8 }
         spacing: 6
         Text {
+            objectName: "notificationRowCaption"
             width: parent.width
             text: String(model.noticaption)
             textFormat: Text.PlainText
@@ -72,6 +73,7 @@ Rectangle {
         color: row.signed ? "#e3f3fb" : "#fdecea"
         Text {
             id: badgeText
+            objectName: "notificationBadgeText"
             anchors.centerIn: parent
             text: row.signed ? "已签阅" : "未签阅"
             font.pixelSize: 11

@@ -64,6 +64,12 @@ private slots:
 
     void cleanupTestCase() { quitBob(); }
 
+    void cleanup()
+    {
+        m_server.control("hold 89 off");
+        m_server.control("notification-list off");
+    }
+
     // A sends to B and C; B is alerted, opens and signs it; A sees who signed.
     void notificationIsSentReceivedAndSigned()
     {
@@ -307,6 +313,90 @@ private slots:
         QVERIFY(bobSees("orgCrmAlertView", "alertRowSentence", "张伟更新了<b>客户甲</b>的信息"));
         QCOMPARE(bob("orgCrmAlertView", "alertRowDetail").toString(), QString("[<b>客户甲</b>]"));
         bobCalls("Quick.screenshot", { "orgCrmAlertView", EkTest::screenshotPath("notifications-b-crmalert.png") });
+    }
+
+    // B signs one notification and shows another before the answer comes: the answer marks the
+    // one signed, and the one shown can still be signed.
+    void signAnswerMarksTheNotificationSigned()
+    {
+        QQuickWindow *view = waitForWindow("notificationView");
+        QVERIFY(view);
+        QStringList numbers;
+        for (const QString &caption : { QString("通知甲"), QString("通知乙") }) {
+            QQuickWindow *editor = compose(view, caption, caption + "的内容");
+            QVERIFY(editor);
+            QQuickWindow *farm = recipientFarm(editor);
+            QVERIFY(farm);
+            pick(farm, { "2", "4" }, "10002");
+            click(farm, "selectFinish");
+            QTRY_VERIFY(!window("notificationRecipientFarm"));
+            const int from = m_server.logLines().size();
+            click(editor, "notificationSaveButton");
+            numbers << m_server.waitForCapture(
+                QRegularExpression("notification ekid=10001 number=(\\d+) recipients=1 result=0"), from);
+            QVERIFY(!numbers.last().isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!window("newNotification"), kWaitMs);
+        }
+        const auto captions = [this] {
+            return m_bob.invoke("Quick.texts", { "notificationView", "notificationRowCaption" }).result.toArray();
+        };
+        QVERIFY(QTest::qWaitFor(
+            [&] { return captions().contains(QJsonValue("通知甲")) && captions().contains(QJsonValue("通知乙")); },
+            kWaitMs));
+        // The badge of B's row of that caption (each row has both).
+        const auto badge = [this, &captions](const QString &caption) {
+            const QJsonArray badges =
+                m_bob.invoke("Quick.texts", { "notificationView", "notificationBadgeText" }).result.toArray();
+            const int row = captions().toVariantList().indexOf(caption);
+            return row < 0 || row >= badges.size() ? QString() : badges.at(row).toString();
+        };
+
+        // 组织通知 → 接收通知 from B's main window; its list fetch is kept back, so nothing turns
+        // the list meanwhile.
+        QVERIFY(!m_server.control("notification-list hold").isEmpty());
+        bobCalls("Quick.click", { "mainView", "appTab" });
+        QVERIFY(bobSees("mainView", "appTile_组织通知", true, "visible"));
+        bobCalls("Quick.click", { "mainView", "appTile_组织通知" });
+        QVERIFY(bobSees("notificationView", "leftBarTab1", true, "visible"));
+        bobCalls("Quick.click", { "notificationView", "leftBarTab1" });
+        QVERIFY(bobSees("notificationView", "recvNotificationRow2", true, "visible"));
+        const auto showRow = [this](const QString &caption) {
+            for (int row = 0; row < 3; ++row) {
+                bobCalls("Quick.click", { "notificationView", QString("recvNotificationRow%1").arg(row) });
+                if (bob("notificationView", "notificationCaption").toString() == caption)
+                    return true;
+            }
+            return false;
+        };
+
+        QVERIFY(!m_server.control("hold 89 on").isEmpty());
+        QVERIFY(showRow("通知乙"));
+        QVERIFY(bobSees("notificationView", "signButton", true, "visible"));
+        const int signedFrom = m_server.logLines().size();
+        bobCalls("Quick.click", { "notificationView", "signButton" });
+        QVERIFY(showRow("通知甲"));
+        QVERIFY(!m_server.control("hold 89 off").isEmpty());
+        QCOMPARE(m_server.waitForCapture(QRegularExpression("notification sign ekid=10002 number=(\\d+) result=0"),
+                     signedFrom),
+            numbers.at(1));
+        QVERIFY2(QTest::qWaitFor([&] { return badge("通知乙") == QString("已签阅"); }, kWaitMs),
+            qPrintable(badge("通知乙")));
+        QCOMPARE(badge("通知甲"), QString("未签阅"));
+        QCOMPARE(bob("notificationView", "notificationCaption").toString(), QString("通知甲"));
+        QVERIFY(bobSees("notificationView", "signButton", true, "visible"));
+        bobCalls("Quick.screenshot", { "notificationView", EkTest::screenshotPath("notifications-b-sign-other.png") });
+        QVERIFY(showRow("通知乙"));
+        QVERIFY(bobSees("notificationView", "signButton", false, "visible"));
+
+        // The one shown is signed in its turn.
+        QVERIFY(showRow("通知甲"));
+        const int secondFrom = m_server.logLines().size();
+        bobCalls("Quick.click", { "notificationView", "signButton" });
+        QCOMPARE(m_server.waitForCapture(QRegularExpression("notification sign ekid=10002 number=(\\d+) result=0"),
+                     secondFrom),
+            numbers.at(0));
+        QVERIFY(QTest::qWaitFor([&] { return badge("通知甲") == QString("已签阅"); }, kWaitMs));
+        QVERIFY(bobSees("notificationView", "signButton", false, "visible"));
     }
 };
 
