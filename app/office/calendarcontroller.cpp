@@ -41,6 +41,7 @@ CalendarController::CalendarController(QObject *parent)
     connect(m_enterprise, &Enterprise::recvCalendars, this, &CalendarController::slot_onRecvCalendar);
     connect(
         m_enterprise, &Enterprise::manageCalendarResult, this, &CalendarController::slot_onRecvManageCalendarResult);
+    m_edits.clearOnLinkLoss(this);
 }
 
 CalendarController::~CalendarController()
@@ -95,29 +96,34 @@ void CalendarController::refershModel()
     slot_onRecvCalendarsFinished();
 }
 
-void CalendarController::manageCalendars(QVariant variant)
+int CalendarController::manageCalendars(QVariant variant)
 {
     QVariantMap edit = variant.toMap();
     if (edit.value(key("edittype")).toInt() == 0)
         edit.insert(key("msgid"), QUuid::createUuid());
+    const int request = m_edits.ask(QString());
     m_enterprise->manageCalendars(edit);
+    return request;
 }
 
 void CalendarController::slot_onRecvManageCalendarResult(QVariant variant)
 {
-    emit manageResult(variant);
+    QVariantMap answer = variant.toMap();
+    if (const PendingAnswers::Asked asked = m_edits.take(QString()))
+        answer.insert(key("requestid"), asked.number);
+    emit manageResult(answer);
     if (variant.toMap().value(key("result")).toInt() == 0)
         getCalendars(DataManager::getInstance()->orgId());
 }
 
-void CalendarController::updateStatus(int current, QString id)
+int CalendarController::updateStatus(int current, QString id)
 {
     CalendarTableModel *calendar = table();
     QVariantMap entry
         = calendar ? calendar->getCalendarbyMsgid(DataManager::getInstance()->orgId(), id) : QVariantMap();
     // An edit of an entry that is not stored would send an empty entry over the real one.
     if (entry.isEmpty())
-        return;
+        return 0;
     auto *emp = qobject_cast<EmpTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("emp")));
     const QString name = emp ? emp->getEmpNameByEkid(DataManager::getInstance()->myselfText()) : QString();
     const QString done = current != 0 ? tr(" 取消完成") : tr(" 确定完成");
@@ -126,7 +132,7 @@ void CalendarController::updateStatus(int current, QString id)
     entry.insert(key("editstatus"), current != 0 ? 0 : 1);
     entry.insert(key("content"), entry.value(key("content")).toString() + QLatin1Char('\n') + line);
     entry.insert(key("edittype"), 1);
-    manageCalendars(entry);
+    return manageCalendars(entry);
 }
 
 QVariantMap CalendarController::getDayCalendars(int current, QString date)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "eksingleton.h"
+#include "pendinganswers.h"
 #include "runningtasks.h"
 
 #include <QObject>
@@ -37,9 +38,12 @@ public:
     // One entry of list current, or of the done list after the pending one; empty when none.
     Q_INVOKABLE QVariantMap getOneCalendarById(int current, QString id);
     // edittype 0 creates (with a new id), 1 edits, 2 deletes.
-    Q_INVOKABLE void manageCalendars(QVariant variant);
+    // Returns the request's number, which its answer carries back as "requestid". A refusal names
+    // no entry: the answers come in the order of the requests.
+    Q_INVOKABLE int manageCalendars(QVariant variant);
     // Marks a stored entry done (current 0) or not done (current 1) with a record line.
-    Q_INVOKABLE void updateStatus(int current, QString id);
+    // The request's number as manageCalendars gives it; 0 when the entry is not stored.
+    Q_INVOKABLE int updateStatus(int current, QString id);
     Q_INVOKABLE void refershModel();
     // The colleagues the user's newest own entry was shared with.
     Q_INVOKABLE QStringList getUserList();
@@ -70,4 +74,6 @@ private:
     CalendarListModel *m_pending;
     CalendarListModel *m_done;
     RunningTasks m_merges;
+    // The edits sent and not answered yet.
+    PendingAnswers m_edits;
 };

@@ -29,6 +29,7 @@ NoteController::NoteController(QObject *parent)
 {
     connect(m_note, &EKSDK_NAMESPACE::EkNote::recvNotes, this, &NoteController::slot_onRecvNotes);
     connect(m_note, &EKSDK_NAMESPACE::EkNote::manageResult, this, &NoteController::slot_onManageResult);
+    m_pending.clearOnLinkLoss(this);
     connect(m_timer, &QTimer::timeout, this, &NoteController::slot_timerout);
     m_timer->setInterval(EKSDK_NAMESPACE::EkTimings::ms(UploadIntervalMs));
     m_timer->start();
@@ -52,28 +53,27 @@ QString NoteController::cursorKey() const
     return DataManager::getInstance()->orgId() + QLatin1Char('/') + DataManager::getInstance()->myselfText();
 }
 
-void NoteController::manageNotes(QVariant variant)
+int NoteController::manageNotes(QVariant variant)
 {
-    send(variant.toMap(), false);
+    return send(variant.toMap(), false);
 }
 
-void NoteController::send(const QVariantMap &change, bool fromCycle)
+int NoteController::send(const QVariantMap &change, bool fromCycle)
 {
-    m_pending.append({ change.value(text("edittype")).toInt(), change.value(text("msgid")).toInt(), fromCycle });
+    const int request = m_pending.ask(PendingAnswers::changeIdentity(change.value(text("edittype")).toInt(),
+                                          QString::number(change.value(text("msgid")).toInt())),
+        fromCycle);
     if (fromCycle) {
         ++m_cycleSends;
         m_answerTimer->start();
     }
     m_note->manageNotes(change);
+    return request;
 }
 
 bool NoteController::isAwaitingAnswer() const
 {
-    for (const Pending &pending : m_pending) {
-        if (pending.fromCycle)
-            return true;
-    }
-    return false;
+    return m_pending.countKept(true) > 0;
 }
 
 double NoteController::fetchCursor() const
@@ -148,21 +148,15 @@ void NoteController::slot_getUnUploadNodes()
 
 void NoteController::slot_onManageResult(QVariant variant)
 {
-    const QVariantMap answer = variant.toMap();
-    emit manageResult(answer);
-    const int editType = answer.value(text("edittype")).toInt();
-    const int msgid = answer.value(text("msgid")).toInt();
+    QVariantMap answer = variant.toMap();
     const bool succeeded = answer.value(text("result")).toInt() == 0;
-    int match = -1;
-    for (int i = 0; i < m_pending.size() && match < 0; ++i) {
-        const Pending &pending = m_pending.at(i);
-        // A new note has no id until this answer gives it one.
-        if (pending.editType == editType && (editType == 0 || pending.msgid == msgid))
-            match = i;
-    }
-    const bool cycleAnswer = match >= 0 && m_pending.at(match).fromCycle;
-    if (match >= 0)
-        m_pending.removeAt(match);
+    const PendingAnswers::Asked asked
+        = m_pending.take(PendingAnswers::changeIdentity(answer.value(text("edittype")).toInt(),
+            QString::number(answer.value(text("msgid")).toInt())));
+    const bool cycleAnswer = asked && asked.kept.toBool();
+    if (asked)
+        answer.insert(text("requestid"), asked.number);
+    emit manageResult(answer);
     if (succeeded && cycleAnswer && !m_waiting.isEmpty())
         settle(m_waiting.first().toMap(), answer);
     if (succeeded)
@@ -204,10 +198,7 @@ void NoteController::settle(const QVariantMap &change, const QVariantMap &answer
 void NoteController::slot_onAnswerTimeout()
 {
     // The change went unanswered: forget it and send what waits again.
-    for (int i = m_pending.size() - 1; i >= 0; --i) {
-        if (m_pending.at(i).fromCycle)
-            m_pending.removeAt(i);
-    }
+    m_pending.forgetKept(true);
     m_waiting.clear();
     slot_timerout();
 }

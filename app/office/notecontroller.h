@@ -1,6 +1,7 @@
 #pragma once
 
 #include "eksingleton.h"
+#include "pendinganswers.h"
 #include "runningtasks.h"
 
 #include <QHash>
@@ -23,7 +24,9 @@ class EkNote;
 // calls slot_timerout() after a local change. Each answer is matched to the request it answers by
 // its edit type and note id, settles that row and starts a fetch of the notes changed since the
 // cursor; a request left unanswered is sent again after AnswerWaitMs. Views may also send a change
-// straight to the server (manageNotes); every answer comes out as manageResult.
+// straight to the server (manageNotes, which returns the request's number); every answer comes
+// out as manageResult, with "requestid" the number of the request it answers (absent when it
+// answers none still waiting), so that each view takes only its own.
 class NoteController : public QObject, public EkSingleton<NoteController>
 {
     Q_OBJECT
@@ -37,7 +40,7 @@ public:
 
     NoteListModel *notemodel() const { return m_model; }
 
-    Q_INVOKABLE void manageNotes(QVariant variant);
+    Q_INVOKABLE int manageNotes(QVariant variant);
     Q_INVOKABLE void getNotes();
     // {"caption", "content", "msgid", "id"} of the newest listed note; invalid values when none.
     Q_INVOKABLE QVariantMap getLastNote();
@@ -75,21 +78,13 @@ public slots:
     void slot_timerout();
 
 private:
-    // A change request the server has not answered yet.
-    struct Pending
-    {
-        int editType;
-        int msgid;
-        bool fromCycle;
-    };
-
     explicit NoteController(QObject *parent = nullptr);
 
     NoteTableModel *table() const;
     // Rows of the list last changed on a day "yyyyMMdd".
     QList<int> rowsChangedOn(const QString &date) const;
     QString cursorKey() const;
-    void send(const QVariantMap &change, bool fromCycle);
+    int send(const QVariantMap &change, bool fromCycle);
     void settle(const QVariantMap &change, const QVariantMap &answer);
     void slot_onAnswerTimeout();
     void restartTimer();
@@ -99,7 +94,8 @@ private:
     QTimer *m_timer;
     QTimer *m_answerTimer;
     QVariantList m_waiting;
-    QList<Pending> m_pending;
+    // The changes sent and not answered yet, each keeping whether the upload cycle sent it.
+    PendingAnswers m_pending;
     // A local change came while the cycle was busy: look again when it ends.
     bool m_changedWhileBusy = false;
     int m_cycleSends = 0;

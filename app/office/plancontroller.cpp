@@ -39,6 +39,7 @@ PlanController::PlanController(QObject *parent)
     connect(m_plans, &Plans::recvPlans, this, &PlanController::slot_onRecvPlans);
     connect(m_plans, &Plans::recvOtherPlans, this, &PlanController::slot_onRecvOtherPlans);
     connect(m_plans, &Plans::manageResult, this, &PlanController::slot_onManageResult);
+    m_edits.clearOnLinkLoss(this);
     connect(m_plans, &Plans::recvDetails, this, &PlanController::slot_onRecvDetails);
     connect(m_plans, &Plans::referResult, this, &PlanController::referResult);
 }
@@ -55,10 +56,14 @@ PlanTableModel *PlanController::table() const
     return qobject_cast<PlanTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("plan")));
 }
 
-void PlanController::managePlans(QVariant variant)
+int PlanController::managePlans(QVariant variant)
 {
     // The service decides who may change or delete a plan; its answer comes as manageResult.
-    m_plans->managePlans(OfficeDetails::withDayNumbers(variant.toMap()));
+    const QVariantMap edit = variant.toMap();
+    const int request = m_edits.ask(PendingAnswers::changeIdentity(edit.value(key("edittype")).toInt(), 
+        QString::number(edit.value(key("planid")).toLongLong())));
+    m_plans->managePlans(OfficeDetails::withDayNumbers(edit));
+    return request;
 }
 
 void PlanController::getPlans(QString strOrgId)
@@ -145,7 +150,10 @@ void PlanController::slot_onRecvOtherPlansFinished()
 
 void PlanController::slot_onManageResult(QVariant variant)
 {
-    const QVariantMap answer = variant.toMap();
+    QVariantMap answer = variant.toMap();
+    if (const PendingAnswers::Asked asked = m_edits.take(PendingAnswers::changeIdentity(
+            answer.value(key("edittype")).toInt(), QString::number(answer.value(key("planid")).toLongLong()))))
+        answer.insert(key("requestid"), asked.number);
     emit manageResult(answer);
     if (answer.value(key("result")).toInt() == 0)
         getPlans(answer.value(key("orgid")).toString());

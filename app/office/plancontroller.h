@@ -1,6 +1,7 @@
 #pragma once
 
 #include "eksingleton.h"
+#include "pendinganswers.h"
 #include "runningtasks.h"
 #include "workboardfeed.h"
 
@@ -32,7 +33,8 @@ public:
     PlanListModel *otherplanmodel() const { return m_otherModel; }
 
     // A change or deletion of a plan someone else created is refused here with result 1.
-    Q_INVOKABLE void managePlans(QVariant variant);
+    // Returns the request's number, which its answer carries back as "requestid".
+    Q_INVOKABLE int managePlans(QVariant variant);
     Q_INVOKABLE void getPlans(QString strOrgId);
     Q_INVOKABLE void getOtherPlans(QString strOrgId);
     Q_INVOKABLE void referDetails(QVariant variant);
@@ -93,4 +95,6 @@ private:
     PlanListModel *m_finishedModel;
     PlanListModel *m_otherModel;
     RunningTasks m_merges;
+    // The edits sent and not answered yet.
+    PendingAnswers m_edits;
 };

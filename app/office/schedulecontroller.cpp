@@ -37,6 +37,7 @@ ScheduleController::ScheduleController(QObject *parent)
     using Schedules = EKSDK_NAMESPACE::EkSchedule;
     connect(m_schedules, &Schedules::recvSchedules, this, &ScheduleController::slot_onRecvSchedules);
     connect(m_schedules, &Schedules::manageResult, this, &ScheduleController::slot_onManageResult);
+    m_edits.clearOnLinkLoss(this);
     connect(m_schedules, &Schedules::recvDetails, this, &ScheduleController::slot_onRecvDetails);
     connect(m_schedules, &Schedules::referResult, this, &ScheduleController::referResult);
 }
@@ -52,10 +53,14 @@ ScheduleTableModel *ScheduleController::table() const
     return qobject_cast<ScheduleTableModel *>(CDatabase::getInstance()->getModel(QStringLiteral("schedule")));
 }
 
-void ScheduleController::manageSchedules(QVariant variant)
+int ScheduleController::manageSchedules(QVariant variant)
 {
     // The service decides who may change or delete a schedule; its answer comes as manageResult.
-    m_schedules->manageSchedules(OfficeDetails::withDayNumbers(variant.toMap()));
+    const QVariantMap edit = variant.toMap();
+    const int request = m_edits.ask(PendingAnswers::changeIdentity(edit.value(key("edittype")).toInt(), 
+        QString::number(edit.value(key("msgid")).toLongLong())));
+    m_schedules->manageSchedules(OfficeDetails::withDayNumbers(edit));
+    return request;
 }
 
 void ScheduleController::getSchedules(QString strOrgId)
@@ -104,7 +109,10 @@ void ScheduleController::slot_onRecvSchedulesFinished()
 
 void ScheduleController::slot_onManageResult(QVariant variant)
 {
-    const QVariantMap answer = variant.toMap();
+    QVariantMap answer = variant.toMap();
+    if (const PendingAnswers::Asked asked = m_edits.take(PendingAnswers::changeIdentity(
+            answer.value(key("edittype")).toInt(), QString::number(answer.value(key("msgid")).toLongLong()))))
+        answer.insert(key("requestid"), asked.number);
     emit manageResult(answer);
     if (answer.value(key("result")).toInt() == 0)
         getSchedules(answer.value(key("orgid")).toString());

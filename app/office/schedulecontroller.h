@@ -1,6 +1,7 @@
 #pragma once
 
 #include "eksingleton.h"
+#include "pendinganswers.h"
 #include "runningtasks.h"
 #include "workboardfeed.h"
 
@@ -31,7 +32,8 @@ public:
     ScheduleListModel *finishedschemodel() const { return m_finishedModel; }
 
     // A change or deletion of a schedule someone else created is refused here with result 1.
-    Q_INVOKABLE void manageSchedules(QVariant variant);
+    // Returns the request's number, which its answer carries back as "requestid".
+    Q_INVOKABLE int manageSchedules(QVariant variant);
     Q_INVOKABLE void getSchedules(QString strOrgId);
     Q_INVOKABLE void referDetails(QVariant variant);
     Q_INVOKABLE void referSchedule(QVariant variant);
@@ -79,4 +81,6 @@ private:
     ScheduleListModel *m_scheModel;
     ScheduleListModel *m_finishedModel;
     RunningTasks m_merges;
+    // The edits sent and not answered yet.
+    PendingAnswers m_edits;
 };

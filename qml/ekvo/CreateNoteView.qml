@@ -4,13 +4,13 @@ import "components"
 import "views" as Views
 
 // The notepad tab of the work-panel create frame: the note goes straight to the server, and the
-// pane waits for its answer (at most 60 ticks, 30 seconds). saved(text) when it is saved, with the
-// text that tells it, colseWindow() when cancelled.
+// pane waits for the answer to its own request (its busy layer gives up after 60 ticks, 30
+// seconds; an answer that comes later is still told). saved(text) when it is saved, with the text
+// that tells it, colseWindow() when cancelled.
 Rectangle {
     id: pane
 
     property string funccaption: functioncontroller.getFunctionName(4)
-    property bool awaiting: false
 
     signal colseWindow()
     signal saved(string text)
@@ -24,17 +24,15 @@ Rectangle {
             return
         mask.infotext = "正在保存"
         mask.visible = true
-        pane.awaiting = true
-        notecontroller.manageNotes({ "edittype": 0, "msgid": 0, "msgtype": 0, "caption": fields.caption,
-                                     "content": fields.content, "extra": "" })
+        asked.ask(notecontroller.manageNotes({ "edittype": 0, "msgid": 0, "msgtype": 0, "caption": fields.caption,
+                                               "content": fields.content, "extra": "" }))
     }
 
     Connections {
         target: notecontroller
         function onManageResult(answer) {
-            if (answer.edittype !== 0 || !pane.awaiting)
+            if (asked.take(answer.requestid) === undefined)
                 return
-            pane.awaiting = false
             mask.visible = false
             if (answer.result === 0) {
                 pane.saved("新建" + pane.funccaption + "成功")
@@ -76,11 +74,14 @@ Rectangle {
         enabled: pane.visible
         onActivated: pane.colseWindow()
     }
+    PendingAnswers { id: asked }
     MaskLayerView {
         id: mask
         account: 60
         alert: alert
-        onTimedOut: pane.awaiting = false
     }
-    Alert { id: alert }
+    Alert {
+        id: alert
+        objectName: "createNoteAlert"
+    }
 }

@@ -11,8 +11,7 @@ CreateRecordView {
             return false
         if (editor.caption.length === 0)
             editor.caption = editor.content.substring(0, editor.titleMax)
-        plancontroller.managePlans(editor.request(0, 0))
-        return true
+        return plancontroller.managePlans(editor.request(0, 0))
     }
 
     Views.NewPlanView {

@@ -3,7 +3,8 @@ import QtQuick.Controls 2.15
 import "components"
 
 // A tab of the work panel's create frame around an editor (the default child): "保存(S)" calls
-// send(), which the tab supplies, and waits for the controller's answer to a creation (the overlay
+// send(), which the tab supplies and which gives the request's number (0 when nothing was sent),
+// and waits for the controller's answer to that request (the overlay
 // gives up after 61 ticks, more than its account of 60); saved(text) once it is saved, with the text
 // that tells it (the frame closes then, and shows it where it is seen), colseWindow() when cancelled.
 Rectangle {
@@ -12,7 +13,6 @@ Rectangle {
     property var controller: null
     property string successText: "新建成功"
     property var send: function() {}
-    property bool awaiting: false
     property alias alert: alert
     default property alias editorArea: body.data
 
@@ -22,19 +22,20 @@ Rectangle {
     color: "white"
 
     function save() {
-        if (!pane.send())
+        var request = pane.send()
+        if (!request)
             return
+        asked.ask(request)
         mask.infotext = "正在保存"
         mask.visible = true
-        pane.awaiting = true
     }
 
     Connections {
         target: pane.controller
         function onManageResult(answer) {
-            if (Number(answer.edittype) !== 0 || !pane.awaiting || Number(answer.result) !== 0)
+            // A refusal leaves the overlay until it times out.
+            if (asked.take(answer.requestid) === undefined || Number(answer.result) !== 0)
                 return
-            pane.awaiting = false
             mask.visible = false
             pane.saved(pane.successText)
         }
@@ -71,11 +72,11 @@ Rectangle {
         enabled: pane.visible
         onActivated: pane.colseWindow()
     }
+    PendingAnswers { id: asked }
     MaskLayerView {
         id: mask
         account: 60
         alert: alert
-        onTimedOut: pane.awaiting = false
     }
     Alert { id: alert }
 }

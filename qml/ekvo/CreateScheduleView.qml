@@ -10,8 +10,7 @@ CreateRecordView {
             return false
         if (editor.caption.trim() === "")
             editor.caption = editor.content.substring(0, editor.titleMax)
-        schedulecontroller.manageSchedules(editor.request(0, 0))
-        return true
+        return schedulecontroller.manageSchedules(editor.request(0, 0))
     }
 
     Views.NewScheduleView {

@@ -13,7 +13,6 @@ Rectangle {
     property string content: ""
     property string origContent: ""
     property var msgid: 0
-    property bool awaiting: false
 
     objectName: "editNoteView"
     color: "white"
@@ -27,18 +26,16 @@ Rectangle {
         var fields = form.collect()
         if (!fields)
             return
-        pane.awaiting = true
-        notecontroller.manageNotes({ "edittype": 1, "msgid": Number(pane.msgid) || 0, "msgtype": 0,
-                                     "caption": fields.caption, "content": fields.content, "extra": "" })
+        asked.ask(notecontroller.manageNotes({ "edittype": 1, "msgid": Number(pane.msgid) || 0, "msgtype": 0,
+                                               "caption": fields.caption, "content": fields.content, "extra": "" }))
         pane.caption = form.captionText
         pane.content = form.contentText
     }
 
     // Deletes the note on the server; the host learns of it through the answer.
     function remove() {
-        pane.awaiting = true
-        notecontroller.manageNotes({ "edittype": 2, "msgid": Number(pane.msgid) || 0, "msgtype": 0,
-                                     "caption": pane.caption, "content": pane.content, "extra": "" })
+        asked.ask(notecontroller.manageNotes({ "edittype": 2, "msgid": Number(pane.msgid) || 0, "msgtype": 0,
+                                               "caption": pane.caption, "content": pane.content, "extra": "" }))
     }
 
     function cancel() {
@@ -49,9 +46,8 @@ Rectangle {
     Connections {
         target: notecontroller
         function onManageResult(answer) {
-            if (answer.edittype === 0 || !pane.awaiting || Number(answer.msgid) !== Number(pane.msgid))
+            if (asked.take(answer.requestid) === undefined)
                 return
-            pane.awaiting = false
             var edit = answer.edittype === 1
             if (answer.result === 0)
                 alert.show(edit ? "编辑成功" : "删除成功")
@@ -59,6 +55,8 @@ Rectangle {
                 alert.show(edit ? "编辑失败" : "删除失败")
         }
     }
+
+    PendingAnswers { id: asked }
 
     Views.NewNoteView {
         id: form

@@ -14,7 +14,6 @@ FramelessWindow {
     // The entry being edited; empty for a new one.
     property var entry: ({})
     property var colleagues: []
-    property bool awaiting: false
     readonly property bool editing: entry.msgid !== undefined
     readonly property var warnNames: ["15分钟", "30分钟", "1小时", "3小时", "1天", "3天"]
     readonly property var datePattern: /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}$/
@@ -111,26 +110,23 @@ FramelessWindow {
             if (warnChecks.itemAt(i).checked)
                 warns.push(String(i))
         }
-        awaiting = true
         mask.infotext = "正在保存"
         mask.visible = true
-        calendarcontroller.manageCalendars({
+        asked.ask(calendarcontroller.manageCalendars({
             "edittype": editing ? 1 : 0, "msgid": editing ? String(entry.msgid) : "", "orgid": orgid,
             "content": text, "startdate": startField.text + ":00", "enddate": endField.text + ":00",
             "editstatus": editing ? Number(entry.editstatus) || 0 : 0, "sharetype": 2,
             "sharelist": colleagues.map(function(c) { return c.ekid }).join(";"),
-            "important": importance.currentIndex, "warn": warns.join(";"), "extra": "" })
+            "important": importance.currentIndex, "warn": warns.join(";"), "extra": "" }))
     }
+
+    PendingAnswers { id: asked }
 
     Connections {
         target: calendarcontroller
-        // A refusal names no entry: while this window waits, it is taken as this window's.
         function onManageResult(answer) {
-            if (!editor.awaiting)
+            if (asked.take(answer.requestid) === undefined)
                 return
-            if (answer.edittype !== undefined && Number(answer.edittype) !== (editor.editing ? 1 : 0))
-                return
-            editor.awaiting = false
             mask.visible = false
             if (Number(answer.result) === 0) {
                 editor.destroy()
@@ -239,7 +235,6 @@ FramelessWindow {
         id: mask
         account: 60
         alert: alert
-        onTimedOut: editor.awaiting = false
     }
     Alert { id: alert }
 

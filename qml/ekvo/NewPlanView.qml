@@ -9,8 +9,6 @@ FramelessWindow {
 
     property string funccaption: functioncontroller.getFunctionName(1)
     property var resultAlert: null
-    // This window's creation is unanswered: the answers to other windows' creations are theirs.
-    property bool awaiting: false
 
     signal closed()
 
@@ -39,8 +37,7 @@ FramelessWindow {
             return
         if (editor.caption.length === 0)
             editor.caption = editor.content.substring(0, editor.titleMax)
-        window.awaiting = true
-        plancontroller.managePlans(editor.request(0, 0))
+        asked.ask(plancontroller.managePlans(editor.request(0, 0)))
         mask.infotext = "请稍等"
         mask.visible = true
     }
@@ -48,9 +45,9 @@ FramelessWindow {
     Connections {
         target: plancontroller
         function onManageResult(answer) {
-            if (Number(answer.edittype) !== 0 || !window.awaiting)
+            // Other windows' creations are theirs.
+            if (asked.take(answer.requestid) === undefined)
                 return
-            window.awaiting = false
             mask.visible = false
             if (Number(answer.result) !== 0)
                 return
@@ -78,10 +75,10 @@ FramelessWindow {
         sequence: "Alt+S"
         onActivated: window.save()
     }
+    PendingAnswers { id: asked }
     MaskLayerView {
         id: mask
         alert: alert
-        onTimedOut: window.awaiting = false
     }
     Alert { id: alert }
 }

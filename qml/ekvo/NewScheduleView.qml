@@ -10,8 +10,6 @@ FramelessWindow {
 
     property string funccaption: functioncontroller.getFunctionName(2)
     property var resultAlert: null
-    // This window's creation is unanswered: the answers to other windows' creations are theirs.
-    property bool awaiting: false
 
     signal closed()
 
@@ -40,8 +38,7 @@ FramelessWindow {
             return
         if (editor.caption.trim() === "")
             editor.caption = editor.content.substring(0, editor.titleMax)
-        window.awaiting = true
-        schedulecontroller.manageSchedules(editor.request(0, 0))
+        asked.ask(schedulecontroller.manageSchedules(editor.request(0, 0)))
         mask.infotext = "请稍等"
         mask.visible = true
     }
@@ -49,9 +46,9 @@ FramelessWindow {
     Connections {
         target: schedulecontroller
         function onManageResult(answer) {
-            if (Number(answer.edittype) !== 0 || !window.awaiting)
+            // Other windows' creations are theirs.
+            if (asked.take(answer.requestid) === undefined)
                 return
-            window.awaiting = false
             mask.visible = false
             if (Number(answer.result) !== 0)
                 return
@@ -79,10 +76,10 @@ FramelessWindow {
         sequence: "Alt+S"
         onActivated: window.save()
     }
+    PendingAnswers { id: asked }
     MaskLayerView {
         id: mask
         alert: alert
-        onTimedOut: window.awaiting = false
     }
     Alert { id: alert }
 }

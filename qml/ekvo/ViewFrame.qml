@@ -18,7 +18,6 @@ FramelessWindow {
     property string shownId: ""
     property var calendarEditor: null
     // The change of the shown calendar entry sent and not answered: "done" or "delete", else "".
-    property string awaiting: ""
 
     objectName: "viewFrame"
     width: 700
@@ -89,23 +88,25 @@ FramelessWindow {
         calendarEditor.raise()
     }
 
+    PendingAnswers { id: asked }
+
     Connections {
         target: shownType === "calendar" ? body.item : null
         ignoreUnknownSignals: true
         function onEditClicked() { frame.editCalendar() }
         function onDoneClicked() {
             var entry = body.item.entry
-            frame.awaiting = "done"
-            calendarcontroller.updateStatus(Number(entry.editstatus) === 1 ? 1 : 0, String(entry.msgid))
+            asked.ask(calendarcontroller.updateStatus(Number(entry.editstatus) === 1 ? 1 : 0, String(entry.msgid)))
         }
         function onDeleteClicked() {
-            frame.awaiting = "delete"
-            calendarcontroller.manageCalendars({ "orgid": frame.orgid, "edittype": 2, "msgid": String(body.item.entry.msgid) })
+            asked.ask(calendarcontroller.manageCalendars({ "orgid": frame.orgid, "edittype": 2,
+                                                         "msgid": String(body.item.entry.msgid) }), "delete")
         }
     }
     // The shown plan follows its changes: every reload of the plans shows it again.
     Connections {
         target: shownType === "plan" ? plancontroller : null
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshOwnPlans() {
             var plan = plancontroller.getOnePlanById(0, Number(frame.shownId))
             if (plan.planid !== undefined && body.item)
@@ -115,19 +116,15 @@ FramelessWindow {
     Connections {
         target: shownType === "calendar" ? calendarcontroller : null
         ignoreUnknownSignals: true
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshOwnCals() { frame.showViewByType("calendar", frame.shownId) }
         function onManageResult(answer) {
-            // A refusal names no entry: while this window waits, it is taken as this window's.
-            if (Number(answer.result) !== 0) {
-                if (frame.awaiting !== "")
-                    frameAlert.show(frame.awaiting === "delete" ? "删除失败" : "操作失败")
-                frame.awaiting = ""
+            var kind = asked.take(answer.requestid)
+            if (kind === undefined)
                 return
-            }
-            if (String(answer.schedule) !== frame.shownId)
-                return
-            frame.awaiting = ""
-            if (Number(answer.edittype) === 2)
+            if (Number(answer.result) !== 0)
+                frameAlert.show(kind === "delete" ? "删除失败" : "操作失败")
+            else if (Number(answer.edittype) === 2)
                 frame.destroy()
         }
     }

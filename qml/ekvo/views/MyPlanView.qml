@@ -33,7 +33,6 @@ Rectangle {
     property var mask: null
     // The answers this pane waits for ("change/<id>/<edit type>", "refer/<id>"): another pane
     // showing the same record takes none of them.
-    property var expected: []
     readonly property var typeTexts: ["项目", "周计划", "月计划", "季度计划", "年计划", "其他"]
     // The creator changes or deletes a plan he may also handle (referable: his own open list,
     // the plan neither suspended nor cancelled, he among its executors once its details came).
@@ -91,20 +90,8 @@ Rectangle {
         return (records || []).map(function(record) { return String(record.name || "") }).join("，")
     }
 
-    function expect(key) {
-        expected = expected.concat([key])
-    }
-
-    // Whether the answer was awaited here; it is awaited no longer.
-    function took(key) {
-        if (expected.indexOf(key) < 0)
-            return false
-        expected = expected.filter(function(entry) { return entry !== key })
-        return true
-    }
-
     function sendEntry(text, rate, status, diary) {
-        expect("refer/" + pane.planid)
+        asked.ask("refer/" + pane.planid)
         plancontroller.referPlan({ "orgid": root.loginorgid, "planid": pane.planid, "userid": pane.strUserId,
                                    "refer": text, "completionrate": rate, "isstatus": status, "isdiary": diary,
                                    "extra": "" })
@@ -127,8 +114,7 @@ Rectangle {
         var editor = editorLoader.item
         if (!editor.valid())
             return
-        expect("change/" + pane.planid + "/1")
-        plancontroller.managePlans(editor.request(1, pane.planid))
+        asked.ask(plancontroller.managePlans(editor.request(1, pane.planid)))
         showMask()
     }
 
@@ -139,8 +125,11 @@ Rectangle {
         }
     }
 
+    PendingAnswers { id: asked }
+
     Connections {
         target: plancontroller
+        // unpaired: details name their plan; the pane lists those of the plan shown, whoever asked.
         function onRecvDetails(answer) {
             if (Number(answer.planid) !== pane.planid)
                 return
@@ -149,7 +138,7 @@ Rectangle {
                     && plancontroller.getReferable(plancontroller.getOnePlanById(0, pane.planid), 0)
         }
         function onReferResult(answer) {
-            if (Number(answer.planid) !== pane.planid || !pane.took("refer/" + Number(answer.planid)))
+            if (asked.take("refer/" + Number(answer.planid)) === undefined)
                 return
             if (Number(answer.result) !== 0) {
                 pane.showAlert("添加办理情况失败")
@@ -161,8 +150,7 @@ Rectangle {
             pane.askDetails()
         }
         function onManageResult(answer) {
-            if (Number(answer.planid) !== pane.planid
-                    || !pane.took("change/" + Number(answer.planid) + "/" + Number(answer.edittype)))
+            if (asked.take(answer.requestid) === undefined)
                 return
             if (pane.mask)
                 pane.mask.visible = false
@@ -317,8 +305,7 @@ Rectangle {
         detailedText: "确定要删除此" + pane.funccaption + "？"
         onAccepted: {
             hide()
-            pane.expect("change/" + pane.planid + "/2")
-            plancontroller.managePlans({ "orgid": root.loginorgid, "edittype": 2, "planid": pane.planid })
+            asked.ask(plancontroller.managePlans({ "orgid": root.loginorgid, "edittype": 2, "planid": pane.planid }))
         }
     }
 }

@@ -34,7 +34,6 @@ Rectangle {
     property var mask: null
     // The answers this pane waits for ("change/<id>/<edit type>", "refer/<id>"): another pane
     // showing the same record takes none of them.
-    property var expected: []
     // Only the creator changes or deletes, and only a schedule still handled (not overdue,
     // suspended or cancelled once its handling entries came).
     readonly property bool changeable: referable && iscreater && currentIndex === 0
@@ -93,20 +92,8 @@ Rectangle {
         return parts.join("，")
     }
 
-    function expect(key) {
-        expected = expected.concat([key])
-    }
-
-    // Whether the answer was awaited here; it is awaited no longer.
-    function took(key) {
-        if (expected.indexOf(key) < 0)
-            return false
-        expected = expected.filter(function(entry) { return entry !== key })
-        return true
-    }
-
     function sendEntry(text, rate, status, diary) {
-        expect("refer/" + pane.msgid)
+        asked.ask("refer/" + pane.msgid)
         schedulecontroller.referSchedule({ "orgid": root.loginorgid, "msgid": pane.msgid, "userid": pane.strUserId,
                                            "refer": text, "completionrate": rate, "isstatus": status,
                                            "isdiary": diary, "extra": "" })
@@ -129,16 +116,18 @@ Rectangle {
         var editor = editorLoader.item
         if (!editor.valid())
             return
-        expect("change/" + pane.msgid + "/1")
-        schedulecontroller.manageSchedules(editor.request(1, pane.msgid))
+        asked.ask(schedulecontroller.manageSchedules(editor.request(1, pane.msgid)))
         if (mask) {
             mask.infotext = "请稍等"
             mask.visible = true
         }
     }
 
+    PendingAnswers { id: asked }
+
     Connections {
         target: schedulecontroller
+        // unpaired: details name their schedule; the pane lists those of the one shown, whoever asked.
         function onRecvDetails(answer) {
             if (Number(answer.msgid) !== pane.msgid)
                 return
@@ -147,7 +136,7 @@ Rectangle {
             pane.referable = shown.editstatus !== undefined && Number(shown.editstatus) === 0
         }
         function onReferResult(answer) {
-            if (Number(answer.msgid) !== pane.msgid || !pane.took("refer/" + Number(answer.msgid)))
+            if (asked.take("refer/" + Number(answer.msgid)) === undefined)
                 return
             if (Number(answer.result) !== 0) {
                 pane.showAlert("添加办理情况失败")
@@ -159,8 +148,7 @@ Rectangle {
             pane.askDetails()
         }
         function onManageResult(answer) {
-            if (Number(answer.msgid) !== pane.msgid
-                    || !pane.took("change/" + Number(answer.msgid) + "/" + Number(answer.edittype)))
+            if (asked.take(answer.requestid) === undefined)
                 return
             if (pane.mask)
                 pane.mask.visible = false
@@ -312,8 +300,7 @@ Rectangle {
         detailedText: "确定要删除此" + pane.caption + "？"
         onAccepted: {
             hide()
-            pane.expect("change/" + pane.msgid + "/2")
-            schedulecontroller.manageSchedules({ "orgid": root.loginorgid, "edittype": 2, "msgid": pane.msgid })
+            asked.ask(schedulecontroller.manageSchedules({ "orgid": root.loginorgid, "edittype": 2, "msgid": pane.msgid }))
         }
     }
 }

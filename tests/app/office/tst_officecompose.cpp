@@ -55,6 +55,22 @@ private:
         return openFrom(waitForShownWindow(QStringLiteral("workBoardWindow")), "workBoardNew", "workPanelCreateFrame");
     }
 
+    // A shown create frame other than those given.
+    static QQuickWindow *otherCreateFrame(const QList<QQuickWindow *> &known)
+    {
+        QQuickWindow *found = nullptr;
+        QTest::qWaitFor([&] {
+            for (QWindow *top : QGuiApplication::topLevelWindows()) {
+                auto *window = qobject_cast<QQuickWindow *>(top);
+                if (window && window->objectName() == QLatin1String("workPanelCreateFrame") && window->isExposed()
+                    && !known.contains(window))
+                    found = window;
+            }
+            return found != nullptr;
+        }, kWaitMs);
+        return found;
+    }
+
     // The board's item of that kind whose content holds the text, opened in the item window.
     static QQuickWindow *openBoardItem(const QString &kind, const QString &content)
     {
@@ -110,6 +126,11 @@ private slots:
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
         m_harness.server().control("silence 122 off");
+        m_harness.server().control("hold 122 off");
+        for (QWindow *top : QGuiApplication::topLevelWindows()) {
+            if (top->objectName() == QLatin1String("workPanelCreateFrame") && top->isVisible())
+                top->close();
+        }
         for (const char *name : { "newDiaryView", "diaryView", "newNoteView", "noteView", "workBoardWindow",
                  "workPanelCreateFrame", "newPlanView", "newScheduleView", "planView", "scheduleView", "viewFrame" }) {
             if (QQuickWindow *open = EkTest::shownWindow(name))
@@ -248,6 +269,50 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!frame, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::visibleTexts(board, "alertText").contains(told), kWaitMs);
         screenshot(board, QString("officecompose-board-told-%1.png").arg(tab));
+    }
+
+    // Two boards' create frames save a note of one caption while the service holds its answers:
+    // the first is stored and its frame goes; the second is refused, and its frame says so and
+    // keeps what was written, though both waited for an answer to a new note.
+    void twoNewNotesEachTakeTheirOwnAnswer()
+    {
+        const QString caption = QStringLiteral("两窗同名");
+        QVERIFY(!m_harness.server().control("hold 122 on").isEmpty());
+        QList<QQuickWindow *> frames;
+        for (int i = 0; i < 2; ++i) {
+            if (QQuickWindow *board = EkTest::shownWindow(QStringLiteral("workBoardWindow"))) {
+                // A board closed leaves its create frame; the board opened again makes another.
+                QPointer<QQuickWindow> closing(board);
+                click(board, "btnClose");
+                QTRY_VERIFY(!closing);
+            }
+            QVERIFY(EntryPointSteps::clickTrayEntry(QStringLiteral("工作看板")));
+            QQuickWindow *board = waitForShownWindow(QStringLiteral("workBoardWindow"));
+            QVERIFY(board && EkTest::activateWindow(board, kWaitMs));
+            click(board, "workBoardNew");
+            QQuickWindow *create = otherCreateFrame(frames);
+            QVERIFY(create && EkTest::activateWindow(create, kWaitMs));
+            frames << create;
+            click(create, "createNoteTab");
+            QTRY_VERIFY(itemShown(create, "noteContentBox"));
+            QVERIFY(EkTest::typeText(create, "noteTitleField", caption, kWaitMs));
+            QVERIFY(EkTest::typeText(create, "noteContentBox", QStringLiteral("第%1个窗口写的").arg(i + 1), kWaitMs));
+            const int held = m_harness.server().countLogLines(QRegularExpression("command 122 held"));
+            click(create, "createNoteSave");
+            QVERIFY(m_harness.server().waitForLog(QRegularExpression("command 122 held"), held + 1));
+        }
+        const QPointer<QQuickWindow> first(frames.at(0));
+        const QPointer<QQuickWindow> second(frames.at(1));
+        QVERIFY(!m_harness.server().control("hold 122 off").isEmpty());
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=3")));
+        // The refusal is told in the second frame (its message fades, its text stays).
+        QTRY_VERIFY_WITH_TIMEOUT(!second || itemText(second, "createNoteAlert") == QString("已存在同名便签"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, kWaitMs);
+        QVERIFY2(second, "the refused note's frame closed as if it were saved");
+        QCOMPARE(itemText(second, "noteContentBoxArea"), QStringLiteral("第2个窗口写的"));
+        screenshot(second, "officecompose-two-notes-refused.png");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from note where caption = ?", { caption }), 1, kWaitMs);
     }
 
     // A plan or schedule drafted in its application's new window stays there while the board's
