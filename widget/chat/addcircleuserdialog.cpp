@@ -149,7 +149,7 @@ void AddCircleUserDialog::addTicked()
         members.append(QVariantMap { { QStringLiteral("userekid"), chosen.key().toLongLong() },
             { QStringLiteral("usertype"), 0 }, { QStringLiteral("name"), chosen.value() } });
     }
-    m_asked = true;
+    m_asked.ask(m_circleId);
     m_prompt->hide();
     m_answerTimer->start(EKSDK_NAMESPACE::EkTimings::ms(AnswerWaitMs));
     updateOkButton();
@@ -162,10 +162,9 @@ void AddCircleUserDialog::addTicked()
 void AddCircleUserDialog::onManageResult(const QVariant &answer)
 {
     const QVariantMap map = answer.toMap();
-    if (!m_asked || map.value(QStringLiteral("type")).toInt() != AddMembers
-        || map.value(QStringLiteral("circleid")).toString() != m_circleId)
+    if (map.value(QStringLiteral("type")).toInt() != AddMembers
+        || !m_asked.take(map.value(QStringLiteral("circleid")).toString()))
         return;
-    m_asked = false;
     m_answerTimer->stop();
     bool isNumber = false;
     if (map.value(QStringLiteral("result")).toInt(&isNumber) == 0 && isNumber) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pendinganswers.h"
+
 #include <QDialog>
 #include <QMap>
 #include <QSet>
@@ -44,8 +46,8 @@ private:
     QSet<QString> m_members;
     // Ticked colleagues: account number → card text sent as the member's name.
     QMap<QString, QString> m_chosen;
-    // An addition sent and not answered yet, also once the wait for it has run out.
-    bool m_asked = false;
+    // The addition sent and not answered yet, also once the wait for it has run out.
+    PendingAnswers m_asked;
     QLineEdit *m_search = nullptr;
     QListWidget *m_results = nullptr;
     QLabel *m_prompt = nullptr;

@@ -206,8 +206,9 @@ void CircleInfoWidget::slot_onBtnNoticeSaveClicked()
     if (refuseOffline())
         return;
     setEditing(false);
-    m_packid = int(QRandomGenerator::global()->bounded(9999));
-    circles()->sendNotice(QVariantMap { { QStringLiteral("circleid"), m_circleId }, { QStringLiteral("packid"), m_packid },
+    const int packid = int(QRandomGenerator::global()->bounded(9999));
+    m_notices.ask(QString::number(packid), m_editor->toPlainText());
+    circles()->sendNotice(QVariantMap { { QStringLiteral("circleid"), m_circleId }, { QStringLiteral("packid"), packid },
         { QStringLiteral("notice"), QVariantMap { { QStringLiteral("gonggao"), m_editor->toPlainText() } } } });
 }
 
@@ -219,13 +220,14 @@ void CircleInfoWidget::slot_onBtnNoticeCancelClicked()
 void CircleInfoWidget::slot_onSendNoticeResult(QVariant args)
 {
     const QVariantMap answer = args.toMap();
-    if (answer.value(QStringLiteral("packid")).toInt() != m_packid)
+    const PendingAnswers::Asked asked = m_notices.take(QString::number(answer.value(QStringLiteral("packid")).toInt()));
+    if (!asked)
         return;
     if (answer.value(QStringLiteral("result")).toInt() != 0) {
         MyMessageBox::information(nullptr, tr("提示"), tr("保存公告信息失败，请重试!"), QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
-    setNoticeText(m_editor->toPlainText(), answer.value(QStringLiteral("createdate")).toString());
+    setNoticeText(asked.kept.toString(), answer.value(QStringLiteral("createdate")).toString());
 }
 
 void CircleInfoWidget::slot_onBtnAddCircleUserClicked()

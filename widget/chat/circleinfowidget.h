@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pendinganswers.h"
+
 #include <QModelIndex>
 #include <QVariant>
 #include <QWidget>
@@ -64,7 +66,8 @@ private:
 
     QString m_circleId;
     bool m_admin;
-    int m_packid = 0;
+    // The notices sent from here, by packid, each with its text.
+    PendingAnswers m_notices;
     QModelIndex m_current;
     QMenu *m_menu = nullptr;
     PushButton *m_editButton = nullptr;

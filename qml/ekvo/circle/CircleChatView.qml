@@ -37,7 +37,6 @@ Window {
     property bool admin: false
     property string noticeText: ""
     property string noticeDate: ""
-    property int noticePackId: -1
     // The notice panel edits the notice (the administrator's "发布公告") or shows it whole.
     property bool noticeEditing: false
     // Members picked with "@" since the last sending: [{ekid, name}].
@@ -191,14 +190,18 @@ Window {
     }
 
     // The record a menu was last asked for here: Core's menu answers with its key.
-    property var menuRecord: ({})
+    PendingAnswers { id: menus }
     function askRecordMenu(id, msgtype, picture, content) {
-        menuRecord = { "key": "circle/" + circleid + "/" + id, "id": id, "msgtype": msgtype,
+        var record = { "key": "circle/" + circleid + "/" + id, "id": id, "msgtype": msgtype,
                        "picture": String(picture || ""), "content": content }
-        core.onMsgRecordMenu(msgtype, menuRecord.key, false, menuRecord.picture !== "")
+        // Only the menu shown last can answer.
+        menus.clear()
+        menus.ask(record.key, record)
+        core.onMsgRecordMenu(msgtype, record.key, false, record.picture !== "")
     }
     function menuRecordOf(key) {
-        return menuRecord.key === key ? menuRecord : null
+        var record = menus.take(key)
+        return record === undefined ? null : record
     }
     function copyRecord(record) {
         if (record.msgtype === 0)
@@ -305,6 +308,7 @@ Window {
     }
 
     function changeMember(type, member, card) {
+        asked.ask("members/" + type)
         circlecontroller.manageCircleUser({ "type": type, "circleid": Number(circleid),
                                             "userlist": [{ "userekid": Number(member.userekid),
                                                            "usertype": Number(member.usertype), "name": card }] })
@@ -477,8 +481,9 @@ Window {
                 visible: view.noticeEditing
                 text: "保存"
                 onClicked: {
-                    view.noticePackId = Math.floor(Math.random() * 9999)
-                    circlecontroller.sendNotice({ "circleid": view.circleid, "packid": view.noticePackId,
+                    var packid = Math.floor(Math.random() * 9999)
+                    asked.ask("notice/" + packid)
+                    circlecontroller.sendNotice({ "circleid": view.circleid, "packid": packid,
                                                    "notice": { "gonggao": noticeEditor.text } })
                 }
             }
@@ -938,6 +943,7 @@ Window {
                 text: "确定"
                 onClicked: {
                     leaveConfirm.visible = false
+                    asked.ask(view.admin ? "cancel" : "quit")
                     if (view.admin)
                         circlecontroller.cancelCircle(view.circleid)
                     else
@@ -1166,10 +1172,12 @@ Window {
     Connections {
         target: core
         enabled: view.live
+        // unpaired: a menu choice naming its circle, taken by that circle's window.
         function onOpenCircleUserClicked(member) {
             if (member.circleid === view.circleid)
                 orgarchcontroller.openMyCardView(member.userekid, "")
         }
+        // unpaired: a menu choice naming its circle, taken by that circle's window.
         function onAtCircleUserClicked(member) {
             if (member.circleid !== view.circleid)
                 return
@@ -1210,32 +1218,40 @@ Window {
                 circlecontroller.getCircelRoamMsg({ "roomid": Number(view.circleid), "count": 60 })
         }
     }
+    PendingAnswers { id: asked }
     Connections {
         target: circlecontroller
         enabled: view.live
+        // unpaired: a circle notice read again, shown by the window of its circle.
         function onRecvNotice(args) {
             if (args.result === 0)
                 view.showCircleNotice(args)
         }
+        // unpaired: a push of the service, shown where it belongs.
         function onRecvOtherNotice(args) { view.showCircleNotice(args) }
+        // unpaired: a push of the service, shown where it belongs.
         function onAtCircleUser(map) {
             if (String(map.circleid) === view.circleid)
                 view.refreshAlerts()
         }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onOpenFileTransView(id) {
             if (id === view.circleid && circlecontroller.getFileCount(view.circleid) !== 0)
                 view.showTransfers()
         }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onOpenSendFileView(id) {
             if (id === view.circleid)
                 view.showTransfers()
         }
+        // unpaired: a warning of the circle controller, naming its circle.
         function onSysWarnDisplay(id, text) {
             if (id === view.circleid)
                 view.showNotice(text)
         }
+        // Answers name their circle; this window takes those to what it asked.
         function onQuitResult(answer) {
-            if (String(answer.circleid) !== view.circleid)
+            if (String(answer.circleid) !== view.circleid || asked.take("quit") === undefined)
                 return
             if (answer.result === 0)
                 view.agreeToClose()
@@ -1243,24 +1259,25 @@ Window {
                 view.showNotice("退出失败")
         }
         function onCancelResult(answer) {
-            if (String(answer.circleid) !== view.circleid)
+            if (String(answer.circleid) !== view.circleid || asked.take("cancel") === undefined)
                 return
             if (answer.result === 0)
                 view.agreeToClose()
             else
                 view.showNotice("解散失败")
         }
+        // unpaired: a push of the service, shown where it belongs.
         function onCloseCircleChatView(id, type) {
             if (id === view.circleid)
                 view.closeWith(type === 1 ? "该群组已经解散" : "您已经被移除该群组")
         }
         function onManageCircleUserResult(result) {
-            if (String(result.circleid) !== view.circleid || result.type === 0)
+            if (String(result.circleid) !== view.circleid || asked.take("members/" + result.type) === undefined)
                 return
             view.showNotice((result.type === 2 ? "删除" : "编辑") + (result.result === 0 ? "人员成功" : "人员失败"))
         }
         function onSendNoticeResult(args) {
-            if (args.packid !== view.noticePackId)
+            if (asked.take("notice/" + args.packid) === undefined)
                 return
             if (args.result === 0) {
                 view.noticeText = noticeEditor.text
@@ -1297,6 +1314,7 @@ Window {
     Connections {
         target: onlinestatcontroller
         enabled: view.live
+        // unpaired: a list refresh: the view reads its models again.
         function onCircleusermodelflesh(circle_id) {
             if (circle_id === view.circleid)
                 view.refreshMembers()

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "../components"
 
 // The circle tab of the main view: the user's own circles and the organisation's, a circle
 // search, creating a circle; from a circle's menu renaming and dissolving it (administrators) or
@@ -39,7 +40,14 @@ Item {
     function circlesChanged() {
         ++ownCirclesChanges
         if (searchResults.length > 0 && searchedKey !== "" && onlinestatcontroller.getOnlineStat() === 0)
-            circlecontroller.searchCircle(searchedKey)
+            askSearch(searchedKey)
+    }
+
+    // Searches answer in the order asked, naming none.
+    property int searches: 0
+    function askSearch(key) {
+        asked.ask(++searches)
+        circlecontroller.searchCircle(key)
     }
 
     signal openCircle(string circleid, string name)
@@ -71,7 +79,7 @@ Item {
             return
         }
         searchedKey = key
-        circlecontroller.searchCircle(key)
+        askSearch(key)
     }
 
     Row {
@@ -148,6 +156,7 @@ Item {
                     circlesView.notice("请输入群组名字")
                     return
                 }
+                asked.ask("rename/" + circlesView.renamingId)
                 circlecontroller.manageCircle({ "circleid": circlesView.renamingId, "type": 0,
                                                 "info": renameField.text.trim() })
             }
@@ -298,22 +307,34 @@ Item {
 
     Connections {
         target: core
+        // unpaired: a menu choice of the one circle list, naming its circle.
         function onRenameCircleClicked(circleId) {
             var info = circlecontroller.getCircleFromLocal(circleId)
             renameField.text = info.circlename || ""
             circlesView.renamingId = circleId
             renameField.forceActiveFocus()
         }
+        // unpaired: a warning of the circle controller, told wherever the list shows.
         function onCircleErr(text) { circlesView.notice(text) }
-        function onDelCircleClicked(circleId) { circlecontroller.cancelCircle(circleId) }
-        function onQuitCircleClicked(circleId) { circlecontroller.quitCircle(circleId) }
+        // unpaired: a menu choice of the one circle list, naming its circle.
+        function onDelCircleClicked(circleId) {
+            asked.ask("cancel/" + circleId)
+            circlecontroller.cancelCircle(circleId)
+        }
+        // unpaired: a menu choice of the one circle list, naming its circle.
+        function onQuitCircleClicked(circleId) {
+            asked.ask("quit/" + circleId)
+            circlecontroller.quitCircle(circleId)
+        }
     }
+    PendingAnswers { id: asked }
     Connections {
         target: circlecontroller
         function onManageResult(result) {
-            if (String(result.circleid) !== circlesView.renamingId)
+            if (asked.take("rename/" + result.circleid) === undefined)
                 return
-            circlesView.renamingId = ""
+            if (String(result.circleid) === circlesView.renamingId)
+                circlesView.renamingId = ""
             if (result.result === 0) {
                 circlecontroller.getEnCircle(circlesView.orgid)
                 circlesView.notice("修改成功")
@@ -321,11 +342,19 @@ Item {
                 circlesView.notice("修改失败")
             }
         }
-        function onCancelResult(answer) { circlesView.notice(answer.result === 0 ? "解散成功" : "解散失败") }
-        function onQuitResult(answer) { circlesView.notice(answer.result === 0 ? "退出成功" : "退出失败") }
-        function onSearchCircleResult(result) {
-            circlesView.searchResults = result.result === 0 ? result.circlelist : []
+        function onCancelResult(answer) {
+            if (asked.take("cancel/" + answer.circleid) !== undefined)
+                circlesView.notice(answer.result === 0 ? "解散成功" : "解散失败")
         }
+        function onQuitResult(answer) {
+            if (asked.take("quit/" + answer.circleid) !== undefined)
+                circlesView.notice(answer.result === 0 ? "退出成功" : "退出失败")
+        }
+        function onSearchCircleResult(result) {
+            if (asked.takeFirst() !== undefined)
+                circlesView.searchResults = result.result === 0 ? result.circlelist : []
+        }
+        // unpaired: any circle's notice saved refreshes the notices the list shows.
         function onSendNoticeResult(args) {
             if (args.result !== 0)
                 return
