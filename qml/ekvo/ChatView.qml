@@ -213,13 +213,17 @@ Window {
     }
 
     // The record a menu was last asked for here: Core's menu answers with its key.
-    property var menuRecord: ({})
+    PendingAnswers { id: menus }
     function askRecordMenu(id, msgtype, picture) {
-        menuRecord = { "key": "chat/" + ekid + "/" + id, "id": id, "picture": String(picture || "") }
-        core.onMsgRecordMenu(msgtype, menuRecord.key, false, menuRecord.picture !== "")
+        var record = { "key": "chat/" + ekid + "/" + id, "id": id, "picture": String(picture || "") }
+        // Only the menu shown last can answer.
+        menus.clear()
+        menus.ask(record.key, record)
+        core.onMsgRecordMenu(msgtype, record.key, false, record.picture !== "")
     }
     function menuRecordOf(key) {
-        return menuRecord.key === key ? menuRecord : null
+        var record = menus.take(key)
+        return record === undefined ? null : record
     }
 
     function openPicture(recordId, thumbnail) {
@@ -731,7 +735,9 @@ Window {
     }
     Connections {
         target: onlinestatcontroller
+        // unpaired: presence pushed by the service.
         function onOnlinestatchange() { chatView.ownState = onlinestatcontroller.getOnlineStat() }
+        // unpaired: presence pushed by the service.
         function onUserOnlineStatusChange(who, state) {
             if (who !== chatView.ekid)
                 return
@@ -741,8 +747,11 @@ Window {
     }
     Connections {
         target: chatcontroller
+        // unpaired: a warning of the chat controller, naming its colleague.
         function onSysWarnDisplay(who, text) { if (who === chatView.ekid) chatView.showWarning(text) }
+        // unpaired: a warning of the chat controller, naming its colleague.
         function onSysWarnMidDisplay(who, text) { if (who === chatView.ekid) chatView.showWarning(text) }
+        // unpaired: a remote-desktop command pushed by the colleague it names.
         function onVncCmd(cmd) {
             if (cmd.ekid !== chatView.ekid)
                 return
@@ -754,6 +763,7 @@ Window {
                 refusalTimer.restart()
             }
         }
+        // unpaired: the end of a remote-desktop helper, named by the key this window gave it.
         function onVncFinished(key, cmd, result, exitCode) { chatView.remoteViewerEnded(key, cmd, exitCode) }
     }
 

@@ -65,15 +65,19 @@ Window {
     }
 
     // The record a menu was last asked for here: Core's menu answers with its key.
-    property var menuRecord: ({})
+    PendingAnswers { id: menus }
     property var pictureViewer: null
     function askRecordMenu(id, msgtype, picture, content) {
-        menuRecord = { "key": (ofCircle ? "circleHistory/" + circleid : "chatHistory/" + ekid) + "/" + id, "id": id,
+        var record = { "key": (ofCircle ? "circleHistory/" + circleid : "chatHistory/" + ekid) + "/" + id, "id": id,
                        "msgtype": msgtype, "picture": String(picture || ""), "content": content }
-        core.onMsgRecordMenu(msgtype, menuRecord.key, true, menuRecord.picture !== "")
+        // Only the menu shown last can answer.
+        menus.clear()
+        menus.ask(record.key, record)
+        core.onMsgRecordMenu(msgtype, record.key, true, record.picture !== "")
     }
     function menuRecordOf(key) {
-        return menuRecord.key === key ? menuRecord : null
+        var record = menus.take(key)
+        return record === undefined ? null : record
     }
     function copyRecord(record) {
         if (!ofCircle)
