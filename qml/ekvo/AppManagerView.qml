@@ -47,11 +47,20 @@ FramelessWindow {
         return functioncontroller.findHomepageFunction(String(entry.funcid))
     }
 
+    // The controller answers during the call, only when the function is there already.
+    function addToHomePage(funcid) {
+        asked.ask(funcid)
+        functioncontroller.addHomepageFunction(funcid)
+        asked.forget(funcid)
+    }
+
+    PendingAnswers { id: asked }
     Connections {
         target: functioncontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onSignal_homepagefunctionlistchanged() { manager.reload() }
         function onAddHomePageFunctionResult(result) {
-            if (result === 1)
+            if (asked.takeFirst() !== undefined && result === 1)
                 alert.show("此应用已添加")
         }
     }
@@ -172,7 +181,7 @@ FramelessWindow {
                     padding: 0
                     font.pixelSize: 11
                     text: added ? "已添加" : "添加"
-                    onClicked: functioncontroller.addHomepageFunction(String(entry.funcid))
+                    onClicked: manager.addToHomePage(String(entry.funcid))
                 }
             }
         }

@@ -130,7 +130,9 @@ Window {
 
     Connections {
         target: callcontroller
+        // unpaired: the state and commands of the one call under way, pushed.
         function onCallState(state) { callView.stateArrived(state) }
+        // unpaired: the state and commands of the one call under way, pushed.
         function onRecvAudioCmd(cmd) { callView.commandArrived(cmd) }
     }
 

@@ -169,6 +169,7 @@ Window {
 
     Connections {
         target: cardcontroller
+        // unpaired: a card read again or pushed; the view shows the one of its colleague.
         function onUpdateCard(varCard) {
             if (String(varCard.ekid) === cardView.ekid)
                 cardView.emp = varCard
@@ -177,6 +178,7 @@ Window {
     Connections {
         target: orgarchcontroller
         enabled: cardView.own
+        // unpaired: the own signature changed, wherever it was edited.
         function onChangedEmpSigned(strSigned) { cardView.signedText = strSigned }
     }
 }

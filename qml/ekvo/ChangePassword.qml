@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
+import "components"
 
 // The initial-password prompt: the password is still the initial one. A change logs out, which
 // the log-in window tells, and forgets the remembered password. The checks live in passwordcontroller.checkPassWordInput.
@@ -17,7 +18,7 @@ Window {
     property string orgid: ""
     property string ekid: ""
     property bool experience: false
-    property bool waiting: false
+    readonly property bool waiting: asked.waiting
 
     signal experiencePrompt()
 
@@ -51,7 +52,7 @@ Window {
             showAlert("您已处于离线状态，请上线后再次尝试")
             return
         }
-        waiting = true
+        asked.ask("")
         passwordcontroller.changePassWord({ "orgid": orgid, "ekid": ekid, "edittype": 2,
                                             "oldpassword": oldField.text, "password": newField.text })
         if (noShowBox.checked)
@@ -60,12 +61,12 @@ Window {
 
     onClosing: if (noShowBox.checked) passwordcontroller.setNoShowAgain()
 
+    PendingAnswers { id: asked }
     Connections {
         target: passwordcontroller
         function onChangePassWordResult(answer) {
-            if (!window.waiting)
+            if (asked.take("") === undefined)
                 return
-            window.waiting = false
             window.clearFields()
             if (answer === undefined || answer.result === undefined || answer.result !== 0) {
                 window.showAlert("修改失败")

@@ -43,6 +43,7 @@ Item {
     Connections {
         target: orgarchcontroller
         // The widget main window shows cards in its own card page.
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onSignal_openMyCardView(strEkid, strPhone) {
             if (!orgarchcontroller.getIsWidgetType())
                 doors.toggleCard(strEkid, strPhone)
@@ -53,6 +54,7 @@ Item {
     // (expand), incoming or placed.
     Connections {
         target: core
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onOpenChatView(strEkid, strName, expand, incoming, strUuid) {
             if (orgarchcontroller.getIsWidgetType())
                 return

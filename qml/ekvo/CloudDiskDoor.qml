@@ -48,6 +48,7 @@ Item {
 
     Connections {
         target: orgarchcontroller
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onSignal_openMyCloudDiskView(roomId, shareType) { door.open(roomId, shareType) }
     }
     Connections {

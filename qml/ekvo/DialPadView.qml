@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "components"
 
 // The dial pad: a number typed or tapped opens the chat (发消息) or a call (拨打) with its account,
 // directly for an account number, through the directory (or the service) for a mobile number.
@@ -7,10 +8,6 @@ Item {
     id: dialPad
 
     property string orgid: ""
-    // A mobile number asked of the service, waiting for its account, and whether a call was
-    // wanted rather than a message.
-    property string pendingPhone: ""
-    property bool pendingCall: false
 
     signal openChat(string ekid, string name)
     signal openCall(string ekid, string name)
@@ -40,8 +37,7 @@ Item {
             if (ekid !== "") {
                 reach(ekid, call)
             } else {
-                pendingPhone = number
-                pendingCall = call
+                asked.ask(number, call)
                 core.getUserState(number)
             }
             break
@@ -50,14 +46,17 @@ Item {
         }
     }
 
+    // The mobile numbers asked of the service, waiting for their accounts, each keeping whether a
+    // call was wanted rather than a message.
+    PendingAnswers { id: asked }
     Connections {
         target: core
         function onRecvUserState(answer) {
-            if (answer.phone !== dialPad.pendingPhone)
+            var call = asked.take(answer.phone)
+            if (call === undefined)
                 return
-            dialPad.pendingPhone = ""
             if (answer.ekid)
-                dialPad.reach(answer.ekid, dialPad.pendingCall)
+                dialPad.reach(answer.ekid, call)
             else
                 dialPad.alert("该号码不是EK用户")
         }

@@ -167,6 +167,7 @@ FramelessWindow {
 
     Connections {
         target: diarycontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshOwnDiaries() {
             if (leftBar.current === 0)
                 diaryView.followOwn()

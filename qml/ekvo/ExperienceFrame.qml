@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
+import "components"
 
 // The demo account window: a name and a mobile number make a demo organisation and account, and
 // the program logs in with it at once.
@@ -14,7 +15,7 @@ Window {
     modality: Qt.WindowModal
     color: "#ffffff"
 
-    property bool busy: false
+    readonly property bool busy: asked.waiting
 
     signal cancelled()
 
@@ -37,7 +38,7 @@ Window {
             return
         }
         showAlert("")
-        busy = true
+        asked.ask("")
         busyTimer.restart()
         experienceController.registeredExperience({ "phone": phone, "username": nameField.text.trim() })
     }
@@ -53,12 +54,14 @@ Window {
         }
     }
 
+    PendingAnswers { id: asked }
     Connections {
         target: experienceController
         function onRegisteredExperienceSingle(answer) {
-            if (!window.busy || (answer.result !== 0 && answer.result !== 2))
+            // Other results leave the wait to its time-out.
+            if (!asked.has("") || (answer.result !== 0 && answer.result !== 2))
                 return
-            window.busy = false
+            asked.forget("")
             busyTimer.stop()
             orgarchcontroller.experienceAccount(true)
             experienceController.recordExperienceAccount(nameField.text.trim(), phoneField.text.trim(), "1")
@@ -66,7 +69,8 @@ Window {
                                          "rememberpassword": false, "autologin": false })
             window.close()
         }
-        // The demo log-in itself goes through the organisation log-in; its own answer shows nothing.
+        // unpaired: the demo log-in itself goes through the organisation log-in; its own answer
+        // shows nothing.
         function onLoginExperienceSingle(answer) {}
     }
 
@@ -74,7 +78,7 @@ Window {
         id: busyTimer
         interval: 20000
         onTriggered: {
-            window.busy = false
+            asked.forget("")
             window.showAlert("连接服务器超时")
         }
     }

@@ -44,8 +44,11 @@ Rectangle {
 
     Connections {
         target: chatcontroller
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onCloseFileTransView() { view.release() }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onOpenFileTransView(peerEkid) { view.attach(peerEkid) }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onOpenSendFileTransView(iEkid) { view.attach(iEkid) }
     }
 

@@ -729,6 +729,7 @@ FramelessWindow {
 
     Connections {
         target: grouptranscontroller
+        // unpaired: a warning of the group sending, which only this window does.
         function onSysWarnMidDisplay(text) { groupView.showWarning(text) }
     }
 
@@ -736,10 +737,12 @@ FramelessWindow {
     // may have removed chosen ones.
     Connections {
         target: orgarchcontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onUpdateSelectedEmp(parentno) {
             if (depts.isWhole(parentno))
                 groupView.addWhole(parentno)
         }
+        // unpaired: a list refresh: the view reads its models again.
         function onDirectoryChanged() { groupView.dropRemoved() }
     }
 

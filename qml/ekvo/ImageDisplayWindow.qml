@@ -129,10 +129,12 @@ FramelessWindow {
     Connections {
         target: viewer.controller
         ignoreUnknownSignals: true
+        // unpaired: download progress of pictures, named by their record: it follows the one shown.
         function onDownloadImageProcess(msgid, progress) {
             if (msgid === viewer.recordId)
                 viewer.progress = progress
         }
+        // unpaired: download progress of pictures, named by their record: it follows the one shown.
         function onDownloadImageFileOver(msgid, flag) {
             if (msgid !== viewer.recordId)
                 return

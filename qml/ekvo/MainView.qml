@@ -472,13 +472,17 @@ Window {
 
     Connections {
         target: onlinestatcontroller
+        // unpaired: presence pushed by the service.
         function onOnlinestatchange() { mainView.ownState = onlinestatcontroller.getOnlineStat() }
+        // unpaired: a redraw the controller asks for.
         function onFleshtabview() { pages.visible = false; pages.visible = true }
     }
     Connections {
         target: contactlistcontroller
+        // unpaired: the one directory search of the main view: the list reads what is typed now.
         function onRecvEnterpriseInfo() { dropDown.visible = searchField.text.trim() !== "" }
         // A new list searched again for what is typed.
+        // unpaired: a list refresh: the view reads its models again.
         function onContactsIndexed() {
             if (searchField.text.trim() !== "" && orgarchcontroller.getType() === 0)
                 dropDown.visible = contactlistcontroller.getSearchModelCount() > 0
@@ -486,6 +490,7 @@ Window {
     }
     Connections {
         target: userpiccontroller
+        // unpaired: a push of the service, shown where it belongs.
         function onUpdateUserpic(getekid, strImagePath, packid) {
             if (getekid === mainView.ownEkid && strImagePath !== "")
                 mainView.ownPictureUrl = strImagePath
@@ -493,21 +498,26 @@ Window {
     }
     Connections {
         target: cardcontroller
+        // unpaired: the own card or record read again, wherever it changed.
         function onUpdateSelfCard(name, nickname) { mainView.refreshOwnCard() }
     }
     Connections {
         target: orgarchcontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onLoadCompleteResult() {
             if (orgTree.levels.length < 2)
                 orgTree.reset()
             nameText.text = mainView.ownName()
             mainView.refreshOwnSigned()
         }
+        // unpaired: the own card or record read again, wherever it changed.
         function onUpdateLoginEmpInfo(variant) {
             nameText.text = mainView.ownName()
             mainView.ownSigned = variant && variant.signed ? String(variant.signed) : ""
         }
+        // unpaired: the own card or record read again, wherever it changed.
         function onChangedEmpSigned(strSigned) { mainView.ownSigned = strSigned }
+        // unpaired: the own signature is edited from the main view or the own card, one at a time; the main view tells each answer.
         function onRecvEditEmpSignedResult(result) { mainView.showNotice(mainView.signedResultText(result)) }
     }
 

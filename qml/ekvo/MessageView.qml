@@ -50,10 +50,12 @@ Item {
     Connections {
         target: typeof core !== "undefined" ? core : null
         ignoreUnknownSignals: true
+        // unpaired: a menu choice of the one conversation list, naming its entry.
         function onDelMsgClicked(ekid) {
             if (typeof messagelistcontroller !== "undefined")
                 messagelistcontroller.delMsgRecord(ekid)
         }
+        // unpaired: a menu choice of the one conversation list, naming its entry.
         function onDelCircleMsgClicked(circleID) {
             if (typeof circlecontroller !== "undefined")
                 circlecontroller.delCircleMsg(circleID)

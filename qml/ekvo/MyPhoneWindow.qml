@@ -62,6 +62,7 @@ FramelessWindow {
 
     Connections {
         target: orgarchcontroller
+        // unpaired: a push of the service, shown where it belongs.
         function onDeviceOnLine() { view.close() }
     }
 }

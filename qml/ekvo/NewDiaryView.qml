@@ -461,6 +461,7 @@ FramelessWindow {
     }
     Connections {
         target: diarycontroller
+        // unpaired: a picked file refused, told by the composer shown.
         function onUploadEnClosureErrAlert(errStr) { composer.tellRefused(errStr) }
         function onManageResult(answer) { composer.tell(answer) }
     }

@@ -16,7 +16,7 @@ FramelessWindow {
     property string ownName: ""
     property string ownPhone: ""
     property bool experience: false
-    property bool waiting: false
+    readonly property bool waiting: asked.waiting
 
     signal experiencePrompt()
 
@@ -64,7 +64,7 @@ FramelessWindow {
             notice.show("您已处于离线状态，请上线后再次尝试")
             return
         }
-        waiting = true
+        asked.ask("")
         var shortName = shortNameField.text.trim()
         orgarchcontroller.regEnterprise({ "edittype": 0, "name": name,
                                           "shortname": shortName === "" ? name.substring(0, 7) : shortName,
@@ -80,16 +80,18 @@ FramelessWindow {
         id: answerWait
         interval: 15000
         onTriggered: {
-            view.waiting = false
+            asked.forget("")
             notice.show("操作超时!")
         }
     }
 
+    PendingAnswers { id: asked }
     Connections {
         target: orgarchcontroller
         enabled: view.waiting
         function onRegResult(answer) {
-            view.waiting = false
+            if (asked.take("") === undefined)
+                return
             if (answer.result === 0) {
                 adminPasswordField.text = ""
                 defaultPasswordField.text = ""

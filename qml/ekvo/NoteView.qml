@@ -81,6 +81,7 @@ FramelessWindow {
 
     Connections {
         target: notecontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshNotes() {
             noteList.currentIndex = 0
             noteView.showNote(notecontroller.getLastNote())

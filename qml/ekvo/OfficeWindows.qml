@@ -124,6 +124,7 @@ Item {
 
     Connections {
         target: functioncontroller
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onSignal_openWebKit(caption, url, mode, itype, editurl) {
             office.openWebKit(caption, url, mode, itype, editurl)
         }

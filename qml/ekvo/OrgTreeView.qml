@@ -663,11 +663,13 @@ Item {
 
     Connections {
         target: orgarchcontroller
+        // unpaired: the directory loading, shown while it lasts.
         function onLoadDeptEmpInfo() {
             treeView.loading = true
             loadTimer.interval = orgarchcontroller.deptLoadWaitMs()
             loadTimer.restart()
         }
+        // unpaired: the directory loading, shown while it lasts.
         function onLoadCompleteResult() {
             loadTimer.stop()
             treeView.loading = false

@@ -22,7 +22,7 @@ FramelessWindow {
     property string createname: ""
     property string createtel: ""
     property string createphone: ""
-    property bool waiting: false
+    readonly property bool waiting: asked.waiting
 
     // The organisation's new name and short name, once the service agreed.
     signal saved(string name, string shortname)
@@ -56,7 +56,7 @@ FramelessWindow {
             notice.show("默认密码为6~16位")
             return
         }
-        waiting = true
+        asked.ask("")
         orgarchcontroller.regEnterprise({ "edittype": 1, "orgid": orgid, "name": name,
                                           "shortname": shortName === "" ? name.substring(0, 7) : shortName,
                                           "defaultpassword": password, "createname": createname,
@@ -77,7 +77,7 @@ FramelessWindow {
         if (administrator) {
             submitOrganization()
         } else {
-            waiting = true
+            asked.ask("")
             orgarchcontroller.editEmpTel(orgid, telField.text.trim())
         }
     }
@@ -88,18 +88,20 @@ FramelessWindow {
         id: answerWait
         interval: 15000
         onTriggered: {
-            view.waiting = false
+            asked.forget("")
             notice.show("操作超时!")
         }
     }
 
+    PendingAnswers { id: asked }
     Connections {
         target: orgarchcontroller
         enabled: view.waiting
         function onRegResult(answer) {
             if (!view.administrator)
                 return
-            view.waiting = false
+            if (asked.take("") === undefined)
+                return
             if (answer.result === 0) {
                 var shortName = shortNameField.text.trim() === "" ? nameField.text.trim().substring(0, 7)
                                                                  : shortNameField.text.trim()
@@ -114,7 +116,8 @@ FramelessWindow {
         function onEditEmpResult(answer) {
             if (view.administrator)
                 return
-            view.waiting = false
+            if (asked.take("") === undefined)
+                return
             notice.show(answer.result === 0 ? "编辑成功" : "编辑失败")
         }
     }

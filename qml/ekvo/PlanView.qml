@@ -67,6 +67,7 @@ FramelessWindow {
 
     Connections {
         target: plancontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshOwnPlans() { planView.showFirst() }
     }
 

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
+import "components"
 
 // Registration of an organisation: the founder's mobile number is proved with a text-message
 // code, then the organisation is created with the founder as administrator.
@@ -15,7 +16,7 @@ Window {
     color: "#ffffff"
 
     property int secondsLeft: 0
-    property bool masked: false
+    readonly property bool masked: asked.waiting
     // "服务及隐私协议", made on its first click.
     property var agreementView: null
     property var typeList: [{ "text": "企业", "type": 0 }, { "text": "校友", "type": 1 }, { "text": "协会", "type": 3 },
@@ -61,7 +62,8 @@ Window {
         countdown.stop()
         secondsLeft = 0
         codeButton.text = "获取验证码"
-        masked = false
+        asked.clear()
+        codes.clear()
         showAlert("")
         for (var field of [orgField, nameField, phoneField, codeField, passwordField])
             field.text = ""
@@ -84,6 +86,7 @@ Window {
         secondsLeft = 60
         codeButton.text = "%1秒后再获取".arg(secondsLeft)
         countdown.start()
+        codes.ask(phone)
         registercontroller.getAuthCode({ "type": 1, "phone": phone })
     }
 
@@ -101,15 +104,18 @@ Window {
         if (codeField.text === "" || isNaN(code))
             return
         showAlert("")
-        masked = true
+        asked.ask("register")
         registercontroller.registerUser({ "type": 1, "phone": phone, "authcode": code, "password": password })
     }
 
     onVisibleChanged: if (visible) orgarchcontroller.getEnType()
     onClosing: reset()
 
+    PendingAnswers { id: asked }
+    PendingAnswers { id: codes }
     Connections {
         target: orgarchcontroller
+        // unpaired: the organisation types, one list for whoever asked: the window keeps the latest.
         function onRecvEnType(answer) {
             if (answer.result !== 0)
                 return
@@ -120,9 +126,8 @@ Window {
             window.typeList = list
         }
         function onRegResult(answer) {
-            if (!window.masked)
+            if (asked.take("organisation") === undefined)
                 return
-            window.masked = false
             window.stopCountdown()
             if (answer.result === 0) {
                 window.showAlert("创建成功")
@@ -139,7 +144,10 @@ Window {
 
     Connections {
         target: registercontroller
+        // Codes are answered in the order asked, naming none.
         function onRecvAuthCode(answer) {
+            if (codes.takeFirst() === undefined)
+                return
             if (answer.result === 0) {
                 window.showAlert("验证码已发,请注意查收")
             } else if (answer.result === 1) {
@@ -148,10 +156,13 @@ Window {
             }
         }
         function onRegisterResult(answer) {
+            if (asked.take("register") === undefined)
+                return
             if (answer.result === 0) {
                 var orgName = orgField.text.trim()
                 var chosen = typeBox.currentIndex >= 0 && window.typeList.length > 0
                         ? String(window.typeList[typeBox.currentIndex].type) : "0"
+                asked.ask("organisation")
                 orgarchcontroller.regEnterprise({ "edittype": 0, "name": orgName, "shortname": orgName.substring(0, 7),
                                                   "adminpassword": passwordField.text.trim(),
                                                   "createname": nameField.text.trim(),
@@ -159,7 +170,6 @@ Window {
                                                   "extra": { "orgtype": chosen, "email": "" } })
                 return
             }
-            window.masked = false
             window.stopCountdown()
             if (answer.result === 1) window.showAlert("验证失败")
             else if (answer.result === 2) window.showAlert("验证码不存在")

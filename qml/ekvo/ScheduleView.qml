@@ -64,6 +64,7 @@ FramelessWindow {
 
     Connections {
         target: schedulecontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshOwnSches() { scheduleView.showFirst() }
     }
 

@@ -23,7 +23,7 @@ FramelessWindow {
     property string ekid: ""
     property bool experience: false
     // A password change was sent and its answer is awaited.
-    property bool passwordWaiting: false
+    readonly property bool passwordWaiting: asked.waiting
 
     signal experiencePrompt()
     x: (Screen.width - width) / 2
@@ -97,18 +97,18 @@ FramelessWindow {
             showPasswordAlert("您已处于离线状态，请上线后再次尝试")
             return
         }
-        passwordWaiting = true
+        asked.ask("")
         passwordcontroller.changePassWord({ "orgid": orgid, "ekid": ekid, "edittype": 2,
                                             "oldpassword": oldPasswordField.text,
                                             "password": newPasswordField.text })
     }
 
+    PendingAnswers { id: asked }
     Connections {
         target: passwordcontroller
         function onChangePassWordResult(answer) {
-            if (!settingView.passwordWaiting)
+            if (asked.take("") === undefined)
                 return
-            settingView.passwordWaiting = false
             settingView.clearPasswordFields()
             if (answer === undefined || answer.result === undefined || answer.result !== 0) {
                 settingView.showPasswordAlert("修改失败")

@@ -139,15 +139,22 @@ Item {
 
     Connections {
         target: orgarchcontroller
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onSignal_openWebSettingView() { requests.openNetworkSettingView() }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onOpenChangeSkinView() { requests.openChangeSkinView() }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onSignal_openMyPhoneView() { requests.openMyPhoneWindow() }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onSignal_openImageDisplayWindow(variant, preList, nextList) {
             requests.openImageDisplayWindow(variant, preList, nextList)
         }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onSigCloseImageDisplayWindow() { requests.closeImageDisplayWindow() }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onSignal_openCreateCircleView() { requests.openCircleCreateView("") }
         // The widget main window adds circle members itself; ChatDoors opens the cards.
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onSignal_openAddCircleUserView(strCircleId) {
             if (!requests.widgetInterface)
                 requests.openCircleCreateView(strCircleId)
@@ -156,33 +163,44 @@ Item {
 
     Connections {
         target: core
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onNewDeptClicked(parentDeptNo) { requests.openDeptForm("", "", "", parentDeptNo) }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onEditDeptClicked(deptname, deptno, extra, parentno) {
             requests.openDeptForm(deptno, deptname, extra, parentno)
         }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onNewEmpClicked(deptNo) { requests.openEmpForm(deptNo, "") }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onEditEmpClicked(empNo, phone) {
             // The menu passes the member's department and user number.
             requests.openEmpForm(empNo, phone)
         }
         // The widget main window shows the card of a member it was asked for.
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onUserpicClicked(empNo, phone) {
             if (!requests.widgetInterface)
                 requests.toggleCardView(empNo)
         }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onExperienceTrigger() { requests.openDemoPrompt() }
         // "编辑成员" and "删除成员" of a member row in a circle chat window.
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onEditCircleUserClicked(variant) {
             if (root.circleWindows)
                 root.circleWindows.editMember(variant)
         }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onOrganizationClicked() { requests.openOrganizationView() }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onNewOrganizationClicked() { requests.openNewOrganizationView() }
         // Entries of the QML conversation list's menu.
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onSendMsgClicked(ekid) {
             if (!requests.widgetInterface)
                 root.openChatView(ekid, core.getNameByEkid(ekid, root.loginorgid), "")
         }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onSendCircleMsgClicked(circleID) {
             if (!requests.widgetInterface)
                 root.openCircleChatView(circleID, String(circlecontroller.getCircleFromLocal(circleID).circlename || ""))
@@ -191,6 +209,7 @@ Item {
 
     Connections {
         target: root
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onExperienceTrigger() { requests.openDemoPrompt() }
     }
 

@@ -104,22 +104,27 @@ FramelessWindow {
 
     Connections {
         target: calendarcontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshOwnCals() { farm.revision++ }
     }
     Connections {
         target: plancontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshOwnPlans() { farm.revision++ }
     }
     Connections {
         target: schedulecontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshOwnSches() { farm.revision++ }
     }
     Connections {
         target: notecontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshNotes() { farm.revision++ }
     }
     Connections {
         target: diarycontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshOwnDiaries() { farm.revision++ }
     }
 

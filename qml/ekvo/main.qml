@@ -459,6 +459,7 @@ Item {
                 width: place.width
                 height: place.height
                 color: root.skinColor
+                // unpaired: the screens changed.
                 onScreenChanged: windowcontroller.setWindowGeometry()
                 // Hidden, it keeps no text cursor blinking: the caret's timer woke the idle
                 // program twice a second. Shown again, the focused field takes the keys back.
@@ -510,7 +511,9 @@ Item {
             TooltipWindow {
                 orgid: root.loginAnswer.orgid !== undefined ? String(root.loginAnswer.orgid) : ""
                 onOpenChatView: root.openChatView(ekid, caption, uuid)
+                // unpaired: a view request: it opens what was asked, wherever it was asked from.
                 onOpenCircleChatView: root.openCircleChatView(circleid, caption)
+                // unpaired: a view request: it opens what was asked, wherever it was asked from.
                 onOpenCircleAuthView: root.openCircleAuthView()
             }
         }
@@ -518,42 +521,54 @@ Item {
 
     Connections {
         target: core
+        // unpaired: a setting changed, wherever it was chosen.
         function onSig_changeSkinColor(color) {
             root.skinColor = color
             root.skinIndex = root.storedSkinIndex()
         }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onOpenCircleChatView(strCircleId, strCircleName, circletype, bIsAdmin) {
             if (!orgarchcontroller.getIsWidgetType())
                 root.openCircleChatView(strCircleId, strCircleName)
         }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onOpenCircleAuthView() {
             root.openCircleAuthView()
         }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onOpenNotificationView(send) {
             root.openNotificationView(send)
         }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onOpenWorkAlertView() {
             root.openWorkAlertView()
         }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onOpenOrgCrmAlertView() {
             root.openOrgCrmAlertView()
         }
         // The customer register's menus and buttons, in both interfaces.
+        // unpaired: a menu choice of the customer register, naming its customer; each opens or sends its own.
         function onNewCrmEmpClicked(deptNo) {
             root.orgCrmUserEditor().openNew()
         }
+        // unpaired: a menu choice of the customer register, naming its customer; each opens or sends its own.
         function onEditCrmEmpClicked(deptNo, userid) {
             root.orgCrmUserEditor().openEdit(userid)
         }
+        // unpaired: a menu choice of the customer register, naming its customer; each opens or sends its own.
         function onDelCrmEmpClicked(deptNo, userid) {
             orgcrmrelatedcontroller.editOrgCrmUserInfo({ "edittype": 2, "userid": userid })
         }
+        // unpaired: a menu choice of the customer register, naming its customer; each opens or sends its own.
         function onAddCrmVisitingRecordClicked(deptNo, userid) {
             root.openNewOrgCrmRecord(userid)
         }
+        // unpaired: a menu choice of the customer register, naming its customer; each opens or sends its own.
         function onOpenCrmEmpCardClicked(empNo, phone) {
             root.openOrgCrmUserCard(empNo)
         }
+        // unpaired: a menu choice of the customer register, naming its customer; each opens or sends its own.
         function onSearchCrmEmpClicked() {
             root.openOrgCrmSearch()
         }
@@ -561,6 +576,7 @@ Item {
 
     Connections {
         target: orgcrmrelatedcontroller
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onOpenOrgCrmUserCardView(crmuserid) {
             root.openOrgCrmUserCard(crmuserid)
         }
@@ -600,6 +616,7 @@ Item {
 
     Connections {
         target: orgarchcontroller
+        // unpaired: the answer to the one organisation log-in under way, handed to the log-in view.
         function onLoginOrgResult(answer) {
             if (root.loginView)
                 root.loginView.loginAnswer(answer)
@@ -616,12 +633,14 @@ Item {
             if (answer.editpass === true && !passwordcontroller.getNoShowAgain())
                 root.passwordPromptPending = true
         }
+        // unpaired: the directory loaded after a log-in, which the password prompt waits for.
         function onLoadCompleteResult() {
             if (!root.passwordPromptPending)
                 return
             root.passwordPromptPending = false
             root.openChangePassword()
         }
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onSignal_openRegisterView() {
             root.openRegisterWindow("", "")
         }
@@ -629,11 +648,13 @@ Item {
 
     Connections {
         target: orgarchcontroller
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onSignal_openGroupTransView() { root.openGroupTransView() }
     }
 
     Connections {
         target: functioncontroller
+        // unpaired: a view request: it opens what was asked, wherever it was asked from.
         function onSignal_openFunction(funcType, caption) {
             root.onOpenFunction(funcType, caption)
         }
@@ -642,6 +663,7 @@ Item {
     Connections {
         target: typeof chatcontroller !== "undefined" && !orgarchcontroller.getIsWidgetType() ? chatcontroller : null
         ignoreUnknownSignals: true
+        // unpaired: a push of the service, shown where it belongs.
         function onShakeWindow(ekid, name, expand, incoming, uuid) {
             var own = root.loginAnswer.ekid !== undefined && String(root.loginAnswer.ekid) === ekid
             var view = root.openChatView(ekid, name, own ? uuid : "")
@@ -653,6 +675,7 @@ Item {
     // The desktop was resized: the open window goes to the stored rectangle, re-scaled to it.
     Connections {
         target: windowcontroller
+        // unpaired: the screens changed.
         function onScreenChanged() {
             var window = root.loginWindow && root.loginWindow.visible ? root.loginWindow : root.mainView
             if (!window)
@@ -665,6 +688,7 @@ Item {
 
     Connections {
         target: experienceController
+        // unpaired: the root follows every demo registration that succeeded, whichever window asked.
         function onRegisteredExperienceSingle(answer) {
             if (answer.result === 0 || answer.result === 2)
                 root.experience = true

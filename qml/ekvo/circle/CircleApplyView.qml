@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
+import "../components"
 
 // "申请加入": asks to join a circle found by search, with a verification text for its
 // administrator; closes once the service took the request.
@@ -15,7 +16,7 @@ Window {
 
     property string circleid: ""
     property string circlename: ""
-    property bool waiting: false
+    readonly property bool waiting: asked.waiting
 
     signal sent()
 
@@ -29,7 +30,7 @@ Window {
         circleid = id
         circlename = name
         infoField.text = ""
-        waiting = false
+        asked.clear()
         failure.text = ""
         show()
         raise()
@@ -42,7 +43,7 @@ Window {
             failure.text = "您已处于离线状态，请上线后再次尝试"
             return
         }
-        waiting = true
+        asked.ask(circleid)
         failure.text = ""
         circlecontroller.applyCircle({ "circleid": circleid, "authinfo": infoField.text })
     }
@@ -84,12 +85,12 @@ Window {
         }
     }
 
+    PendingAnswers { id: asked }
     Connections {
         target: circlecontroller
         function onApplySendResult(answer) {
-            if (String(answer.circleid) !== applyView.circleid)
+            if (asked.take(answer.circleid) === undefined)
                 return
-            applyView.waiting = false
             if (answer.result === 0) {
                 applyView.sent()
                 applyView.close()

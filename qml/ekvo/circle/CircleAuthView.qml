@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
+import "../components"
 
 // "验证信息": the join requests to the user's circles and the circle notices, newest first; a
 // waiting request is agreed or refused here, only while on line: the answer is kept as given at
@@ -35,6 +36,7 @@ Window {
             showNotice("您已处于离线状态，请上线后再次尝试")
             return
         }
+        asked.ask(row.circleid)
         circlecontroller.applyCircleReply({ "id": row.id, "circleid": row.circleid, "toekid": row.ekid, "reply": reply })
     }
 
@@ -162,12 +164,15 @@ Window {
         }
     }
 
+    // Replies answer in the order sent, naming their circle.
+    PendingAnswers { id: asked }
     Connections {
         target: circlecontroller
         // A refused answer puts its request back to waiting: the list is read again either way.
         function onApplyReplyResult(result) {
             view.authModel = circlecontroller.getAuthMsgModel()
-            view.showNotice(result.result === 0 ? "处理成功" : "处理失败")
+            if (asked.take(result.circleid) !== undefined)
+                view.showNotice(result.result === 0 ? "处理成功" : "处理失败")
         }
     }
 

@@ -112,6 +112,7 @@ Window {
             list.push({ "userekid": Number(entry.contactekid), "usertype": member ? member.usertype : 0,
                         "name": member ? member.card : cardOf(entry) })
         }
+        asked.ask("members/" + newCircleId)
         circlecontroller.manageCircleUser({ "type": 0, "circleid": Number(newCircleId), "userlist": list })
     }
 
@@ -289,6 +290,7 @@ Window {
                     return
                 }
                 view.startWaiting()
+                asked.ask("save")
                 circlecontroller.saveCircle({ "type": 1, "name": name, "roomtype": 5, "property": 1,
                                               "orgid": Number(view.orgid) })
             }
@@ -335,10 +337,13 @@ Window {
         }
     }
 
+    PendingAnswers { id: asked }
     Connections {
         target: circlecontroller
         enabled: view.waiting
         function onSaveCircleResult(result) {
+            if (asked.take("save") === undefined)
+                return
             if (result.result !== 0) {
                 view.stopWaiting()
                 view.showNotice("创建群组失败!")
@@ -352,7 +357,7 @@ Window {
             view.sendMembers()
         }
         function onManageCircleUserResult(result) {
-            if (result.type !== 0 || String(result.circleid) !== view.newCircleId)
+            if (result.type !== 0 || asked.take("members/" + result.circleid) === undefined)
                 return
             if (result.result === 0) {
                 view.finish(view.addTo !== "" ? "添加人员成功" : "提交成员列表,成功创建群组!")

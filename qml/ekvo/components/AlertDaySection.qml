@@ -62,10 +62,12 @@ Column {
 
     Connections {
         target: core
+        // unpaired: a menu choice of the alert view, naming its row.
         function onDelWorkAlertMsg(nId) {
             if (section.group === 0)
                 section.remove(nId)
         }
+        // unpaired: a menu choice of the alert view, naming its row.
         function onDelOrgCrmAlertMsg(nId) {
             if (section.group === 2)
                 section.remove(nId)

@@ -18,14 +18,14 @@ Window {
     property string orgid: ""
     property string userid: ""
     property string ekid: ""
-    property bool waiting: false
+    readonly property bool waiting: asked.waiting
 
     signal changed()
 
     function open() {
         passwordField.text = ""
         alert.text = ""
-        waiting = false
+        asked.forget("")
         show()
         raise()
         requestActivate()
@@ -49,7 +49,7 @@ Window {
             return
         }
         alert.text = ""
-        waiting = true
+        asked.ask("")
         answerWait.restart()
         passwordcontroller.changePassWord({ "orgid": orgid, "userid": userid, "ekid": ekid, "edittype": 2,
                                             "oldpassword": "", "password": password })
@@ -60,17 +60,17 @@ Window {
         id: answerWait
         interval: 15000
         onTriggered: {
-            dialog.waiting = false
+            asked.forget("")
             alert.text = "操作超时!"
         }
     }
 
+    PendingAnswers { id: asked }
     Connections {
         target: passwordcontroller
         function onChangePassWordResult(answer) {
-            if (!dialog.waiting)
+            if (asked.take("") === undefined)
                 return
-            dialog.waiting = false
             answerWait.stop()
             if (answer === undefined || answer.result === undefined || answer.result !== 0) {
                 alert.text = "修改失败"

@@ -18,12 +18,17 @@ MouseArea {
     acceptedButtons: Qt.RightButton
     cursorShape: Qt.IBeamCursor
 
+    // Core's menu answers every area: this one takes the choice of the menu it asked for.
     function mine(name, user) {
-        return edit && name === areaName && user === owner
+        return edit && menus.take(name + "/" + user) !== undefined
     }
+
+    PendingAnswers { id: menus }
 
     onClicked: {
         edit.forceActiveFocus()
+        menus.clear()
+        menus.ask(areaName + "/" + owner)
         core.onSendMsgAreaMenu(edit.length > 0, pastable(), edit.selectedText !== "", areaName, owner, edit.readOnly)
     }
 

@@ -6,13 +6,19 @@ import QtQml 2.15
 // every window that listens; each takes only the one it asked for:
 //     pending.ask(msgid, { "row": id })            when asking
 //     var asked = pending.take(answer.msgid)       in the handler; undefined: not ours
-// Keys are compared as text, so a number and its text form are one key; they are kept in the order
-// asked (numbers in their order).
+// Keys are compared as text, so a number and its text form are one key. Requests asked twice
+// under one key are answered in the order asked, one answer each.
 QtObject {
     id: pending
 
+    // key -> what was kept for each request asked under it, oldest first
     property var asked: ({})
-    readonly property int count: Object.keys(asked).length
+    readonly property int count: {
+        var total = 0
+        for (var key in asked)
+            total += asked[key].length
+        return total
+    }
     readonly property bool waiting: count > 0
 
     function keyOf(identity) {
@@ -21,24 +27,29 @@ QtObject {
 
     // Remembers a request; `kept` (true when left out) comes back with its answer.
     function ask(identity, kept) {
+        var key = keyOf(identity)
         var next = copy()
-        next[keyOf(identity)] = kept === undefined ? true : kept
+        next[key] = (next[key] || []).concat([kept === undefined ? true : kept])
         asked = next
     }
 
-    // What was kept for the request the answer names, forgetting it; undefined when this window
-    // did not ask it (or gave up on it).
+    // What was kept for the oldest request under the identity the answer names, forgetting it;
+    // undefined when this window did not ask it (or gave up on it).
     function take(identity) {
         var key = keyOf(identity)
         if (!asked.hasOwnProperty(key))
             return undefined
-        var kept = asked[key]
-        forget(identity)
+        var next = copy()
+        var kept = next[key][0]
+        next[key] = next[key].slice(1)
+        if (next[key].length === 0)
+            delete next[key]
+        asked = next
         return kept
     }
 
-    // The oldest request still waiting, taken as take() does; for answers that name no request
-    // but come in the order asked (ask each under a number of its own).
+    // The oldest request of the first key still waiting, taken as take() does; for answers that
+    // name no request but come in the order asked (ask each under a number of its own).
     function takeFirst() {
         for (var key in asked)
             return take(key)
@@ -49,7 +60,7 @@ QtObject {
     // an answer that names its request only through what was kept (a day, a kind of change).
     function takeWhere(matches) {
         for (var key in asked) {
-            if (matches(asked[key], key))
+            if (matches(asked[key][0], key))
                 return take(key)
         }
         return undefined
@@ -59,6 +70,7 @@ QtObject {
         return asked.hasOwnProperty(keyOf(identity))
     }
 
+    // Forgets every request under that identity.
     function forget(identity) {
         var next = copy()
         delete next[keyOf(identity)]

@@ -59,11 +59,13 @@ Image {
 
     Connections {
         target: picture.controllerHere ? userpiccontroller : null
+        // unpaired: a push of the service, shown where it belongs.
         function onUpdateUserpic(getekid, path, packid) {
             if (getekid === picture.ekid && picture.ekid !== "")
                 picture.located = picture.shown(path)
         }
         // Stored pictures changed: one the service changed is asked for once, one stored shows.
+        // unpaired: a list refresh: the view reads its models again.
         function onPicturesChanged() {
             if (picture.ekid !== "")
                 picture.located = picture.shown(userpiccontroller.getUserPic(picture.ekid, picture.orgid))

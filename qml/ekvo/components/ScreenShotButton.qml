@@ -95,6 +95,7 @@ Text {
 
     Connections {
         target: core
+        // unpaired: a shortcut, naming the window it belongs to.
         function onScreenShot(ekid) {
             if (ekid === shotButton.owner)
                 shotButton.start()

@@ -188,10 +188,12 @@ FramelessWindow {
     // may have removed chosen ones.
     Connections {
         target: orgarchcontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onUpdateSelectedEmp(parentno) {
             if (depts.isWhole(parentno))
                 farm.addWhole(parentno)
         }
+        // unpaired: a list refresh: the view reads its models again.
         function onDirectoryChanged() { farm.dropRemoved() }
     }
 

@@ -103,6 +103,7 @@ Item {
     // A page of the level shown has been built (opened, turned): it shows from its first row.
     Connections {
         target: orgarchcontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onUpdateSelectedTreeModel(parentno, parent) {
             var shown = tree.levels.length > 0 ? tree.levels[tree.levels.length - 1].deptno : ""
             if (String(parentno) === shown)

@@ -197,12 +197,14 @@ FramelessWindow {
 
     Connections {
         target: orgcrmrelatedcontroller
+        // unpaired: its customer's labels and shares read again, wherever asked.
         function onRecvOrgCrmUserLabelInfo(variant) {
             if (editor.isNew || editor.editlabel || variant.crmuserid !== editor.userid)
                 return
             editor.labelnolist = variant.labelnolist || []
             labelField.text = variant.labelnamelist || ""
         }
+        // unpaired: its customer's labels and shares read again, wherever asked.
         function onRecvOrgCrmShareUserInfo(variant) {
             if (editor.isNew || editor.editshareuser || variant.crmuserid !== editor.userid)
                 return

@@ -29,6 +29,7 @@ FramelessWindow {
     function askNearby(distance) {
         nearby.entries = []
         nearby.waiting = true
+        asked.ask(2)
         orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(2, { "distance": distance })
     }
 
@@ -47,7 +48,9 @@ FramelessWindow {
         searching = true
         results.entries = []
         results.waiting = true
-        orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(text.length > 0 && region.length > 0 ? 1 : 0, parameters)
+        var type = text.length > 0 && region.length > 0 ? 1 : 0
+        asked.ask(type)
+        orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(type, parameters)
     }
 
     function openCard(person) {
@@ -59,12 +62,17 @@ FramelessWindow {
 
     Component.onCompleted: {
         askNearby(1000)
+        asked.ask(3)
         orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(3)
     }
 
+    PendingAnswers { id: asked }
     Connections {
         target: orgcrmrelatedcontroller
+        // Each answer names the kind of search it answers.
         function onRecvOrgCrmSearchUserInfo(type, list) {
+            if (asked.take(type) === undefined)
+                return
             if ((type === 0 || type === 1) && search.searching) {
                 results.entries = orgcrmrelatedcontroller.getOrgCrmSearchUserListByType(type)
                 results.waiting = false

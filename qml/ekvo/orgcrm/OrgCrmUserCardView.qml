@@ -56,9 +56,13 @@ FramelessWindow {
 
     Connections {
         target: orgcrmrelatedcontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRecvEditOrgCrmUserResult() { card.reload() }
+        // unpaired: a list refresh: the view reads its models again.
         function onRecvOrgCrmUserLabelInfo(variant) { card.reload() }
+        // unpaired: a list refresh: the view reads its models again.
         function onEditOrgCrmUserRefused(crmuserid, text) { card.reload() }
+        // unpaired: a list refresh: the view reads its models again.
         function onCustomersChanged() { card.reload() }
     }
 

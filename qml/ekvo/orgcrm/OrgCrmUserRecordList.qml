@@ -50,7 +50,9 @@ Column {
 
     Connections {
         target: orgcrmrelatedcontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRecvOrgCrmMsgInfo() { list.reload() }
+        // unpaired: a list refresh: the view reads its models again.
         function onRecvOrgCrmMsgResult(packId) { list.reload() }
     }
 

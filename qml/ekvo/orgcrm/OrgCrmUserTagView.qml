@@ -51,7 +51,7 @@ FramelessWindow {
                 return
             }
         }
-        orgcrmrelatedcontroller.editOrgCrmLabelInfo({ "lableno": "", "lablename": trimmed, "ordered": 0,
+        picker.editLabel({ "lableno": "", "lablename": trimmed, "ordered": 0,
                                                       "iedittype": 0 })
         newName.text = ""
         adding = false
@@ -67,11 +67,19 @@ FramelessWindow {
         orgcrmrelatedcontroller.getOrgCrmLabelInfo()
     }
 
+    // Label changes answer in the order sent, naming none.
+    property int labelEdits: 0
+    function editLabel(edit) {
+        asked.ask(++labelEdits)
+        orgcrmrelatedcontroller.editOrgCrmLabelInfo(edit)
+    }
+
+    PendingAnswers { id: asked }
     Connections {
         target: orgcrmrelatedcontroller
         function onRecvOrgCrmLabelResult(variant) {
             var texts = { 0: "新建成功", 1: "修改成功", 2: "删除成功", 3: "操作失败" }
-            if (variant.result !== undefined && texts[variant.result] !== undefined)
+            if (asked.takeFirst() !== undefined && variant.result !== undefined && texts[variant.result] !== undefined)
                 alert.show(texts[variant.result])
             picker.reload()
         }
@@ -103,7 +111,7 @@ FramelessWindow {
                 width: 56
                 text: "删除"
                 flat: true
-                onClicked: orgcrmrelatedcontroller.editOrgCrmLabelInfo({ "lableno": modelData.labelno, "iedittype": 2 })
+                onClicked: picker.editLabel({ "lableno": modelData.labelno, "iedittype": 2 })
             }
         }
     }

@@ -29,7 +29,9 @@ Window {
 
     Connections {
         target: orgcrmrelatedcontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRecvOrgCrmMsgInfo() { content.reload() }
+        // unpaired: a change of the record shown, whoever made it: the window closes.
         function onRecvOrgCrmMsgResult(packId) { if (packId === view.packid) view.close() }
     }
     Connections {

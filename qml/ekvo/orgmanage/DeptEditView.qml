@@ -16,7 +16,7 @@ FramelessWindow {
     property string deptname: ""
     property string order: ""
     property string parentno: ""
-    property bool waiting: false
+    readonly property bool waiting: asked.waiting
     readonly property bool adding: deptno === ""
     readonly property var departments: [ { "deptno": "", "name": "（无上级部门）" } ].concat(
                                            orgarchcontroller.getAllDeptFromLocal(orgid))
@@ -64,7 +64,7 @@ FramelessWindow {
             notice.show("上级部门不能是它自己")
             return
         }
-        waiting = true
+        asked.ask("")
         timeout.restart()
         orgarchcontroller.editDept({ "orgid": orgid, "edittype": adding ? 0 : 1, "parentno": parent,
                                      "deptno": number, "name": name, "extra": orderField.text.trim() })
@@ -143,16 +143,18 @@ FramelessWindow {
         id: timeout
         interval: 15000
         onTriggered: {
-            form.waiting = false
+            asked.forget("")
             notice.show("操作超时!")
         }
     }
 
+    PendingAnswers { id: asked }
     Connections {
         target: orgarchcontroller
         enabled: form.waiting
         function onEditDeptResult(result) {
-            form.waiting = false
+            if (asked.take("") === undefined)
+                return
             timeout.stop()
             if (result.result === 0)
                 form.close()

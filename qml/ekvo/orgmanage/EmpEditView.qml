@@ -15,7 +15,7 @@ FramelessWindow {
     property string deptno: ""
     // Empty for a new member.
     property string userid: ""
-    property bool waiting: false
+    readonly property bool waiting: asked.waiting
     readonly property bool adding: userid === ""
     readonly property var member: adding ? ({}) : orgarchcontroller.getEmpByUserId(orgid, userid)
     readonly property var departments: orgarchcontroller.getAllDeptFromLocal(orgid)
@@ -74,7 +74,7 @@ FramelessWindow {
             notice.show("密码为6~16位")
             return
         }
-        waiting = true
+        asked.ask("")
         timeout.restart()
         if (!adding && values.phone !== text("phone")) {
             orgarchcontroller.editEmp({ "orgid": orgid, "edittype": 2, "userid": userid, "deptno": values.deptno })
@@ -229,16 +229,18 @@ FramelessWindow {
         id: timeout
         interval: 15000
         onTriggered: {
-            form.waiting = false
+            asked.forget("")
             notice.show("操作超时!")
         }
     }
 
+    PendingAnswers { id: asked }
     Connections {
         target: orgarchcontroller
         enabled: form.waiting
         function onEditEmpResult(result) {
-            form.waiting = false
+            if (asked.take("") === undefined)
+                return
             timeout.stop()
             var failures = { 1: form.adding ? "新建失败" : "编辑失败", 2: "该手机号已经存在!", 3: "该员工编号已存在!" }
             if (result.result === 0)

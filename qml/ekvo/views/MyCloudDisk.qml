@@ -889,6 +889,7 @@ FramelessWindow {
 
     Connections {
         target: filesharecontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onReFreshCurrentModel() {
             // The spaces' figures follow the change.
             filesharecontroller.getItemList()
@@ -897,9 +898,11 @@ FramelessWindow {
             else
                 disk.relist()
         }
+        // unpaired: a list refresh: the view reads its models again.
         function onFileShareImageChanged() { disk.rows = filesharecontroller.getCurFileShareCount() }
         // Another space went: the one shown stays where the user is; a gone one falls back to my
         // cloud disk.
+        // unpaired: a list refresh: the view reads its models again.
         function onChangeFileShareType() {
             var shown = disk.spaceRowOf(disk.roomId, disk.shareType)
             if (shown >= 0 && disk.shareType !== 6)
@@ -907,13 +910,16 @@ FramelessWindow {
             else
                 disk.selectSpace(0)
         }
+        // unpaired: a list refresh: the view reads its models again.
         function onFileTransCountChanged(count) { disk.transferCount = count }
         // Every folder made starts the mask's time-out again.
+        // unpaired: progress and refusals of the transfers of the one cloud-disk window.
         function onFolderUploadChanged(folderName, made, total) {
             mask.infotext = qsTr("正在上传文件夹“%1”").arg(folderName)
             mask.ticks = 0
             mask.visible = true
         }
+        // unpaired: progress and refusals of the transfers of the one cloud-disk window.
         function onFolderUploadEnded(folderName, succeeded) {
             if (!succeeded)
                 disk.notify(qsTr("文件夹“%1”上传失败").arg(folderName))
@@ -922,10 +928,13 @@ FramelessWindow {
             if (!filesharecontroller.folderUploadRunning())
                 mask.visible = false
         }
+        // unpaired: progress and refusals of the transfers of the one cloud-disk window.
         function onUnUploadFileInfo(upfilename, existfilename) {
             disk.notify(qsTr("文件   %1   和文件    %2   相同，重复上传文件").arg(upfilename).arg(existfilename))
         }
+        // unpaired: progress and refusals of the transfers of the one cloud-disk window.
         function onFileChangeRefused(text) { disk.notify(text) }
+        // unpaired: the one cloud-disk window makes, renames and deletes folders, one at a time under its mask; a folder upload's answers are its own.
         function onRecvUploadOrgFolderInfoResult(args) {
             // A folder upload's answers are its own.
             if (filesharecontroller.folderUploadRunning())
@@ -941,16 +950,23 @@ FramelessWindow {
     // The entries of the program's cloud-disk menus.
     Connections {
         target: core
+        // unpaired: a menu choice of the one cloud-disk window, naming its row.
         function onUploadFileClicked() { disk.askUpload(false) }
+        // unpaired: a menu choice of the one cloud-disk window, naming its row.
         function onCreateDirClicked() { disk.newFolder() }
+        // unpaired: a menu choice of the one cloud-disk window, naming its row.
         function onRenameFileClicked(fileID) { disk.askRename("file", fileID) }
+        // unpaired: a menu choice of the one cloud-disk window, naming its row.
         function onDelFileClicked(fileID) { disk.deleteFile(fileID) }
+        // unpaired: a menu choice of the one cloud-disk window, naming its row.
         function onOpenDirClicked(dirID) {
             var row = disk.rowOfId("folder", dirID)
             if (row >= 0)
                 disk.openRow(row)
         }
+        // unpaired: a menu choice of the one cloud-disk window, naming its row.
         function onRenameDirClicked(dirID) { disk.askRename("folder", dirID) }
+        // unpaired: a menu choice of the one cloud-disk window, naming its row.
         function onDelDirClicked(dirID) { disk.deleteFolder(dirID) }
     }
 }

@@ -53,6 +53,7 @@ AlertView {
 
     Component.onCompleted: {
         windowcontroller.setOrgCrmAlertWindow(view)
+        // unpaired: an order to clear every alert, wherever it was given.
         core.clearOrgCrmAlertMsg.connect(view.clearAll)
     }
     Component.onDestruction: {

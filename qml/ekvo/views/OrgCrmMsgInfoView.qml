@@ -76,8 +76,11 @@ Item {
 
     Connections {
         target: orgcrmrelatedcontroller
+        // unpaired: a change of the record shown, wherever it was made: the view reads it again.
         function onRecvOrgCrmMsgResult(packId) { if (!view.inWindow && packId === view.packid) view.reload() }
+        // unpaired: a change of the record shown, wherever it was made: the view reads it again.
         function onRecvOrgCrmMsgReViewResult(packId) { if (packId === view.packid) view.reloadComments() }
+        // unpaired: a change of the record shown, wherever it was made: the view reads it again.
         function onRefreshOrgCrmVisitingRecord(packId) { if (packId === view.packid) view.reloadAttachments() }
     }
 

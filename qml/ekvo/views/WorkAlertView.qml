@@ -51,6 +51,7 @@ AlertView {
         plancontroller.refershModel()
         schedulecontroller.refershModel()
         calendarcontroller.refershModel()
+        // unpaired: an order to clear every alert, wherever it was given.
         core.clearWorkAlertMsg.connect(view.clearAll)
     }
     Component.onDestruction: {

@@ -122,6 +122,7 @@ Item {
     // "删除" of Core's menu on a row.
     Connections {
         target: core
+        // unpaired: a menu choice of the one work board, naming its item.
         function onDelWorkItemClicked(type, msgid) {
             for (var i = 0; i < board.items.length; ++i) {
                 if (board.items[i].type === type && String(board.items[i].msgid) === msgid) {
@@ -134,28 +135,36 @@ Item {
 
     Connections {
         target: orgcrmrelatedcontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRecvOrgCrmMsgInfo() { board.reload() }
+        // unpaired: a list refresh: the view reads its models again.
         function onRecvOrgCrmMsgResult(packId) { board.reload() }
+        // unpaired: a list refresh: the view reads its models again.
         function onRecvEditOrgCrmUserResult() { board.reload() }
     }
     Connections {
         target: plancontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshOwnPlans() { board.reload() }
     }
     Connections {
         target: schedulecontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshOwnSches() { board.reload() }
     }
     Connections {
         target: calendarcontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshOwnCals() { board.reload() }
     }
     Connections {
         target: notecontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshNotes() { board.reload() }
     }
     Connections {
         target: diarycontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onRefreshOwnDiaries() { board.reload() }
     }
 

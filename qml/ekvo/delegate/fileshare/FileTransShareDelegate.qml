@@ -17,6 +17,7 @@ Item {
 
     Connections {
         target: filesharecontroller
+        // unpaired: a list refresh: the view reads its models again.
         function onFileTransImageChanged(filetransmodel) {
             if (filetransmodel !== view.mode)
                 return

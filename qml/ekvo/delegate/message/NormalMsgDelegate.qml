@@ -14,7 +14,9 @@ MessageRow {
 
     Connections {
         target: typeof onlinestatcontroller !== "undefined" ? onlinestatcontroller : null
+        // unpaired: presence pushed by the service.
         function onUserOnlineStatusChange(strEkid, state) { normal.presenceReports++ }
+        // unpaired: presence pushed by the service.
         function onOnlinestatchange() { normal.presenceReports++ }
     }
 }
