@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "components"
 
 // The QML log-in form: remembered accounts, the account and password fields, the two choices,
 // and the organisation log-in through orgarchcontroller.loginOrg. The checks of the fields live
@@ -13,8 +14,7 @@ Item {
     property bool logining: false
     property var accountList: []
     property var enterpriseList: []
-    // The account whose remembered password is being read, and whether to log in once it is there.
-    property int passwordOf: -1
+    // Whether to log in once the remembered password being read is there.
     property bool loginWhenRead: false
     // The remembered account whose password the form holds or reads; empty when it holds none
     // (a password typed by hand belongs to what is typed).
@@ -31,11 +31,13 @@ Item {
         rememberBox.checked = entry.remembered === true
         // Without a remembered password there is nothing to log in with by itself.
         autoLoginBox.checked = !!entry.autologin && rememberBox.checked
-        passwordOf = entry.remembered === true ? entry.id : -1
+        passwords.clear()
         filledFor = entry.remembered === true ? entry.userid : ""
-        loginWhenRead = passwordOf >= 0 && logInThen === true
-        if (passwordOf >= 0)
+        loginWhenRead = entry.remembered === true && logInThen === true
+        if (entry.remembered === true) {
+            passwords.ask(entry.id)
             loginController.readPassword(entry.id)
+        }
     }
 
     // A row of the drop-down picked. Emptying the lists takes the row away, so the row's own
@@ -60,7 +62,7 @@ Item {
     // No remembered password in the form, nor one on its way. The boxes stay as the user sees
     // them: what they choose goes with the password typed next.
     function dropRememberedPassword() {
-        passwordOf = -1
+        passwords.clear()
         loginWhenRead = false
         filledFor = ""
         passwordField.text = ""
@@ -158,12 +160,16 @@ Item {
         }
     }
 
+    // The account whose remembered password is being read.
+    PendingAnswers { id: passwords }
+    // The look-ups of the account box, answered in the order asked.
+    PendingAnswers { id: lookUps }
+    property int lookUpsAsked: 0
     Connections {
         target: loginController
         function onPasswordRead(accountId, password) {
-            if (accountId !== view.passwordOf)
+            if (passwords.take(accountId) === undefined)
                 return
-            view.passwordOf = -1
             passwordField.text = password
             if (view.loginWhenRead && password !== "")
                 view.login()
@@ -174,8 +180,9 @@ Item {
     Connections {
         target: orgarchcontroller
         function onRecvEnList(orgs) {
+            // The list is built for what the box asks now; an answer lost leaves one more asked.
             var lookUp = orgarchcontroller.phoneLookUpText(accountField.text)
-            if (lookUp === "")
+            if (lookUps.takeFirst() === undefined || lookUp === "")
                 return
             var listed = function(userid) {
                 return view.accountList.some(function(account) { return account.userid === userid })
@@ -215,8 +222,10 @@ Item {
                 if (view.filledFor !== "" && text !== view.filledFor)
                     view.dropRememberedPassword()
                 var lookUp = orgarchcontroller.phoneLookUpText(text)
-                if (lookUp !== "")
+                if (lookUp !== "") {
+                    lookUps.ask(++view.lookUpsAsked)
                     orgarchcontroller.getEnterprise({ "content": lookUp })
+                }
                 if (text.indexOf("@") < 0 && text.length >= 1 && text.length <= 12) {
                     view.accountList = loginController.getAccountByInputContent(text)
                     for (var i = 0; i < view.accountList.length; ++i) {

@@ -70,6 +70,9 @@ FramelessWindow {
 
     function save() {
         token = drawToken()
+        // Only the last save counts.
+        saves.clear()
+        saves.ask(token)
         if (cropped)
             userpiccontroller.saveUserPic(ekid, token)
         else if (builtIn > 0)
@@ -77,7 +80,7 @@ FramelessWindow {
     }
 
     function answered(args) {
-        if (Number(args.packid) !== token) {
+        if (saves.take(Number(args.packid)) === undefined) {
             notice.show("不是本次操作,保存失败")
         } else if (Number(args.result) === 0) {
             view.close()
@@ -263,6 +266,7 @@ FramelessWindow {
         objectName: "userPicNotice"
     }
 
+    PendingAnswers { id: saves }
     Connections {
         target: userpiccontroller
         function onEditUserPicResult(args) {

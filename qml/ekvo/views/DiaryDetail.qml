@@ -22,7 +22,6 @@ Rectangle {
     property int commentCount: 0
     property var alert: null
     // dailylogid -> edit type of each own change whose answer is told here.
-    property var awaiting: ({})
     // The editor opened here last, and the diary it changes.
     property var editor: null
     property string editorFor: ""
@@ -70,24 +69,15 @@ Rectangle {
     }
 
     function expectAnswer(id, edittype) {
-        var next = {}
-        for (var key in awaiting)
-            next[key] = awaiting[key]
-        next[id] = edittype
-        awaiting = next
+        asked.ask(id, edittype)
     }
 
     // An answer to a change started here, told once; a change sent again is answered again.
     function tell(answer) {
         var id = DiaryAnswers.dailylogidOf(answer)
-        if (awaiting[id] === undefined || !DiaryAnswers.answers(answer, id, awaiting[id]))
+        var asks = function(edittype, key) { return key === id && DiaryAnswers.answers(answer, id, edittype) }
+        if (asked.takeWhere(asks) === undefined)
             return
-        var next = {}
-        for (var key in awaiting) {
-            if (key !== id)
-                next[key] = awaiting[key]
-        }
-        awaiting = next
         var text = DiaryAnswers.text(Number(answer.edittype), Number(answer.result))
         if (text !== "")
             say(text)
@@ -159,22 +149,27 @@ Rectangle {
             say("评论内容不能为空")
             return
         }
+        asked.ask("refer/" + diaryid)
         diarycontroller.referDiary({ "orgid": orgid, "diaryid": diaryid, "phone": String(diary.phone || ""),
                                      "refer": text, "extra": "" })
         commentInput.text = ""
         reload()
     }
 
+    // The changes started here (by dailylogid, keeping the kind of change) and the comments sent.
+    PendingAnswers { id: asked }
     Connections {
         target: diarycontroller
         function onManageResult(answer) { pane.tell(answer) }
+        // unpaired: a list refresh: the own diary shown follows what is stored.
         function onRefreshOwnDiaries() { pane.follow() }
+        // unpaired: details name their diary; the pane reads again those of the one shown.
         function onRecvDetails(answer) {
             if (Number(answer.diaryid) === pane.diaryid)
                 pane.reload()
         }
         function onReferResult(answer) {
-            if (Number(answer.diaryid) === pane.diaryid && Number(answer.result) !== 0)
+            if (asked.take("refer/" + Number(answer.diaryid)) !== undefined && Number(answer.result) !== 0)
                 pane.say("评论失败")
         }
     }
