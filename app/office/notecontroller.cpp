@@ -60,9 +60,7 @@ int NoteController::manageNotes(QVariant variant)
 
 int NoteController::send(const QVariantMap &change, bool fromCycle)
 {
-    const int request = m_pending.ask(PendingAnswers::changeIdentity(change.value(text("edittype")).toInt(),
-                                          QString::number(change.value(text("msgid")).toInt())),
-        fromCycle);
+    const int request = m_pending.askEdit(change, text("msgid"), fromCycle);
     if (fromCycle) {
         ++m_cycleSends;
         m_answerTimer->start();
@@ -150,12 +148,8 @@ void NoteController::slot_onManageResult(QVariant variant)
 {
     QVariantMap answer = variant.toMap();
     const bool succeeded = answer.value(text("result")).toInt() == 0;
-    const PendingAnswers::Asked asked
-        = m_pending.take(PendingAnswers::changeIdentity(answer.value(text("edittype")).toInt(),
-            QString::number(answer.value(text("msgid")).toInt())));
+    const PendingAnswers::Asked asked = m_pending.takeEdit(answer, text("msgid"));
     const bool cycleAnswer = asked && asked.kept.toBool();
-    if (asked)
-        answer.insert(text("requestid"), asked.number);
     emit manageResult(answer);
     if (succeeded && cycleAnswer && !m_waiting.isEmpty())
         settle(m_waiting.first().toMap(), answer);

@@ -60,8 +60,7 @@ int PlanController::managePlans(QVariant variant)
 {
     // The service decides who may change or delete a plan; its answer comes as manageResult.
     const QVariantMap edit = variant.toMap();
-    const int request = m_edits.ask(PendingAnswers::changeIdentity(edit.value(key("edittype")).toInt(), 
-        QString::number(edit.value(key("planid")).toLongLong())));
+    const int request = m_edits.askEdit(edit, key("planid"));
     m_plans->managePlans(OfficeDetails::withDayNumbers(edit));
     return request;
 }
@@ -151,9 +150,7 @@ void PlanController::slot_onRecvOtherPlansFinished()
 void PlanController::slot_onManageResult(QVariant variant)
 {
     QVariantMap answer = variant.toMap();
-    if (const PendingAnswers::Asked asked = m_edits.take(PendingAnswers::changeIdentity(
-            answer.value(key("edittype")).toInt(), QString::number(answer.value(key("planid")).toLongLong()))))
-        answer.insert(key("requestid"), asked.number);
+    m_edits.takeEdit(answer, key("planid"));
     emit manageResult(answer);
     if (answer.value(key("result")).toInt() == 0)
         getPlans(answer.value(key("orgid")).toString());

@@ -57,8 +57,7 @@ int ScheduleController::manageSchedules(QVariant variant)
 {
     // The service decides who may change or delete a schedule; its answer comes as manageResult.
     const QVariantMap edit = variant.toMap();
-    const int request = m_edits.ask(PendingAnswers::changeIdentity(edit.value(key("edittype")).toInt(), 
-        QString::number(edit.value(key("msgid")).toLongLong())));
+    const int request = m_edits.askEdit(edit, key("msgid"));
     m_schedules->manageSchedules(OfficeDetails::withDayNumbers(edit));
     return request;
 }
@@ -110,9 +109,7 @@ void ScheduleController::slot_onRecvSchedulesFinished()
 void ScheduleController::slot_onManageResult(QVariant variant)
 {
     QVariantMap answer = variant.toMap();
-    if (const PendingAnswers::Asked asked = m_edits.take(PendingAnswers::changeIdentity(
-            answer.value(key("edittype")).toInt(), QString::number(answer.value(key("msgid")).toLongLong()))))
-        answer.insert(key("requestid"), asked.number);
+    m_edits.takeEdit(answer, key("msgid"));
     emit manageResult(answer);
     if (answer.value(key("result")).toInt() == 0)
         getSchedules(answer.value(key("orgid")).toString());

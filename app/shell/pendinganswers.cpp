@@ -19,6 +19,22 @@ int PendingAnswers::ask(const QString &identity, const QVariant &kept)
     return m_lastNumber;
 }
 
+QString PendingAnswers::editIdentity(const QVariantMap &edit, const QString &idKey)
+{
+    const int editType = edit.value(QStringLiteral("edittype")).toInt();
+    if (editType == 0)
+        return QStringLiteral("0");
+    return QStringLiteral("%1/%2").arg(editType).arg(edit.value(idKey).toLongLong());
+}
+
+PendingAnswers::Asked PendingAnswers::takeEdit(QVariantMap &answer, const QString &idKey)
+{
+    const Asked asked = take(editIdentity(answer, idKey));
+    if (asked)
+        answer.insert(QStringLiteral("requestid"), asked.number);
+    return asked;
+}
+
 PendingAnswers::Asked PendingAnswers::take(const QString &identity)
 {
     for (int i = 0; i < m_asked.size(); ++i) {

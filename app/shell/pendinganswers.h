@@ -5,6 +5,7 @@
 #include <climits>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 // Requests asked and not yet answered, each numbered, under the identity its answer carries back
 // (a packid, a circle id, a record id; a kind of change where the service gives the record's id
@@ -21,12 +22,16 @@ public:
         explicit operator bool() const { return number != 0; }
     };
 
-    // The identity an edit answer carries: a new record's kind alone (the service gives its id only
-    // with the answer), else the kind of change and the record.
-    static QString changeIdentity(int editType, const QString &id)
+    // What an edit and its answer both name: a new record's kind alone (the service gives its id
+    // only with the answer), else the kind of change ("edittype") and the record (under idKey).
+    static QString editIdentity(const QVariantMap &edit, const QString &idKey);
+    // An edit sent, asked under editIdentity; its number.
+    int askEdit(const QVariantMap &edit, const QString &idKey, const QVariant &kept = true)
     {
-        return editType == 0 ? QStringLiteral("0") : QStringLiteral("%1/%2").arg(editType).arg(id);
+        return ask(editIdentity(edit, idKey), kept);
     }
+    // The edit an answer answers, taken; the answer then carries its number as "requestid".
+    Asked takeEdit(QVariantMap &answer, const QString &idKey);
 
     // Remembers a request and what the asker keeps for its answer; the request's number.
     int ask(const QString &identity, const QVariant &kept = true);

@@ -1,0 +1,132 @@
+#include "ektestgui.h"
+#include "pendinganswers.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QScopedPointer>
+
+// The one rule that pairs an answer with its request, in both forms: the class the widget panes
+// and the controllers use, and PendingAnswers.qml of the QML views.
+class TestPendingAnswers : public QObject
+{
+    Q_OBJECT
+
+private:
+    QQmlEngine m_engine;
+
+    QObject *makeQml()
+    {
+        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qml/ekvo/components/PendingAnswers.qml")));
+        QObject *made = component.create();
+        if (!made)
+            qWarning("%s", qPrintable(component.errorString()));
+        return made;
+    }
+
+    static QVariant call(QObject *pending, const char *method, const QVariant &argument = QVariant(),
+        const QVariant &kept = QVariant())
+    {
+        QVariant result;
+        if (kept.isValid())
+            QMetaObject::invokeMethod(pending, method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, argument),
+                Q_ARG(QVariant, kept));
+        else if (argument.isValid())
+            QMetaObject::invokeMethod(pending, method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, argument));
+        else
+            QMetaObject::invokeMethod(pending, method, Q_RETURN_ARG(QVariant, result));
+        return result;
+    }
+
+private slots:
+    // Requests of one identity are answered in the order asked, each once; another identity's
+    // answer takes nothing; numbers are never 0.
+    void classTakesTheOldestOfItsIdentity()
+    {
+        PendingAnswers pending;
+        const int first = pending.ask(QStringLiteral("0"), QStringLiteral("first tab"));
+        const int other = pending.ask(QStringLiteral("1/7"));
+        const int second = pending.ask(QStringLiteral("0"), QStringLiteral("second tab"));
+        QVERIFY(first > 0 && other != first && second != first);
+        QVERIFY(!pending.take(QStringLiteral("1/8")));
+        PendingAnswers::Asked asked = pending.take(QStringLiteral("0"));
+        QCOMPARE(asked.number, first);
+        QCOMPARE(asked.kept.toString(), QStringLiteral("first tab"));
+        QCOMPARE(pending.take(QStringLiteral("0")).number, second);
+        QVERIFY(!pending.take(QStringLiteral("0")));
+        QCOMPARE(pending.count(), 1);
+        pending.clear();
+        QVERIFY(pending.isEmpty());
+    }
+
+    // What an edit and its answer name: a new record by its kind alone, others by kind and record,
+    // the id compared as a number; the answer taken carries the number.
+    void editsPairOnKindAndRecord_data()
+    {
+        QTest::addColumn<QVariantMap>("edit");
+        QTest::addColumn<QVariantMap>("answer");
+        QTest::addColumn<bool>("paired");
+        QTest::newRow("new, answered with its new id") << QVariantMap { { "edittype", 0 }, { "planid", 0 } }
+                                                       << QVariantMap { { "edittype", 0 }, { "planid", 41 } } << true;
+        QTest::newRow("edit of the same plan, id as text") << QVariantMap { { "edittype", 1 }, { "planid", "41" } }
+                                                           << QVariantMap { { "edittype", 1 }, { "planid", 41 } } << true;
+        QTest::newRow("edit of another plan") << QVariantMap { { "edittype", 1 }, { "planid", 41 } }
+                                              << QVariantMap { { "edittype", 1 }, { "planid", 42 } } << false;
+        QTest::newRow("deletion answered as an edit") << QVariantMap { { "edittype", 2 }, { "planid", 41 } }
+                                                      << QVariantMap { { "edittype", 1 }, { "planid", 41 } } << false;
+    }
+
+    void editsPairOnKindAndRecord()
+    {
+        QFETCH(QVariantMap, edit);
+        QFETCH(QVariantMap, answer);
+        QFETCH(bool, paired);
+        PendingAnswers pending;
+        const int number = pending.askEdit(edit, QStringLiteral("planid"));
+        QCOMPARE(bool(pending.takeEdit(answer, QStringLiteral("planid"))), paired);
+        QCOMPARE(answer.value(QStringLiteral("requestid")), paired ? QVariant(number) : QVariant());
+    }
+
+    // The requests of one origin (the note upload cycle's) are counted and forgotten alone.
+    void keptValuesMarkAnOrigin()
+    {
+        PendingAnswers pending;
+        pending.ask(QStringLiteral("0"), true);
+        pending.ask(QStringLiteral("0"), false);
+        pending.ask(QStringLiteral("1/3"), true);
+        QCOMPARE(pending.countKept(true), 2);
+        pending.forgetKept(true);
+        QCOMPARE(pending.count(), 1);
+        QCOMPARE(pending.take(QStringLiteral("0")).kept, QVariant(false));
+    }
+
+    // The QML type: a number and its text are one key; one answer per request, oldest first;
+    // takeFirst by the numbers asked under (the counters of answers that name none); waiting follows.
+    void qmlTypeTakesItsOwn()
+    {
+        QScopedPointer<QObject> pending(makeQml());
+        QVERIFY(pending);
+        QCOMPARE(pending->property("waiting").toBool(), false);
+        call(pending.data(), "ask", 7, QStringLiteral("row 3"));
+        call(pending.data(), "ask", QStringLiteral("7"), QStringLiteral("row 5"));
+        call(pending.data(), "ask", QStringLiteral("refer/2"), true);
+        QCOMPARE(pending->property("count").toInt(), 3);
+        QVERIFY(pending->property("waiting").toBool());
+        QVERIFY(!call(pending.data(), "take", 8).isValid());
+        QCOMPARE(call(pending.data(), "take", QStringLiteral("7")).toString(), QStringLiteral("row 3"));
+        QCOMPARE(call(pending.data(), "take", 7.0).toString(), QStringLiteral("row 5"));
+        QVERIFY(!call(pending.data(), "take", 7).isValid());
+        QCOMPARE(call(pending.data(), "takeFirst").toBool(), true);
+        QCOMPARE(pending->property("waiting").toBool(), false);
+
+        call(pending.data(), "ask", 2, QStringLiteral("second"));
+        call(pending.data(), "ask", 1, QStringLiteral("first"));
+        call(pending.data(), "ask", 3, QStringLiteral("third"));
+        QCOMPARE(call(pending.data(), "takeFirst").toString(), QStringLiteral("first"));
+        call(pending.data(), "forget", 2);
+        QCOMPARE(call(pending.data(), "takeFirst").toString(), QStringLiteral("third"));
+        QVERIFY(!call(pending.data(), "takeFirst").isValid());
+    }
+};
+
+EK_TEST_MAIN(TestPendingAnswers)
+#include "tst_pendinganswers.moc"
