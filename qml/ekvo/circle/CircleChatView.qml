@@ -1249,21 +1249,24 @@ Window {
             if (id === view.circleid)
                 view.showNotice(text)
         }
-        // Answers name their circle; this window takes those to what it asked.
+        // Answers name their circle: the window goes once its circle is left, wherever that was
+        // asked, and tells a refusal only of what it asked itself.
         function onQuitResult(answer) {
-            if (String(answer.circleid) !== view.circleid || asked.take("quit") === undefined)
+            if (String(answer.circleid) !== view.circleid)
                 return
+            var mine = asked.take("quit") !== undefined
             if (answer.result === 0)
                 view.agreeToClose()
-            else
+            else if (mine)
                 view.showNotice("退出失败")
         }
         function onCancelResult(answer) {
-            if (String(answer.circleid) !== view.circleid || asked.take("cancel") === undefined)
+            if (String(answer.circleid) !== view.circleid)
                 return
+            var mine = asked.take("cancel") !== undefined
             if (answer.result === 0)
                 view.agreeToClose()
-            else
+            else if (mine)
                 view.showNotice("解散失败")
         }
         // unpaired: a push of the service, shown where it belongs.

@@ -48,9 +48,8 @@ FramelessWindow {
         searching = true
         results.entries = []
         results.waiting = true
-        var type = text.length > 0 && region.length > 0 ? 1 : 0
-        asked.ask(type)
-        orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(type, parameters)
+        asked.ask("search")
+        orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(text.length > 0 && region.length > 0 ? 1 : 0, parameters)
     }
 
     function openCard(person) {
@@ -69,9 +68,9 @@ FramelessWindow {
     PendingAnswers { id: asked }
     Connections {
         target: orgcrmrelatedcontroller
-        // Each answer names the kind of search it answers.
+        // Each answer names the kind of list it answers: a search (0 or 1), nearby (2) or recommended (3).
         function onRecvOrgCrmSearchUserInfo(type, list) {
-            if (asked.take(type) === undefined)
+            if (asked.take(type === 0 || type === 1 ? "search" : type) === undefined)
                 return
             if ((type === 0 || type === 1) && search.searching) {
                 results.entries = orgcrmrelatedcontroller.getOrgCrmSearchUserListByType(type)
