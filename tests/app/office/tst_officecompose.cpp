@@ -307,10 +307,11 @@ private slots:
         QVERIFY(m_harness.server().waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=3")));
         // The refusal is told in the second frame (its message fades, its text stays).
         QTRY_VERIFY_WITH_TIMEOUT(!second || itemText(second, "createNoteAlert") == QString("已存在同名便签"), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!first, kWaitMs);
         QVERIFY2(second, "the refused note's frame closed as if it were saved");
-        QCOMPARE(itemText(second, "noteContentBoxArea"), QStringLiteral("第2个窗口写的"));
         screenshot(second, "officecompose-two-notes-refused.png");
+        QTRY_VERIFY_WITH_TIMEOUT(!first, kWaitMs);
+        QVERIFY(second);
+        QCOMPARE(itemText(second, "noteContentBoxArea"), QStringLiteral("第2个窗口写的"));
         QTRY_COMPARE_WITH_TIMEOUT(
             ProgramSteps::count("select count(*) from note where caption = ?", { caption }), 1, kWaitMs);
     }
