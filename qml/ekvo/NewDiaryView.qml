@@ -30,11 +30,9 @@ FramelessWindow {
     readonly property int mostAttachments: 5
     // Takes over the answer to the save: expectAnswer(dailylogid, edittype); null once it is gone.
     property QtObject teller: null
-    // The change saved here, stored on this computer; its answer is awaited here while awaitedId
-    // is not empty.
+    // The change saved here, stored on this computer; its answer is awaited here (`asked`, by
+    // dailylogid, keeping the kind of change) unless the teller took it over.
     property bool stored: false
-    property string awaitedId: ""
-    property int awaitedType: -1
 
     signal saved(string dailylogid, int edittype)
 
@@ -249,20 +247,20 @@ FramelessWindow {
             composer.destroy()
             return
         }
-        awaitedId = dailylogid
-        awaitedType = edittype
+        asked.ask(dailylogid, edittype)
         mask.infotext = "正在保存"
         mask.visible = true
     }
 
     // The answer to the change saved here, told once.
     function tell(answer) {
-        if (awaitedId === "" || !DiaryAnswers.answers(answer, awaitedId, awaitedType))
+        var result = Number(answer.result)
+        var kind = asked.takeWhere(function(edittype, dailylogid) {
+            return DiaryAnswers.answers(answer, dailylogid, edittype) && DiaryAnswers.text(edittype, result) !== ""
+        })
+        if (kind === undefined)
             return
-        var text = DiaryAnswers.text(awaitedType, Number(answer.result))
-        if (text === "")
-            return
-        awaitedId = ""
+        var text = DiaryAnswers.text(kind, result)
         mask.visible = false
         alert.show(text)
         if (Number(answer.result) === 0)
@@ -459,6 +457,7 @@ FramelessWindow {
         objectName: "diaryCircleFarm"
         onFinished: composer.circles = circleFarm.chosen()
     }
+    PendingAnswers { id: asked }
     Connections {
         target: diarycontroller
         // unpaired: a picked file refused, told by the composer shown.
