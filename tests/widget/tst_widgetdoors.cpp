@@ -4,6 +4,8 @@
 #include "testscene.h"
 #include "cardwidget.h"
 #include "chatcontrollerwidget.h"
+#include "ekmessagestatusargs.h"
+#include "msgbaselistmodel.h"
 #include "chattoolbar.h"
 #include "chatwarnwidget.h"
 #include "chatwidget.h"
@@ -1526,6 +1528,35 @@ private slots:
 
     // 消息记录 open beside the chat follows what arrives, as the pane does: 王芳's text and picture
     // in the one-to-one history, her text and the file 张伟 takes in the circle's, and his own line.
+    // 消息记录 open beside the chat shows a sent line's delivery as the chat does: the report
+    // changes the chat's row in place, and the page reads its rows again.
+    void openHistoryFollowsADelivery()
+    {
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        const QUuid uuid = QUuid::createUuid();
+        QVERIFY(ChatControllerWidget::getInstance()->addSendMsgRecord("记录页里的回执", kWangFang, uuid, 0, 0, true, 0) > 0);
+        MsgRecordWidget *history = openHistoryAnew(pane);
+        QVERIFY(history);
+        const auto stateShown = [history, &uuid] {
+            const int row = rowOfHistory(history->list(), uuid.toString());
+            for (int i = 0; row >= 0 && i < history->model()->rowCount(); ++i) {
+                const QModelIndex index = history->model()->index(i, 0);
+                if (index.data(MsgBaseListModel::MsgIdRole).toString() == uuid.toString())
+                    return index.data(MsgBaseListModel::MsgStateRole).toInt();
+            }
+            return -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(stateShown(), 0, kWaitMs);
+        // 王芳 read it: a report that leaves its time as it is.
+        EKSDK_NAMESPACE::EkMessageStatusArgs report;
+        report.status = 10;
+        report.contact = EKSDK_NAMESPACE::EkContact(kWangFang.toUInt());
+        report.uuid = uuid;
+        ChatControllerWidget::getInstance()->slot_onGetMessageStatus(report);
+        QTRY_COMPARE_WITH_TIMEOUT(stateShown(), 1, kWaitMs);
+    }
+
     void openHistoryFollowsWhatArrives()
     {
         EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("记录页开着"), {}) });

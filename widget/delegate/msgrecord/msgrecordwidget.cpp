@@ -107,8 +107,11 @@ void MsgRecordWidget::followChat()
     connect(chat, SIGNAL(sigAddItemToList(QString, int)), this, SLOT(followSoon()));
     connect(chat, SIGNAL(sigUpdateItem(QString)), this, SLOT(followSoon()));
     connect(chat, SIGNAL(sigUpdateList()), this, SLOT(followSoon()));
-    if (qobject_cast<MsgBaseListModel *>(chat))
-        connect(chat, SIGNAL(sigAddItemsToList(QStringList)), this, SLOT(followSoon()));
+    if (auto *records = qobject_cast<MsgBaseListModel *>(chat)) {
+        connect(records, &MsgBaseListModel::sigAddItemsToList, this, &MsgRecordWidget::followSoon);
+        // A delivery report changes the chat's row in place.
+        connect(records, &QAbstractItemModel::dataChanged, this, &MsgRecordWidget::followSoon);
+    }
 }
 
 void MsgRecordWidget::followSoon()
