@@ -83,6 +83,7 @@ void EKFileTransferManagerPrivate::_initFileThreads()
 {
     for (int i = 0; i < kWorkerCount; ++i) {
         auto *thread = new QThread;
+        thread->setObjectName(QString::fromLatin1(kWorkerThreadName));
         auto *worker = new FileTransferThread(quint8(i));
         connect(
             this, &EKFileTransferManagerPrivate::sigRunFileTransfer, worker, &FileTransferThread::onRunFileTransfer);

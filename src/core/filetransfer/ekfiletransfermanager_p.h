@@ -23,6 +23,9 @@ class EKSDK_PRIVATE_EXPORT EKFileTransferManagerPrivate : public QObject
     Q_OBJECT
 public:
     static constexpr int kWorkerCount = 20;
+    // The name each worker thread carries in the system (/proc/<pid>/task/<tid>/comm, top -H, a
+    // debugger): what is the pool's among the threads of a process.
+    static constexpr char kWorkerThreadName[] = "file transfer";
 
     explicit EKFileTransferManagerPrivate(EKFileTransferManager *q);
     ~EKFileTransferManagerPrivate() override;

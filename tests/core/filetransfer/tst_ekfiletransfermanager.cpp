@@ -130,6 +130,7 @@ private slots:
     void resumeTrustsOnlyAMatchingRecordWithItsData();
     void downloadReplacesALongerTargetWhole();
     void quittingWaitsForAStuckWorkerOnlyABoundedTime();
+    void workersEndWithTheApplicationObject_data();
     void workersEndWithTheApplicationObject();
 
 private:
@@ -331,16 +332,29 @@ void TestEKFileTransferManager::quittingWaitsForAStuckWorkerOnlyABoundedTime()
 
 // A worker that reaches its event loop only once the application object is gone takes the
 // process down: the workers end with the application object, not with the singletons after it.
+// The probe counts the pool's own threads by their name: quitting at once, and once all twenty
+// stand (which shows that it sees them).
+void TestEKFileTransferManager::workersEndWithTheApplicationObject_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("quit at once") << QStringList() << QByteArray("0 workers left\n");
+    QTest::newRow("quit once all stand") << QStringList { QStringLiteral("--stood") }
+                                         << QByteArray("20 workers stood, 0 workers left\n");
+}
+
 void TestEKFileTransferManager::workersEndWithTheApplicationObject()
 {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, printed);
     QTemporaryDir home;
     QProcess probe;
     probe.setProcessEnvironment(EkTest::childEnvironment(home.path()));
-    probe.start(QStringLiteral(EKVO_POOLEXITPROBE_PROGRAM), QStringList());
+    probe.start(QStringLiteral(EKVO_POOLEXITPROBE_PROGRAM), arguments);
     QVERIFY(probe.waitForFinished(60000));
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
-    QCOMPARE(probe.readAllStandardOutput(), QByteArray("0 threads left\n"));
+    QCOMPARE(probe.readAllStandardOutput(), printed);
     QCOMPARE(probe.readAllStandardError(), QByteArray());
 }
 
