@@ -1,4 +1,5 @@
 #include "core.h"
+#include "depttablemodel.h"
 #include "devserverprocess.h"
 #include "ekqmlprogrammain.h"
 #include "orgarchcontroller.h"
@@ -99,8 +100,10 @@ private slots:
         unstore.prepare(QStringLiteral("delete from emp where deptno = ?"));
         unstore.addBindValue(project);
         QVERIFY(unstore.exec());
-        const int stored = ProgramSteps::count(countSql, { project });
-        QCOMPARE(stored, 0);
+        QCOMPARE(ProgramSteps::count(countSql, { project }), 0);
+        // As many colleagues as the department's row counts, the whole of its pages.
+        const int whole = OrgArchController::deptModel()->getTotalCount(project).value("usercount").toInt();
+        QVERIFY2(whole > 0, qPrintable(QString::number(whole)));
         QmlDoorSteps::showOrgTop();
         QmlDoorSteps::clickInMainView({ "groupSendButton" });
         QQuickWindow *group = QmlDoorSteps::waitForShownWindow("groupTransView");
@@ -108,8 +111,9 @@ private slots:
         QVERIFY(QmlDoorSteps::showSelectionLevel(group, { kMarket }));
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(group, "selectDeptTick_" + project), kWaitMs);
         click(group, "selectDeptTick_" + project);
-        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::count(countSql, { project }) > stored, kWaitMs);
-        // Every colleague of the department, as stored now, is chosen.
+        // The department's pages all stored, as a person sees it whole; what is stored then stays.
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(countSql, { project }), whole, kWaitMs);
+        // Every colleague of the department is chosen.
         const auto chosenAll = [&] {
             QSet<QString> chosen;
             for (const QVariant &entry : group->property("picked").toList())
