@@ -18,6 +18,10 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+
 EKSDK_BEGIN_NAMESPACE
 
 namespace {
@@ -264,7 +268,12 @@ void CTcpSocket::_createConnections()
     connect(m_sub, &QAbstractSocket::disconnected, this, &CTcpSocket::slot_onDisconnected);
     connect(m_sub, &QAbstractSocket::stateChanged, this, &CTcpSocket::slot_onStateChanged);
     connect(m_sub, &QAbstractSocket::connected, m_sub, [this] { _onSubConnected(); });
-    connect(m_sub, &QAbstractSocket::errorOccurred, m_sub, [this] { _onSubFailed(); });
+    // On this thread, before Qt lets the connection's buffer go (a failed write aborts it).
+    connect(m_sub, &QAbstractSocket::errorOccurred, m_sub, [this] {
+        _handOnWhatTheConnectionBrought();
+        _onSubFailed();
+    });
+    connect(m_sub, &QAbstractSocket::disconnected, m_sub, [this] { _handOnWhatTheConnectionBrought(); });
     connect(this, &CSocket::deleted, m_sub, &TcpSocket::slot_onDeleted);
 }
 
@@ -284,6 +293,7 @@ void CTcpSocket::slot_onSend()
         m_nullLogged = true;
         return;
     }
+    _leaveAConnectionTheFarEndEnded();
     int budget = kTickBytes;
     while (budget > 0 && m_wait == Wait::None && _takeFirst(m_current)) {
         budget -= m_current.packet.size();
@@ -568,7 +578,7 @@ void CTcpSocket::slot_onSubReceive()
 
 void CTcpSocket::_readSub()
 {
-    if (!m_sub)
+    if (!m_sub || !m_sub->isReadable())
         return;
     const EkPacketOrigin::Scope origin(this);
     // Read and handed on a buffer's room at a time: a long answer is not held whole.
@@ -592,6 +602,47 @@ void CTcpSocket::_readSub()
         m_frameTimer->stop();
     else
         _watchFrame(handedOn > 0);
+}
+
+// The service counted what the network acknowledged as taken and sends none of it again: a
+// receipt among it, dropped with the connection, would never reach its message's sender.
+void CTcpSocket::_handOnWhatTheConnectionBrought()
+{
+    if (!m_sub || !m_sub->isReadable())
+        return;
+    const EkPacketOrigin::Scope origin(this);
+    m_packager->appendData(m_sub->readAll());
+    // What the network holds beyond the socket's buffer (it stopped reading once its buffer was
+    // full); the descriptor is gone once Qt has closed the connection.
+    const qintptr descriptor = m_sub->socketDescriptor();
+    if (descriptor >= 0) {
+        char chunk[16384];
+        for (;;) {
+            const ssize_t count = ::recv(int(descriptor), chunk, sizeof chunk, MSG_DONTWAIT);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            m_packager->appendData(QByteArray(chunk, int(count)));
+        }
+    }
+    subPackets += quint64(parseBuffer(m_packager));
+}
+
+// A write on a connection the far end has reset fails, and Qt closes it at once: what the network
+// still held for it goes with it. So before a tick writes, a connection whose far end has ended it
+// (reset or closed, not yet seen because its reading waits for the receiver) is read to its end
+// and left; the tick's requests go on a new one.
+void CTcpSocket::_leaveAConnectionTheFarEndEnded()
+{
+    if (!m_sub || m_sub->state() != QAbstractSocket::ConnectedState)
+        return;
+    pollfd far { int(m_sub->socketDescriptor()), POLLRDHUP, 0 };
+    if (far.fd < 0 || ::poll(&far, 1, 0) <= 0 || !(far.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+        return;
+    EkLog_Warning(kModule, QStringLiteral("subSocket: the far end ended the connection; what it brought is handed on"));
+    _handOnWhatTheConnectionBrought();
+    m_sub->abort();
 }
 
 void CTcpSocket::_onRoundReached()

@@ -109,6 +109,13 @@ private:
     void _onSubFailed();
     // Hands on what the sub connection brought, as far as the receiver's pace lets it.
     void _readSub();
+    // The sub connection ended from the far side or failed: what it brought that was not handed
+    // on yet (held back while the receiver caught up, in the socket's buffer and the network's)
+    // is read and handed on now, all of it, before the connection's bytes go with it.
+    void _handOnWhatTheConnectionBrought();
+    // Before a tick writes: a connected sub connection whose far end has ended it is read to its
+    // end and left.
+    void _leaveAConnectionTheFarEndEnded();
     // This object's thread has reached a round handed on: the rounds after it may follow.
     void _onRoundReached();
     // Watches the frame begun after the last whole one (frameCompleted: a frame was just handed on).

@@ -10,11 +10,18 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTimer>
 
 #include <atomic>
 #include <memory>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 using namespace EKSDK_NAMESPACE;
 
@@ -60,6 +67,12 @@ public:
 class SlowReceiver : public I_Network
 {
 public:
+    // The rounds of hashing each packet costs.
+    explicit SlowReceiver(int cost = 2)
+        : cost(cost)
+    {
+    }
+
     void onReceive(QByteArray packet) override
     {
         const int ahead = ++handed - consumed;
@@ -72,12 +85,13 @@ public:
     void consume(const QByteArray &packet)
     {
         QByteArray work(8192, packet.at(packet.size() - 1));
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < cost; ++i)
             work = QCryptographicHash::hash(work, QCryptographicHash::Sha256).repeated(256);
         order << packet.mid(1).toInt();
         ++consumed;
     }
 
+    const int cost;
     QObject context;
     std::atomic<int> handed { 0 };
     std::atomic<int> consumed { 0 };
@@ -139,6 +153,8 @@ private slots:
     void awaitedRequestLeavesWithoutWaitingForATick_data();
     void awaitedRequestLeavesWithoutWaitingForATick();
     void backlogIsHandedOnAtTheReceiversPace();
+    void whatAnEndedConnectionBroughtIsHandedOnBeforeTheNext_data();
+    void whatAnEndedConnectionBroughtIsHandedOnBeforeTheNext();
 
 private:
     void sendAll(const QList<QByteArray> &packets);
@@ -525,6 +541,91 @@ void TestCTcpSocket::backlogIsHandedOnAtTheReceiversPace()
     const int bound = CTcpSocket::kRoundsAhead * CTcpSocket::kReceiveRound;
     QVERIFY2(receiver.mostAhead <= bound,
         qPrintable(QString("%1 packets ahead of the receiver, at most %2 wanted").arg(receiver.mostAhead).arg(bound)));
+    QList<int> expected;
+    for (int i = 0; i < backlog; ++i)
+        expected << i;
+    QCOMPARE(receiver.order, expected);
+}
+
+void TestCTcpSocket::whatAnEndedConnectionBroughtIsHandedOnBeforeTheNext_data()
+{
+    QTest::addColumn<int>("backlog");
+    QTest::addColumn<bool>("reset");
+    // 1,000 packets of about 120 bytes wait in the socket's buffer; 2,500 fill it, and the rest
+    // waits in the network's, where nothing reads the end of the connection.
+    QTest::newRow("closed") << 1000 << false;
+    QTest::newRow("reset") << 1000 << true;
+    QTest::newRow("reset behind a full buffer") << 2500 << true;
+}
+
+// The service sends a backlog (receipts, say) and ends the connection once the network has
+// acknowledged all of it, while the receiving thread has not handled the first packet: what the
+// connection brought waits read. The next request finds the connection ended: all it brought is
+// handed on, the request goes on a new connection, and the receiver gets every packet once and in
+// order. The service counted them taken, and nobody sends them again: dropped with the old
+// connection (when the socket made the next one, or when a write on a reset one failed), a receipt
+// among them would never reach its message's sender.
+void TestCTcpSocket::whatAnEndedConnectionBroughtIsHandedOnBeforeTheNext()
+{
+    QFETCH(int, backlog);
+    QFETCH(bool, reset);
+    m_socket.reset();
+    // The receiving thread, held until the connection's end is handled: its results and its
+    // rounds wait in its queue.
+    QThread receiving;
+    receiving.start();
+    SlowReceiver receiver;
+    receiver.context.moveToThread(&receiving);
+    CTcpSocket *socket = nullptr;
+    QMetaObject::invokeMethod(&receiver.context, [&] { socket = new CTcpSocket(&receiver); }, Qt::BlockingQueuedConnection);
+    QSemaphore held;
+    QMetaObject::invokeMethod(&receiver.context, [&held] { held.acquire(); }, Qt::QueuedConnection);
+    const auto release = qScopeGuard([&] {
+        held.release();
+        QMetaObject::invokeMethod(&receiver.context, [&] { delete socket; }, Qt::BlockingQueuedConnection);
+        receiving.quit();
+        receiving.wait();
+    });
+
+    data()->subServerHost = QStringLiteral("127.0.0.1");
+    data()->subServerPort = m_sub->port();
+    data()->loginState = 2;
+    QPointer<QTcpSocket> sent;
+    m_sub->setAnswerer([&sent, backlog](LoopbackServer &server, const QByteArray &packet, QTcpSocket *connection) {
+        if (quint8(packet.at(0)) != 14)
+            return;
+        for (int i = 0; i < backlog; ++i)
+            server.writeFrame(connection, request(20, QByteArray(112, ' ') + QByteArray::number(i)));
+        sent = connection;
+    });
+    socket->sendData(request(14), QString(), 0);
+    // All of it acknowledged by the client's network.
+    const auto acknowledged = [&sent] {
+        int unacknowledged = 0;
+        return sent && sent->bytesToWrite() == 0
+            && ::ioctl(int(sent->socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+    };
+    QVERIFY(EkTest::waitUntil(acknowledged, 10000));
+    const int before = receiver.handed;
+    QVERIFY2(before < backlog, qPrintable(QString::number(before)));
+    if (reset) {
+        // An end without a goodbye: the client's next read or write fails.
+        const struct linger abrupt { 1, 0 };
+        QCOMPARE(::setsockopt(int(sent->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt), 0);
+        sent->abort();
+    } else {
+        sent->disconnectFromHost();
+    }
+    // The next request, at once: the tick that sends it finds the connection ended, also where
+    // nothing read on it since (its buffer full), and sends it on a new one.
+    socket->sendData(request(15), QString(), 0);
+    QVERIFY2(EkTest::waitUntil([&] { return receiver.handed >= backlog; }, 10000),
+        qPrintable(QString("%1 of %2 handed on, %3 before the end").arg(receiver.handed).arg(backlog).arg(before)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_sub->tcpCommands(), QList<int>({ 14, 15 }), 10000);
+    QCOMPARE(m_sub->connectionCount, 2);
+    held.release();
+    QVERIFY(EkTest::waitUntil([&] { return receiver.consumed >= backlog; }, 60000));
+    QCOMPARE(receiver.handed.load(), backlog);
     QList<int> expected;
     for (int i = 0; i < backlog; ++i)
         expected << i;
