@@ -88,6 +88,15 @@ MemberHistoryRecordWidget *historyRow(const HistoryRecordsList *list, const QStr
     return nullptr;
 }
 
+// The record's row is on the page as sent: its text without the failed mark and the resend link.
+bool shownSent(const HistoryRecordsList *list, const QString &msgId)
+{
+    const MemberHistoryRecordWidget *row = historyRow(list, msgId);
+    const auto *text = row ? qobject_cast<RecordContentTextHistory *>(row->bubble()) : nullptr;
+    return text && !(text->resendLink() && text->resendLink()->isVisible())
+        && !(text->failedMark() && text->failedMark()->isVisible());
+}
+
 // Opens the bubble's context menu and triggers its entry of that text; false when there is none.
 bool chooseFromMenu(RecordContentBase *bubble, const QString &text)
 {
@@ -400,6 +409,9 @@ private slots:
         auto *failedText = qobject_cast<RecordContentTextHistory *>(failedRow->bubble());
         QVERIFY(failedText && failedText->resendLink() && failedText->resendLink()->isVisible());
         emit failedText->resendLink()->linkActivated("resend");
+        // The row leaves the page at once; the page, following its circle, shows the record again
+        // once it is sent.
+        QVERIFY(!historyRow(page.list(), failedGuid));
         QVERIFY(m_bob->waitForSignal("EkCircle.sigRecvCircleMsg", [](const QJsonArray &args) {
             return args.at(0).toObject().value("msg").toString() == "没发出去的群消息";
         }));
@@ -407,7 +419,7 @@ private slots:
                                                       "not in (0, 3) and coalesce(nodisplay, 0) = 0",
                                       { failedGuid }),
             1, kWaitMs);
-        QVERIFY(!historyRow(page.list(), failedGuid));
+        QTRY_VERIFY_WITH_TIMEOUT(shownSent(page.list(), failedGuid), kWaitMs);
 
         QVERIFY(chooseFromMenu(historyRow(page.list(), fromBob.at(0))->bubble(), "删除"));
         QVERIFY(!historyRow(page.list(), fromBob.at(0)));
