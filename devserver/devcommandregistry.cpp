@@ -44,13 +44,15 @@ bool DevCommandRegistry::dispatch(const DevRequest &request)
     return true;
 }
 
-std::map<DevCommandRegistry::HeldKey, std::vector<DevRequest>>::iterator DevCommandRegistry::heldFor(
+std::map<DevCommandRegistry::HeldKey, std::deque<DevRequest>>::iterator DevCommandRegistry::heldFor(
     const DevRequest &request)
 {
     const auto whole = m_held.find({ request.command(), AllSubCommands });
-    if (whole != m_held.end() || request.payload().size() < 6)
+    const auto command = m_commands.find(request.command());
+    const int at = command == m_commands.end() ? 5 : command->second->subCommandAt();
+    if (whole != m_held.end() || request.payload().size() <= at)
         return whole;
-    return m_held.find({ request.command(), quint8(request.payload().at(5)) });
+    return m_held.find({ request.command(), quint8(request.payload().at(at)) });
 }
 
 int DevCommandRegistry::letGoAll(const QList<DevSession *> &live)
@@ -68,15 +70,37 @@ int DevCommandRegistry::letGo(quint8 command, int subCommand, const QList<DevSes
     const auto held = m_held.find({ command, subCommand });
     if (held == m_held.end())
         return 0;
-    const std::vector<DevRequest> kept = std::move(held->second);
+    const std::deque<DevRequest> kept = std::move(held->second);
     m_held.erase(held);
     int handled = 0;
     for (const DevRequest &request : kept) {
-        // A datagram has no connection to lose; a request whose connection closed meanwhile is dropped.
-        if (request.session() && !live.contains(request.session()))
+        if (!stillAsked(request, live))
             continue;
         m_handlers.at(command)(request);
         ++handled;
     }
     return handled;
+}
+
+int DevCommandRegistry::letGoOldest(quint8 command, int subCommand, const QList<DevSession *> &live)
+{
+    const auto held = m_held.find({ command, subCommand });
+    if (held == m_held.end())
+        return 0;
+    std::deque<DevRequest> &kept = held->second;
+    while (!kept.empty()) {
+        const DevRequest request = kept.front();
+        kept.pop_front();
+        if (stillAsked(request, live)) {
+            m_handlers.at(command)(request);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// A datagram has no connection to lose; a request whose connection closed meanwhile is dropped.
+bool DevCommandRegistry::stillAsked(const DevRequest &request, const QList<DevSession *> &live)
+{
+    return !request.session() || live.contains(request.session());
 }

@@ -290,32 +290,39 @@ QJsonObject DevControl::setCommandSilent(const QString &arguments)
     return { { QStringLiteral("command"), command }, { QStringLiteral("silent"), m_server.state().commandSilent(command) } };
 }
 
-// "<command byte>[/<sub-command byte>] on|off": that command's requests (or those of one of its
-// sub-commands) are kept unanswered, or answered now in order.
+// "<command byte>[/<sub-command byte>] on|off|next": that command's requests (or those of one of
+// its sub-commands) are kept unanswered, answered now in order, or the oldest kept one answered
+// while the others stay kept.
 QJsonObject DevControl::holdCommand(const QString &arguments)
 {
-    const QJsonObject usage { { QStringLiteral("error"), QStringLiteral("usage: hold <command>[/<sub-command>] on|off") } };
-    const QString text = arguments.trimmed();
-    const int blank = text.indexOf(QLatin1Char(' '));
-    const QString which = text.left(blank);
-    const QStringList bytes = which.split(QLatin1Char('/'));
+    const QJsonObject usage {
+        { QStringLiteral("error"), QStringLiteral("usage: hold <command>[/<sub-command>] on|off|next") }
+    };
+    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString mode = words.value(1);
+    const QStringList bytes = words.value(0).split(QLatin1Char('/'));
     quint8 command = 0;
     bool on = false;
-    if (bytes.size() > 2 || !byteSwitch(bytes.first() + text.mid(blank), command, on))
+    if (words.size() != 2 || bytes.size() > 2 || !byteSwitch(bytes.first() + QStringLiteral(" on"), command, on)
+        || (mode != QLatin1String("on") && mode != QLatin1String("off") && mode != QLatin1String("next")))
         return usage;
     int subCommand = DevCommandRegistry::AllSubCommands;
     if (bytes.size() == 2) {
         quint8 sub = 0;
-        bool ignored = false;
-        if (!byteSwitch(bytes.at(1) + text.mid(blank), sub, ignored))
+        if (!byteSwitch(bytes.at(1) + QStringLiteral(" on"), sub, on))
             return usage;
         subCommand = sub;
     }
     DevCommandRegistry &commands = m_server.commands();
-    QJsonObject answer { { QStringLiteral("command"), command }, { QStringLiteral("held"), on } };
+    QJsonObject answer { { QStringLiteral("command"), command } };
     if (subCommand != DevCommandRegistry::AllSubCommands)
         answer.insert(QStringLiteral("subCommand"), subCommand);
-    if (on)
+    if (mode == QLatin1String("next")) {
+        answer.insert(QStringLiteral("answered"), commands.letGoOldest(command, subCommand, m_server.sessions()));
+        return answer;
+    }
+    answer.insert(QStringLiteral("held"), mode == QLatin1String("on"));
+    if (mode == QLatin1String("on"))
         commands.hold(command, subCommand);
     else
         answer.insert(QStringLiteral("answered"), commands.letGo(command, subCommand, m_server.sessions()));

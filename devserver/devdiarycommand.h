@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devcommand.h"
+#include "devofficewire.h"
 
 // Command 123: the work diaries of the acting account's organisation and their comments. 0
 // creates a diary of the account (a new number) or edits or deletes one of its own (it stays,
@@ -18,5 +19,6 @@ class DevDiaryCommand : public DevCommand
 {
 public:
     quint8 command() const override { return 123; }
+    int subCommandAt() const override { return DevOfficeWire::kSubCommandAt; }
     void handle(const DevRequest &request) override;
 };

@@ -31,6 +31,8 @@ struct DevOfficeHead
 class DevOfficeWire
 {
 public:
+    // Where the sub-command byte of 123 to 125 stands: [command][orgid][account][sub-command].
+    static constexpr int kSubCommandAt = 9;
     static const quint8 kOk = 0;
     static const quint8 kRefused = 1;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devcommand.h"
+#include "devofficewire.h"
 
 // Command 124: the project plans of the acting account's organisation. A plan is the account's
 // own when it created it or its executor list names it (user number, account number or phone);
@@ -16,5 +17,6 @@ class DevPlanCommand : public DevCommand
 {
 public:
     quint8 command() const override { return 124; }
+    int subCommandAt() const override { return DevOfficeWire::kSubCommandAt; }
     void handle(const DevRequest &request) override;
 };

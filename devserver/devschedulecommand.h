@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devcommand.h"
+#include "devofficewire.h"
 
 // Command 125: the schedules of the acting account's organisation. A schedule concerns its
 // creator and the people its user list names (user number, account number or phone). 0 creates
@@ -15,5 +16,6 @@ class DevScheduleCommand : public DevCommand
 {
 public:
     quint8 command() const override { return 125; }
+    int subCommandAt() const override { return DevOfficeWire::kSubCommandAt; }
     void handle(const DevRequest &request) override;
 };

@@ -632,12 +632,31 @@ void TestDevCircles::heldListsAreAnsweredWhenLetGo()
     QCOMPARE(control.execute(QStringLiteral("hold 93/1 off")).value(QStringLiteral("answered")).toInt(), 1);
     QVERIFY(circlesOf(take(*alice, 93)).contains(QStringLiteral("后来的群")));
     QVERIFY(control.execute(QStringLiteral("hold 93/x on")).contains(QStringLiteral("error")));
+    QVERIFY(control.execute(QStringLiteral("hold 93 later")).contains(QStringLiteral("error")));
+
+    // "next" answers the oldest kept request alone: the others stay kept, and so do later ones.
+    control.execute(QStringLiteral("hold 93/1 on"));
+    alice->send(listCircles(1));
+    alice->send(listCircles(1));
+    QTRY_COMPARE(m_log.filter(QStringLiteral("command 93/1 held")).size(), 3);
+    // The first held list, of the sub-command part above, was let go there.
+    const QJsonObject oldest = control.execute(QStringLiteral("hold 93/1 next"));
+    QCOMPARE(oldest.value(QStringLiteral("answered")).toInt(), 1);
+    QVERIFY(circlesOf(take(*alice, 93)).contains(QStringLiteral("后来的群")));
+    alice->send(listCircles(1));
+    QTRY_COMPARE(m_log.filter(QStringLiteral("command 93/1 held")).size(), 4);
+    QCOMPARE(control.execute(QStringLiteral("hold 93/1 next")).value(QStringLiteral("answered")).toInt(), 1);
+    QVERIFY(!take(*alice, 93).isNull());
+    QCOMPARE(control.execute(QStringLiteral("hold 93/1 off")).value(QStringLiteral("answered")).toInt(), 1);
+    QVERIFY(!take(*alice, 93).isNull());
+    QCOMPARE(control.execute(QStringLiteral("hold 93/1 next")).value(QStringLiteral("answered")).toInt(), 0);
 
     // "faults-off", as after a failed test: the held list is answered, a silenced list answers
     // again, and so do the circle lists that were made to fail.
+    const int heldBefore = m_log.filter(QStringLiteral("command 93/1 held")).size();
     control.execute(QStringLiteral("hold 93/1 on"));
     alice->send(listCircles(1));
-    QTRY_COMPARE(m_log.filter(QStringLiteral("command 93/1 held")).size(), 2);
+    QTRY_COMPARE(m_log.filter(QStringLiteral("command 93/1 held")).size(), heldBefore + 1);
     control.execute(QStringLiteral("silence 93 on"));
     control.execute(QStringLiteral("circle-list-fail on"));
     QCOMPARE(control.execute(QStringLiteral("faults-off")).value(QStringLiteral("answered")).toInt(), 1);

@@ -130,6 +130,7 @@ private slots:
     void malformedRequestsAreDropped_data();
     void malformedRequestsAreDropped();
     void controlSendsRawOfficePackets();
+    void oneSubCommandOfAnOfficeCommandIsHeld();
 
 private:
     std::unique_ptr<DevTestClient> loggedIn(quint32 ekid) { return devTestLoggedIn(*m_server, ekid, kPassword); }
@@ -571,6 +572,29 @@ void TestDevOffice::controlSendsRawOfficePackets()
     QCOMPARE(take(*alice, 123).toHex(), QByteArray("7b0000"));
     QVERIFY(control.execute(QStringLiteral("office-send %1 5700").arg(kAlice)).contains(QStringLiteral("error")));
     QCOMPARE(control.execute(QStringLiteral("office-send %1 7c").arg(kBob)).value(QStringLiteral("sent")).toInt(), 0);
+}
+
+// An office command's sub-command follows its organisation and account: holding the plans'
+// changes (124/0) keeps them while their lists answer; "next" answers the oldest change kept.
+void TestDevOffice::oneSubCommandOfAnOfficeCommandIsHeld()
+{
+    auto alice = loggedIn(kAlice);
+    QVERIFY(alice);
+    DevControl control(*m_server);
+    QCOMPARE(control.execute(QStringLiteral("hold 124/0 on")).value(QStringLiteral("held")).toBool(), true);
+    alice->send(managePlan(0, 0, "wangfang", ""));
+    alice->send(managePlan(0, 0, "lina", ""));
+    QTRY_COMPARE(m_log.filter(QStringLiteral("command 124/0 held")).size(), 2);
+    Answer list = answerOf(ask(*alice, listRequest(124, 1)));
+    list.fields.skip(2);
+    QCOMPARE(list.fields.u16(), quint16(0));
+
+    QCOMPARE(control.execute(QStringLiteral("hold 124/0 next")).value(QStringLiteral("answered")).toInt(), 1);
+    QVERIFY(!take(*alice, 124).isNull());
+    QCOMPARE(m_log.filter(QStringLiteral("plan ekid=")).size(), 1);
+    QCOMPARE(control.execute(QStringLiteral("hold 124/0 off")).value(QStringLiteral("answered")).toInt(), 1);
+    QVERIFY(!take(*alice, 124).isNull());
+    QCOMPARE(m_log.filter(QStringLiteral("plan ekid=")).size(), 2);
 }
 
 EK_TEST_GUILESS_MAIN(TestDevOffice)
