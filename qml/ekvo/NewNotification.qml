@@ -11,7 +11,6 @@ FramelessWindow {
 
     readonly property int captionMost: 12
     readonly property int contentMost: 1000
-    // A notification was sent and its answer has not come.
 
     objectName: "newNotification"
     title: "新建通知"

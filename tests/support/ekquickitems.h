@@ -67,6 +67,18 @@ inline QQuickWindow *shownWindow(const QString &name)
     return nullptr;
 }
 
+// A visible top-level window of that name other than those known (the second of two windows of one
+// kind); null when none shows.
+inline QQuickWindow *shownWindowBesides(const QString &name, const QList<QQuickWindow *> &known)
+{
+    for (QWindow *top : QGuiApplication::topLevelWindows()) {
+        auto *window = qobject_cast<QQuickWindow *>(top);
+        if (window && window->objectName() == name && window->isVisible() && !known.contains(window))
+            return window;
+    }
+    return nullptr;
+}
+
 // The object names of the visible top-level windows, sorted (a widget's window: its widget's
 // name and "Window", or its class name, "Class" and "Window").
 inline QStringList shownWindowNames()

@@ -102,6 +102,16 @@ inline QQuickWindow *waitForShownWindow(const QString &name)
         : nullptr;
 }
 
+// Waits for a window of that name other than those known to show; null when none does in time.
+inline QQuickWindow *waitForOtherWindow(const QString &name, const QList<QQuickWindow *> &known)
+{
+    QQuickWindow *found = nullptr;
+    return QTest::qWaitFor(
+               [&] { return (found = EkTest::shownWindowBesides(name, known)) && found->isExposed(); }, kDoorWaitMs)
+        ? found
+        : nullptr;
+}
+
 // A click on the named button of the window (made active first); the window it opens, or null
 // when either does not show.
 inline QQuickWindow *openFrom(QQuickWindow *window, const QString &button, const QString &opened)

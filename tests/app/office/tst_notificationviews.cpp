@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -41,10 +42,12 @@ private:
         return { unread, state.value("blinking").toBool() };
     }
 
-    QQuickWindow *compose(QQuickWindow *view, const QString &caption, const QString &content)
+    // A new notification written in a send window the view opens, besides those known.
+    QQuickWindow *compose(QQuickWindow *view, const QString &caption, const QString &content,
+        const QList<QQuickWindow *> &known = {})
     {
         click(view, shown(view, "defaultPageButton") ? "defaultPageButton" : "newNotificationButton");
-        QQuickWindow *editor = waitForWindow("newNotification");
+        QQuickWindow *editor = QmlDoorSteps::waitForOtherWindow("newNotification", known);
         if (!editor)
             return nullptr;
         EkTest::typeText(editor, "notificationCaptionField", caption);
@@ -67,6 +70,14 @@ private slots:
     void cleanup()
     {
         m_server.control("hold 89 off");
+        m_server.control("hold 89/0 off");
+        m_server.control("notification-refuse off");
+        // A send window left by a failure goes, so that the next opens anew.
+        while (QQuickWindow *editor = window("newNotification")) {
+            const QPointer<QQuickWindow> closing(editor);
+            click(editor, "btnClose");
+            QTRY_VERIFY(!closing);
+        }
         m_server.control("notification-list off");
     }
 
@@ -153,6 +164,88 @@ private slots:
         QVERIFY(m_server.waitForLog(QRegularExpression("notification ekid=10001 number=\\d+ recipients=1 result=0")));
         QTRY_VERIFY_WITH_TIMEOUT(!window("newNotification"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(text(view, "notificationCaption"), QString("被拒"), kWaitMs);
+    }
+
+    // Two send windows, each opened from its own 组织通知 window (the first closed meanwhile, as the
+    // send window lives on its own), send to 王芳 while the service holds the answers; the first
+    // is refused, the second taken. The refusal is told in the first window alone (or, that window
+    // closed, nowhere): the second still waits, and goes once its own answer comes.
+    void twoSendWindowsEachTakeTheirOwnAnswer_data()
+    {
+        QTest::addColumn<bool>("firstClosed");
+        QTest::newRow("both open") << false;
+        QTest::newRow("the first closed meanwhile") << true;
+    }
+
+    void twoSendWindowsEachTakeTheirOwnAnswer()
+    {
+        QFETCH(bool, firstClosed);
+        QSignalSpy answers(NotificationController::getInstance(), &NotificationController::sendMsgResult);
+        QVERIFY(!m_server.control("hold 89/0 on").isEmpty());
+        const QString row = QTest::currentDataTag();
+        QList<QQuickWindow *> editors;
+        for (int i = 0; i < 2; ++i) {
+            if (QQuickWindow *shownView = window("notificationView")) {
+                const QPointer<QQuickWindow> closing(shownView);
+                click(shownView, "btnClose");
+                QTRY_VERIFY(!closing);
+            }
+            QVERIFY(EkTest::activateWindow(QmlDoorSteps::mainView(), kWaitMs));
+            QmlDoorSteps::clickAppTile("组织通知");
+            QQuickWindow *view = waitForWindow("notificationView");
+            QVERIFY(view && EkTest::activateWindow(view, kWaitMs));
+            QTRY_VERIFY_WITH_TIMEOUT(shown(view, "defaultPageButton") || shown(view, "newNotificationButton"), kWaitMs);
+            QQuickWindow *editor = compose(view, QString("第%1窗").arg(i + 1), row + QString("第%1个窗口写的").arg(i + 1), editors);
+            QVERIFY(editor);
+            editors << editor;
+            QQuickWindow *farm = recipientFarm(editor);
+            QVERIFY(farm);
+            pick(farm, { "2", "4" }, "10002");
+            click(farm, "selectFinish");
+            QTRY_VERIFY(shown(editor, "notificationRecipient0"));
+            const int held = m_server.countLogLines(QRegularExpression("command 89/0 held"));
+            click(editor, "notificationSaveButton");
+            QVERIFY(m_server.waitForLog(QRegularExpression("command 89/0 held"), held + 1));
+        }
+        const QPointer<QQuickWindow> first(editors.at(0));
+        const QPointer<QQuickWindow> second(editors.at(1));
+        if (firstClosed) {
+            click(first, "btnClose");
+            QTRY_VERIFY(!first);
+        }
+
+        // The first answer, a refusal.
+        QVERIFY(!m_server.control("notification-refuse on").isEmpty());
+        QCOMPARE(m_server.control("hold 89/0 next").value("answered").toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 1, kWaitMs);
+        QCOMPARE(answers.first().first().toMap().value("result").toInt(), 1);
+        if (!firstClosed) {
+            QTRY_COMPARE(text(first, "alertText"), QString("新建通知失败"));
+            QVERIFY(property(first, "notificationSaveButton", "enabled").toBool());
+            QCOMPARE(text(first, "notificationContentBox"), row + QString("第1个窗口写的"));
+        }
+        QVERIFY2(second, "the second window closed on the first one's answer");
+        QVERIFY2(!property(second, "notificationSaveButton", "enabled").toBool(),
+            "the second window took the first one's answer as its own");
+        QVERIFY(!shown(second, "alertText"));
+        if (!firstClosed)
+            screenshot(first, "notifications-two-windows-refused.png");
+        screenshot(second, QString("notifications-two-windows-waiting-%1.png").arg(firstClosed ? "alone" : "beside"));
+
+        // The second answer, taken: its window goes, and the notifications window shows it sent.
+        QVERIFY(!m_server.control("notification-refuse off").isEmpty());
+        QCOMPARE(m_server.control("hold 89/0 off").value("answered").toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!second, kWaitMs);
+        QCOMPARE(answers.count(), 2);
+        QQuickWindow *view = window("notificationView");
+        QVERIFY(view);
+        QTRY_COMPARE_WITH_TIMEOUT(text(view, "notificationCaption"), QString("第2窗"), kWaitMs);
+        if (!firstClosed) {
+            QVERIFY(first && first->isVisible());
+            QCOMPARE(text(first, "notificationCaptionField"), QString("第1窗"));
+            click(first, "btnClose");
+            QTRY_VERIFY(!first);
+        }
     }
 
     // The recipient picker follows the directory: a department unticked takes off the colleagues
