@@ -55,22 +55,6 @@ private:
         return openFrom(waitForShownWindow(QStringLiteral("workBoardWindow")), "workBoardNew", "workPanelCreateFrame");
     }
 
-    // A shown create frame other than those given.
-    static QQuickWindow *otherCreateFrame(const QList<QQuickWindow *> &known)
-    {
-        QQuickWindow *found = nullptr;
-        QTest::qWaitFor([&] {
-            for (QWindow *top : QGuiApplication::topLevelWindows()) {
-                auto *window = qobject_cast<QQuickWindow *>(top);
-                if (window && window->objectName() == QLatin1String("workPanelCreateFrame") && window->isExposed()
-                    && !known.contains(window))
-                    found = window;
-            }
-            return found != nullptr;
-        }, kWaitMs);
-        return found;
-    }
-
     // The board's item of that kind whose content holds the text, opened in the item window.
     static QQuickWindow *openBoardItem(const QString &kind, const QString &content)
     {
@@ -126,7 +110,8 @@ private slots:
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
         m_harness.server().control("silence 122 off");
-        m_harness.server().control("hold 122 off");
+        for (const char *held : { "122/0", "124/0", "125/0" })
+            m_harness.server().control(QString("hold %1 off").arg(held));
         for (QWindow *top : QGuiApplication::topLevelWindows()) {
             if (top->objectName() == QLatin1String("workPanelCreateFrame") && top->isVisible())
                 top->close();
@@ -271,13 +256,35 @@ private slots:
         screenshot(board, QString("officecompose-board-told-%1.png").arg(tab));
     }
 
-    // Two boards' create frames save a note of one caption while the service holds its answers:
-    // the first is stored and its frame goes; the second is refused, and its frame says so and
-    // keeps what was written, though both waited for an answer to a new note.
-    void twoNewNotesEachTakeTheirOwnAnswer()
+    // Two boards' create frames save a record of one caption while the service holds the answers,
+    // which it then gives one at a time: the first is stored and its frame goes, while the second
+    // frame still waits; the second note is refused (a note of that caption is stored), and its
+    // frame says so and keeps what was written, a second plan or schedule is stored too.
+    void twoNewRecordsEachTakeTheirOwnAnswer_data()
     {
-        const QString caption = QStringLiteral("两窗同名");
-        QVERIFY(!m_harness.server().control("hold 122 on").isEmpty());
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<QString>("alert");
+        QTest::addColumn<QString>("secondTold");
+        QTest::newRow("note") << "note" << 122 << "createNoteSave" << "createNoteAlert" << "已存在同名便签";
+        QTest::newRow("plan") << "plan" << 124 << "createPlanViewSave" << "" << "";
+        QTest::newRow("schedule") << "schedule" << 125 << "createScheduleViewSave" << "" << "";
+    }
+
+    void twoNewRecordsEachTakeTheirOwnAnswer()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, command);
+        QFETCH(QString, save);
+        QFETCH(QString, alert);
+        QFETCH(QString, secondTold);
+        const QString caption = QStringLiteral("两窗同名") + kind;
+        const QString changes = QString("%1/0").arg(command);
+        const QString tab = "create" + kind.left(1).toUpper() + kind.mid(1) + "Tab";
+        const QString content = kind + "ContentBox";
+        QVERIFY(!m_harness.server().control("hold " + changes + " on").isEmpty());
+        const QRegularExpression held("command " + changes + " held");
         QList<QQuickWindow *> frames;
         for (int i = 0; i < 2; ++i) {
             if (QQuickWindow *board = EkTest::shownWindow(QStringLiteral("workBoardWindow"))) {
@@ -290,30 +297,43 @@ private slots:
             QQuickWindow *board = waitForShownWindow(QStringLiteral("workBoardWindow"));
             QVERIFY(board && EkTest::activateWindow(board, kWaitMs));
             click(board, "workBoardNew");
-            QQuickWindow *create = otherCreateFrame(frames);
+            QQuickWindow *create = QmlDoorSteps::waitForOtherWindow(QStringLiteral("workPanelCreateFrame"), frames);
             QVERIFY(create && EkTest::activateWindow(create, kWaitMs));
             frames << create;
-            click(create, "createNoteTab");
-            QTRY_VERIFY(itemShown(create, "noteContentBox"));
-            QVERIFY(EkTest::typeText(create, "noteTitleField", caption, kWaitMs));
-            QVERIFY(EkTest::typeText(create, "noteContentBox", QStringLiteral("第%1个窗口写的").arg(i + 1), kWaitMs));
-            const int held = m_harness.server().countLogLines(QRegularExpression("command 122 held"));
-            click(create, "createNoteSave");
-            QVERIFY(m_harness.server().waitForLog(QRegularExpression("command 122 held"), held + 1));
+            click(create, tab);
+            QTRY_VERIFY(itemShown(create, content));
+            QVERIFY(EkTest::typeText(create, kind + "TitleField", caption, kWaitMs));
+            QVERIFY(EkTest::typeText(create, content, QStringLiteral("第%1个窗口写的").arg(i + 1), kWaitMs));
+            const int before = m_harness.server().countLogLines(held);
+            click(create, save);
+            QVERIFY(m_harness.server().waitForLog(held, before + 1));
         }
         const QPointer<QQuickWindow> first(frames.at(0));
         const QPointer<QQuickWindow> second(frames.at(1));
-        QVERIFY(!m_harness.server().control("hold 122 off").isEmpty());
-        QVERIFY(m_harness.server().waitForLog(QRegularExpression("note ekid=10001 edit=0 msgid=\\d+ result=3")));
-        // The refusal is told in the second frame (its message fades, its text stays).
-        QTRY_VERIFY_WITH_TIMEOUT(!second || itemText(second, "createNoteAlert") == QString("已存在同名便签"), kWaitMs);
-        QVERIFY2(second, "the refused note's frame closed as if it were saved");
-        screenshot(second, "officecompose-two-notes-refused.png");
+        const QRegularExpression stored(kind + " ekid=10001 edit=0 \\w+=\\d+ result=0");
+        const int storedBefore = m_harness.server().countLogLines(stored);
+        QCOMPARE(m_harness.server().control("hold " + changes + " next").value("answered").toInt(), 1);
+        QVERIFY(m_harness.server().waitForLog(stored, storedBefore + 1));
         QTRY_VERIFY_WITH_TIMEOUT(!first, kWaitMs);
-        QVERIFY(second);
-        QCOMPARE(itemText(second, "noteContentBoxArea"), QStringLiteral("第2个窗口写的"));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            ProgramSteps::count("select count(*) from note where caption = ?", { caption }), 1, kWaitMs);
+        QVERIFY2(second, "the second frame closed on the first one's answer");
+        QVERIFY(EkTest::visibleTexts(second, "maskText").contains(QStringLiteral("正在保存")));
+        screenshot(second, QString("officecompose-two-%1s-waiting.png").arg(kind));
+
+        QVERIFY(!m_harness.server().control("hold " + changes + " off").isEmpty());
+        if (secondTold.isEmpty()) {
+            QVERIFY(m_harness.server().waitForLog(stored, storedBefore + 2));
+            QTRY_VERIFY_WITH_TIMEOUT(!second, kWaitMs);
+        } else {
+            QVERIFY(m_harness.server().waitForLog(QRegularExpression(kind + " ekid=10001 edit=0 \\w+=\\d+ result=3")));
+            // The refusal is told in the second frame (its message fades, its text stays).
+            QTRY_VERIFY_WITH_TIMEOUT(!second || itemText(second, alert) == secondTold, kWaitMs);
+            QVERIFY2(second, "the refused record's frame closed as if it were saved");
+            screenshot(second, QString("officecompose-two-%1s-refused.png").arg(kind));
+            QCOMPARE(itemText(second, content + "Area"), QStringLiteral("第2个窗口写的"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(QString("select count(*) from %1 where caption = ?").arg(kind),
+                                      { caption }),
+            secondTold.isEmpty() ? 2 : 1, kWaitMs);
     }
 
     // A plan or schedule drafted in its application's new window stays there while the board's
