@@ -17,7 +17,6 @@ FramelessWindow {
     property string shownType: ""
     property string shownId: ""
     property var calendarEditor: null
-    // The change of the shown calendar entry sent and not answered: "done" or "delete", else "".
 
     objectName: "viewFrame"
     width: 700
@@ -103,15 +102,21 @@ FramelessWindow {
                                                          "msgid": String(body.item.entry.msgid) }), "delete")
         }
     }
-    // The shown plan follows its changes: every reload of the plans shows it again.
+    // The shown plan or schedule follows its changes: every reload of its list shows it again,
+    // unless it is being edited here (its edit stays until saved or cancelled).
+    function showAgain() {
+        if (body.item && !body.item.editing)
+            body.item.showById(Number(frame.shownId))
+    }
     Connections {
         target: shownType === "plan" ? plancontroller : null
         // unpaired: a list refresh: the view reads its models again.
-        function onRefreshOwnPlans() {
-            var plan = plancontroller.getOnePlanById(0, Number(frame.shownId))
-            if (plan.planid !== undefined && body.item)
-                body.item.showPlan(plan, plan.finished)
-        }
+        function onRefreshOwnPlans() { frame.showAgain() }
+    }
+    Connections {
+        target: shownType === "schedule" ? schedulecontroller : null
+        // unpaired: a list refresh: the view reads its models again.
+        function onRefreshOwnSches() { frame.showAgain() }
     }
     Connections {
         target: shownType === "calendar" ? calendarcontroller : null

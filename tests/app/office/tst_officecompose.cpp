@@ -407,6 +407,83 @@ private slots:
         QVERIFY(itemText(app, "alertText") != QStringLiteral("保存成功"));
         screenshot(app, QString("officecompose-%1-edit-kept.png").arg(prefix));
     }
+
+    // One record edited in its application's window and in the board's item window, both saved
+    // while the service holds the answers, which it gives one at a time: each pane takes the
+    // answer to its own edit, the item window still waiting once the application's is saved.
+    void twoPanesOfOneRecordEachTakeTheirOwnAnswer_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("command");
+        QTest::newRow("plan") << "plan" << "项目计划" << "planid" << 124;
+        QTest::newRow("schedule") << "schedule" << "日程任务" << "msgid" << 125;
+    }
+
+    void twoPanesOfOneRecordEachTakeTheirOwnAnswer()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, tile);
+        QFETCH(QString, id);
+        QFETCH(int, command);
+        const QString content = prefix + "ContentBox";
+        const QString saved = QStringLiteral("两处同时改的") + tile;
+        QQuickWindow *create = boardCreateFrame();
+        QVERIFY(create);
+        const QString tab = "create" + prefix.left(1).toUpper() + prefix.mid(1);
+        click(create, tab + "Tab");
+        QTRY_VERIFY(itemShown(create, content));
+        QVERIFY(EkTest::typeText(create, content, saved, kWaitMs));
+        const QPointer<QQuickWindow> frame(create);
+        click(create, tab + "ViewSave");
+        QTRY_VERIFY_WITH_TIMEOUT(!frame, kWaitMs);
+
+        QmlDoorSteps::clickAppTile(tile);
+        QQuickWindow *app = waitForShownWindow(prefix + "View");
+        QVERIFY(app && EkTest::activateWindow(app, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(app, prefix + "ShownContent"), saved, kWaitMs);
+        QQuickWindow *item = openBoardItem(prefix, saved);
+        QVERIFY(item);
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(item, prefix + "ShownContent"), saved, kWaitMs);
+        const QString changes = QString("%1/0").arg(command);
+        QVERIFY(!m_harness.server().control("hold " + changes + " on").isEmpty());
+        const QRegularExpression held("command " + changes + " held");
+        const QRegularExpression edited(prefix + " ekid=10001 edit=1 " + id + "=\\d+ result=0");
+        const int editedBefore = m_harness.server().countLogLines(edited);
+        for (QQuickWindow *pane : { app, item }) {
+            QVERIFY(EkTest::activateWindow(pane, kWaitMs));
+            QTRY_VERIFY_WITH_TIMEOUT(EkTest::windowItem(pane, prefix + "EditButton")->property("enabled").toBool(), kWaitMs);
+            click(pane, prefix + "EditButton");
+            QTRY_VERIFY(itemShown(pane, prefix + "EditSave"));
+            QVERIFY(EkTest::retypeText(pane, content, saved + pane->objectName(), kWaitMs));
+            const int before = m_harness.server().countLogLines(held);
+            click(pane, prefix + "EditSave");
+            QVERIFY(m_harness.server().waitForLog(held, before + 1));
+        }
+
+        QCOMPARE(m_harness.server().control("hold " + changes + " next").value("answered").toInt(), 1);
+        QVERIFY(m_harness.server().waitForLog(edited, editedBefore + 1));
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(app, "alertText"), QString("保存成功"), kWaitMs);
+        QTRY_VERIFY(!itemShown(app, prefix + "EditSave"));
+        QVERIFY2(EkTest::visibleTexts(item, "maskText").contains(QStringLiteral("请稍等")),
+            "the item window took the application window's answer");
+        QVERIFY(itemShown(item, prefix + "EditSave"));
+        QVERIFY(itemText(item, "alertText") != QStringLiteral("保存成功"));
+        screenshot(item, QString("officecompose-%1-pane-waiting.png").arg(prefix));
+
+        QVERIFY(!m_harness.server().control("hold " + changes + " off").isEmpty());
+        QVERIFY(m_harness.server().waitForLog(edited, editedBefore + 2));
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(item, "alertText"), QString("保存成功"), kWaitMs);
+        QVERIFY(EkTest::visibleTexts(item, "maskText").isEmpty());
+        QTRY_VERIFY(!itemShown(item, prefix + "EditSave"));
+        // The edit saved last is stored, and the item window shows it.
+        QTRY_COMPARE_WITH_TIMEOUT(itemText(item, prefix + "ShownContent"), saved + item->objectName(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(QString("select count(*) from %1 where content = ?").arg(prefix),
+                                      { saved + item->objectName() }),
+            1, kWaitMs);
+        screenshot(item, QString("officecompose-%1-pane-saved.png").arg(prefix));
+    }
 };
 
 EK_TEST_QML_PROGRAM_MAIN(TestOfficeCompose)
