@@ -97,6 +97,13 @@ bool shownSent(const HistoryRecordsList *list, const QString &msgId)
         && !(text->failedMark() && text->failedMark()->isVisible());
 }
 
+// The record's row is the last on the page, as sent: where a text sent again joins it.
+bool lastShownSent(const HistoryRecordsList *list, const QString &msgId)
+{
+    const MemberHistoryRecordWidget *row = historyRow(list, msgId);
+    return row && list->itemWidget(list->item(list->count() - 1)) == row && shownSent(list, msgId);
+}
+
 // Opens the bubble's context menu and triggers its entry of that text; false when there is none.
 bool chooseFromMenu(RecordContentBase *bubble, const QString &text)
 {
@@ -332,7 +339,8 @@ private slots:
             QVERIFY(!button->isEnabled());
         screenshot(&page, "history-day");
 
-        // Resending the failed text sends the record anew; it leaves the page and stays in the chat.
+        // Resending the failed text sends the record anew: its failed row leaves the page, and the
+        // record comes back at the end once its report came, as in the chat.
         page.model()->changeDate(QDate());
         QTest::mouseClick(page.lastButton(), Qt::LeftButton);
         page.model()->refresh();
@@ -342,11 +350,13 @@ private slots:
         failedText = qobject_cast<RecordContentTextHistory *>(failedRow->bubble());
         const QString failedGuid = failedRow->msgId();
         emit failedText->resendLink()->linkActivated("resend");
-        QTRY_COMPARE(ProgramSteps::count("select count(*) from msgrecord where content = ? and msgstate != 3",
+        QVERIFY(!historyRow(page.list(), failedGuid));
+        QTRY_COMPARE(ProgramSteps::count("select count(*) from msgrecord where content = ? and msgstate not in (0, 3)",
                          { "没发出去 <b>粗</b>" }),
             1);
         QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where id = ? and coalesce(nodesplay, 0) = 0", { failed }), 1);
-        QVERIFY(!historyRow(page.list(), failedGuid));
+        QTRY_VERIFY_WITH_TIMEOUT(lastShownSent(page.list(), failedGuid), kWaitMs);
+        QCOMPARE(page.counterText(), QString("2/2"));
     }
 
     // A circle's page reads the circle history from the circle tables.
@@ -419,7 +429,7 @@ private slots:
                                                       "not in (0, 3) and coalesce(nodisplay, 0) = 0",
                                       { failedGuid }),
             1, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(shownSent(page.list(), failedGuid), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(lastShownSent(page.list(), failedGuid), kWaitMs);
 
         QVERIFY(chooseFromMenu(historyRow(page.list(), fromBob.at(0))->bubble(), "删除"));
         QVERIFY(!historyRow(page.list(), fromBob.at(0)));
