@@ -8,6 +8,7 @@
 #include "entrypointsteps.h"
 #include "programsteps.h"
 #include "qmldoorsteps.h"
+#include "userpiccontroller.h"
 #include "userpictablemodel.h"
 #include "utils.h"
 #include "windowcontroller.h"
@@ -15,11 +16,13 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -116,8 +119,8 @@ private:
 
     // 王芳's picture in this program's store, as a fetched picture is kept; empty: none. A picture
     // view asks the service again for a stored picture it has no file of (a built-in one), and the
-    // stand-in holds none for her: its answers are held back until the function ends, so that the
-    // windows show what this store holds.
+    // stand-in holds none for her: its answers are held back while the function looks, so that the
+    // windows show what this store holds, and taken in before it ends (takeInHeldPictures).
     void storeWangFangsPicture(const QString &location)
     {
         if (!location.isEmpty())
@@ -129,6 +132,19 @@ private:
             pictures->removeEmpPic(orgid, kWangFang);
         else
             pictures->storePic(orgid, kWangFang, location);
+    }
+
+    // The picture answers held since storeWangFangsPicture, answered now and each taken in by the
+    // program, so that none lands in the store the next function sets: they come in order on the
+    // connection, ahead of any asked for after them.
+    void takeInHeldPictures()
+    {
+        QSignalSpy taken(UserPicController::getInstance(), &UserPicController::updateUserpic);
+        const QJsonObject released = m_server.control("hold 87/23 off");
+        QVERIFY2(released.contains("answered"), QJsonDocument(released).toJson().constData());
+        const int answered = released.value("answered").toInt();
+        QTRY_VERIFY2_WITH_TIMEOUT(taken.count() >= answered,
+            qPrintable(QString("%1 held picture answers let go, %2 taken in").arg(answered).arg(taken.count())), kWaitMs);
     }
 
     static void closeWindow(QQuickWindow *window)
@@ -271,6 +287,7 @@ private slots:
         QCOMPARE(windows()->getChatWindowManager()->get(key), chat);
         EkTest::screenshot(chat, "qmlwindowcontroller-chat-" + QString(QTest::currentDataTag()).replace(' ', '-') + ".png");
         closeWindow(chat);
+        takeInHeldPictures();
     }
 
     // A circle's window carries the circle's picture, the one its header shows.
