@@ -499,9 +499,8 @@ void ChatController::reDownFile(int fileID, int msgID, int msgtype)
     // A row of the record is listed already: it would refuse a second one.
     if (!list || list->findFile(msgID))
         return;
-    m_pFiles->updateOneRow({ { F::FileStateRole, -1 }, { F::ProgressRole, 0 } }, { { F::IdRole, fileID } });
-    m_pRecords->updateOneRow(
-        { { R::DatetimeRole, QDateTime::currentDateTime() }, { R::NoDisplayRole, 0 }, { R::MsgStateRole, -1 } },
+    m_pFiles->updateOneRow(MediaReceiveRule::attachmentReceivedAgain(), { { F::IdRole, fileID } });
+    m_pRecords->updateOneRow(MediaReceiveRule::recordReceivedAgain<R>(info.value(QStringLiteral("send")).toBool()),
         { { R::IdRole, msgID } });
     updateModel(peer, 0);
     QString remote = info.value(QStringLiteral("content")).toString();

@@ -15,6 +15,7 @@
 #include "mediareceiverule.h"
 #include "messagelistcontroller.h"
 #include "messagestore.h"
+#include "msgbaselistmodel.h"
 #include "msgrecordtablemodel.h"
 
 #include <QDateTime>
@@ -325,9 +326,8 @@ void ChatControllerWidget::redownFile(int fileID, int msgID, int msgtype)
     FileListModel *list = fileListModel(peer, msgtype);
     if (!list || (msgtype == ChatMsgType::File && list->findFile(msgID)))
         return;
-    fileMsgTable->updateOneRow({ { F::FileStateRole, -1 }, { F::ProgressRole, 0 } }, { { F::IdRole, fileID } });
-    msgRecordTable->updateOneRow(
-        { { R::DatetimeRole, QDateTime::currentDateTime() }, { R::NoDisplayRole, 0 }, { R::MsgStateRole, -1 } },
+    fileMsgTable->updateOneRow(MediaReceiveRule::attachmentReceivedAgain(), { { F::IdRole, fileID } });
+    msgRecordTable->updateOneRow(MediaReceiveRule::recordReceivedAgain<R>(info.value(QStringLiteral("send")).toBool()),
         { { R::IdRole, msgID } });
     MediaMsgContent content = storedContent(info);
     QString stored = info.value(QStringLiteral("filepath")).toString();
@@ -343,6 +343,7 @@ void ChatControllerWidget::redownFile(int fileID, int msgID, int msgtype)
     const QString path = stored.startsWith(QLatin1String("file:")) ? native(QUrl(stored)) : QString();
     _removeOwnFile(path);
     const QString uuid = info.value(QStringLiteral("msgid")).toUuid().toString();
+    emit getModel(peer, 0)->sigUpdateItem(uuid);
     uint transferId = 0;
     if (msgtype == ChatMsgType::File)
         emit openFileTransView(peer);

@@ -560,14 +560,11 @@ void CircleController::reDownFile(int fileID, int msgID, int msgtype)
     auto *list = static_cast<FileListModel *>(getFileModel(circleid, msgtype));
     if (msgtype == 3 && list->findFile(msgID))
         return;
-    files->updateOneRow({ { F::FileStateRole, NotTransferred }, { F::ProgressRole, 0 } },
+    files->updateOneRow(MediaReceiveRule::attachmentReceivedAgain(),
         { { F::IdRole, fileID }, { F::CategoryRole, CircleCategory },
             { F::LoginEkidRole, DataManager::getInstance()->myselfText() } });
-    // A file offered again keeps its time and its place in the chat.
-    CSqlTableModel::RoleMap record { { R::NoDisplayRole, 0 } };
-    if (msgtype != 3)
-        record.insert(R::DatetimeRole, QDateTime::currentDateTime());
-    table->updateOneRow(record, { { R::IdRole, msgID }, { R::LoginEkidRole, DataManager::getInstance()->myselfText() } });
+    table->updateOneRow(MediaReceiveRule::recordReceivedAgain<R>(info.value(QStringLiteral("send")).toBool()),
+        { { R::IdRole, msgID }, { R::LoginEkidRole, DataManager::getInstance()->myselfText() } });
     QString remote = info.value(QStringLiteral("remotename")).toString();
     QString filepath = info.value(QStringLiteral("filepath")).toString();
     int imagetype = 0;

@@ -276,13 +276,10 @@ void CircleControllerWidget::redownFile(int fileID, int msgID, int msgtype)
     if (!list || (msgtype == FileKind && list->findFile(msgID)))
         return;
     m_pFileMsgTable->updateOneRow(
-        { { F::FileStateRole, NotTransferred }, { F::ProgressRole, 0 } }, { { F::IdRole, fileID }, { F::CategoryRole, CircleCategory } });
-    // A file offered again keeps its time and its place in the chat; a picture fetched again shows
-    // where it comes.
-    QMap<int, QVariant> record { { R::NoDisplayRole, 0 } };
-    if (msgtype != FileKind)
-        record.insert(R::DatetimeRole, QDateTime::currentDateTime());
-    m_pCircleMsgTable->updateOneRow(record, { { R::IdRole, msgID } });
+        MediaReceiveRule::attachmentReceivedAgain(), { { F::IdRole, fileID }, { F::CategoryRole, CircleCategory } });
+    m_pCircleMsgTable->updateOneRow(
+        MediaReceiveRule::recordReceivedAgain<R>(info.value(QStringLiteral("send")).toBool()),
+        { { R::IdRole, msgID } });
     MediaMsgContent content;
     content.remoteName = info.value(QStringLiteral("remotename")).toString();
     content.fileName = info.value(QStringLiteral("localname")).toString();
@@ -306,8 +303,8 @@ void CircleControllerWidget::redownFile(int fileID, int msgID, int msgtype)
         local = MediaMsgContent::cachePath(DataManager::getInstance()->getTempDir(), guid, content.remoteName);
     uint transid = 0;
     QVariantMap extra;
+    emit getMsgModel(circleid, 0)->sigUpdateItem(guid);
     if (msgtype == FileKind) {
-        emit getMsgModel(circleid, 0)->sigUpdateItem(guid);
         emit openFileTransView(circleid);
     } else {
         const bool replace = QFileInfo::exists(local);

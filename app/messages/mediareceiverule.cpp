@@ -2,6 +2,7 @@
 
 #include "core.h"
 #include "datamanager.h"
+#include "filemsgtablemodel.h"
 #include "mediamsgcontent.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
@@ -103,4 +104,9 @@ QUrl MediaReceiveRule::takenTarget(const QUrl &chosen, const QString &listedName
 QUrl MediaReceiveRule::freeUrl(const QUrl &url)
 {
     return DataManager::getInstance()->getDownLoadFileUrl(url);
+}
+
+QMap<int, QVariant> MediaReceiveRule::attachmentReceivedAgain()
+{
+    return { { FileMsgTableModel::FileStateRole, -1 }, { FileMsgTableModel::ProgressRole, 0 } };
 }

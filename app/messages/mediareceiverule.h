@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 class MediaMsgContent;
 class MsgRecordTableModel;
@@ -44,4 +46,23 @@ public:
     static QUrl takenTarget(const QUrl &chosen, const QString &listedName);
     // url, or the first free "(1)", "(2)"... name beside it when a file holds it.
     static QUrl freeUrl(const QUrl &url);
+
+    // A stored file, picture or clip received again (重新接收, a picture's retry, the viewer's full
+    // picture, a thumbnail's fallback), one-to-one (msgrecord) or in a circle (circlemsg): its
+    // attachment row goes back to not transferred; its record shows where it stands, at the time
+    // it has, the time the sender's side shows too. A received record is in the state of one
+    // whose data is on its way, so that its bubble follows the transfer; the user's own keeps its
+    // delivery state.
+    static QMap<int, QVariant> attachmentReceivedAgain();
+    template <typename RecordTable>
+    static QMap<int, QVariant> recordReceivedAgain(bool own)
+    {
+        QMap<int, QVariant> record { { RecordTable::NoDisplayRole, 0 } };
+        if (!own)
+            record.insert(RecordTable::MsgStateRole, ReceivedState);
+        return record;
+    }
+
+private:
+    static const int ReceivedState = 1;
 };

@@ -38,8 +38,8 @@ QVariantMap MsgRecordTableModel::getFileInfoById(int id)
 {
     const QVariantMap row = firstRowByName(
         QStringLiteral("select msgrecord.msgid, msgrecord.ekid, msgrecord.content, msgrecord.msgtype, msgrecord.gtekidlist, "
-                       "msgrecord.sign, filemsg.filepath, filemsg.filetrantype, filemsg.localname, filemsg.createdate, "
-                       "filemsg.suffix, filemsg.totalsize, filemsg.second from msgrecord, filemsg where "
+                       "msgrecord.sign, msgrecord.send, filemsg.filepath, filemsg.filetrantype, filemsg.localname, "
+                       "filemsg.createdate, filemsg.suffix, filemsg.totalsize, filemsg.second from msgrecord, filemsg where "
                        "msgrecord.id = filemsg.msgid and msgrecord.category = filemsg.category and msgrecord.id = ? and "
                        "msgrecord.loginekid = ? and filemsg.loginekid = msgrecord.loginekid order by filemsg.id desc"),
         { id, ownEkid() });
@@ -51,6 +51,7 @@ QVariantMap MsgRecordTableModel::getFileInfoById(int id)
         info.insert(QLatin1String(key), row.value(QLatin1String(key)).toString());
     for (const char *key : { "msgtype", "sign", "filetrantype" })
         info.insert(QLatin1String(key), row.value(QLatin1String(key)).toInt());
+    info.insert(QStringLiteral("send"), row.value(QStringLiteral("send")).toBool());
     return info;
 }
 

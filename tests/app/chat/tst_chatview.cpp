@@ -193,6 +193,15 @@ private:
         return query.exec() && query.next() ? query.value(0).toString() : QString();
     }
 
+    // Whether the chat shows both records, the first before the second (its model lists the newest
+    // first).
+    static bool recordsInOrder(int first, int second)
+    {
+        ChatController *chat = ChatController::getInstance();
+        const int newer = chat->getModelIndexByMsgId(kBobText, 0, recordUuid(second)).row();
+        return newer >= 0 && chat->getModelIndexByMsgId(kBobText, 0, recordUuid(first)).row() > newer;
+    }
+
     // A named item in a record's row, looked up afresh (a reload replaces the rows); null while the
     // row or the item is missing.
     QQuickItem *rowPart(int id, const QString &name)
@@ -1102,10 +1111,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!itemShown(chatWindow(), "warningBar"), kWaitMs);
     }
 
-    // A file taken with "接收" a while after it came keeps the time it was sent at.
+    void acceptedFileKeepsItsSendTime_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("taken later") << "稍后接收.txt" << 3000 << false;
+        QTest::newRow("cut, received again") << "断了再收.txt" << 150000 << true;
+    }
+
+    // A file taken with "接收" a while after it came keeps the time it was sent at. One the file
+    // server cuts part-way offers "重新接收" in its bubble: received again, it keeps that time and
+    // its place above the line B wrote after it, in sight all the while.
     void acceptedFileKeepsItsSendTime()
     {
-        const QJsonObject offer = offerFromBob("稍后接收.txt", 3000);
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        QFETCH(bool, cut);
+        const QJsonObject offer = offerFromBob(name, size);
         QVERIFY(!offer.isEmpty());
         const QString uuid = QUuid(offer.value("uuid").toString()).toString();
         int id = 0;
@@ -1122,12 +1145,42 @@ private slots:
         // The user takes it a few seconds later.
         QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > sent.addSecs(2), kWaitMs);
         QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "receiveLink") && windowItem(chatWindow(), "receiveLink")->isVisible(), kWaitMs);
-        click(chatWindow(), "receiveLink");
+        // "接收" of the offer in the transfer view, once it shows.
+        const auto receive = [this] {
+            const auto link = [this] { return windowItem(chatWindow(), "receiveLink"); };
+            return QTest::qWaitFor([&link] { return link() && link()->isVisible(); }, kWaitMs)
+                && EkTest::clickItem(chatWindow(), link());
+        };
+        int after = 0;
+        // What a failure leaves listed goes with it.
+        const auto dropOffers = qScopeGuard([] { ChatController::getInstance()->cancelFiles(kBobText); });
+        if (cut) {
+            QCOMPARE(
+                m_harness.server().control("file-cut bytes 40000").value("fileCut").toString(), QString("bytes 40000"));
+            const auto restore = qScopeGuard([this] { m_harness.server().control("file-cut off"); });
+            QVERIFY(receive());
+            QTRY_COMPARE_WITH_TIMEOUT(stateOf(id), 3, kWaitMs);
+            QTRY_COMPARE(rowText(id, "fileRetry"), QString("重新接收"));
+            after = fromBob(message(0, QStringLiteral("断了吗"))).value("id").toInt();
+            QVERIFY(after > id);
+            QTRY_VERIFY(recordsInOrder(id, after));
+            screenshot(chatWindow(), "chatview-received-file-cut.png");
+            QVERIFY(
+                QTest::qWaitFor([&] { return EkTest::clickItem(chatWindow(), rowPart(id, "fileRetry")); }, kWaitMs));
+            QTRY_COMPARE_WITH_TIMEOUT(ChatController::getInstance()->fileModel(kBobText, 3)->rowCount(), 1, kWaitMs);
+            QCOMPARE(storedTime(), sentAt);
+            QTRY_VERIFY(rowPartShown(id, "fileName") && !rowPartShown(id, "fileRetry"));
+            QVERIFY(recordsInOrder(id, after));
+            screenshot(chatWindow(), "chatview-received-file-offered-again.png");
+        }
+        QVERIFY(receive());
         QTRY_COMPARE_WITH_TIMEOUT(rowText(id, "fileState"), QString("离线接收文件成功"), kWaitMs);
+        QCOMPARE(QFileInfo(ChatController::getInstance()->recordFilePath(id)).size(), qint64(size));
         QCOMPARE(storedTime(), sentAt);
         QVERIFY2(rowText(id, "recordTime").endsWith(sent.toString("hh:mm:ss")), qPrintable(rowText(id, "recordTime")));
-        screenshot(chatWindow(), "chatview-file-accepted-later.png");
+        if (cut)
+            QVERIFY(recordsInOrder(id, after));
+        screenshot(chatWindow(), cut ? "chatview-file-received-again.png" : "chatview-file-accepted-later.png");
     }
 
     // The menu of a picture that is here offers to open, copy and save it: "打开" shows it in the
@@ -1225,7 +1278,8 @@ private slots:
 
     // A picture clicked in the chat opens on the conversation's pictures: the viewer's arrows step
     // to the one before and back. So does a picture clicked in "消息记录", in that window's own
-    // viewer, which leaves the chat's viewer on its picture.
+    // viewer, which leaves the chat's viewer on its picture. A full picture the viewer fetches
+    // leaves its record at its time and in its place, in the chat and in "消息记录".
     void pictureViewerStepsThroughTheConversation()
     {
         QVERIFY(useTheStandInsFileServer());
@@ -1235,6 +1289,15 @@ private slots:
         const int earlier = fromBob(message(2, dawn, { "晨.png", "1KB", "2026-12-14", "png" })).value("id").toInt();
         const int later = fromBob(message(2, dusk, { "暮.png", "1KB", "2026-12-14", "png" })).value("id").toInt();
         QVERIFY(earlier > 0 && later > earlier);
+        const auto storedTimes = [earlier, later] {
+            QStringList times;
+            for (int id : { earlier, later })
+                times << ProgramSteps::row("select datetime from msgrecord where id = ?", { id })
+                             .value("datetime")
+                             .toString();
+            return times;
+        };
+        const QStringList sentAt = storedTimes();
         QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
         for (int id : { earlier, later })
             QTRY_VERIFY_WITH_TIMEOUT(
@@ -1263,6 +1326,12 @@ private slots:
         click(viewer, "viewerLater");
         QTRY_VERIFY_WITH_TIMEOUT(showsPictureOf(viewer, later), kWaitMs);
         QVERIFY(!itemShown(viewer, "viewerLater"));
+        // Both full pictures fetched: the records kept the times B sent them at, and their order.
+        QCOMPARE(storedTimes(), sentAt);
+        QVERIFY(recordsInOrder(earlier, later));
+        for (int id : { earlier, later })
+            QTRY_VERIFY_WITH_TIMEOUT(rowPartShown(id, "bubblePicture"), kWaitMs);
+        screenshot(chatWindow(), "chatview-viewer-order-kept.png");
 
         QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
         QQuickWindow *history = historyFrom("historyButton");
@@ -1291,6 +1360,12 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT((ofHistory = historyViewer()) && ofHistory->isExposed(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(showsPictureOf(ofHistory, earlier), kWaitMs);
+        {
+            QQuickItem *first = windowItem(history, QStringLiteral("record_%1").arg(earlier));
+            QQuickItem *second = windowItem(history, QStringLiteral("record_%1").arg(later));
+            QVERIFY(first && second);
+            QVERIFY(first->mapToScene({}).y() < second->mapToScene({}).y());
+        }
         QVERIFY(itemShown(ofHistory, "viewerLater"));
         click(ofHistory, "viewerLater");
         QTRY_VERIFY_WITH_TIMEOUT(showsPictureOf(ofHistory, later), kWaitMs);
@@ -1686,7 +1761,8 @@ private slots:
     }
 
     // B's pictures that do not come say why: one naming nothing stored cannot be received; one
-    // the silent file server never gives fails, and its link fetches it once the server answers.
+    // the silent file server never gives fails, and its link fetches it once the server answers,
+    // at the time B sent it and in its place.
     void missingAndFailedPicturesSayWhy()
     {
         const QVariantMap missing = fromBob(message(2, QString(32, 'f'), { "不存在.png", "5KB", "2026-12-14", "png" }));
@@ -1701,14 +1777,25 @@ private slots:
         const auto silence = qScopeGuard([this] { m_harness.server().control("file-silence off"); });
         const int failedId = fromBob(message(2, remote, { "晚霞.png", "5KB", "2026-12-14", "png" })).value("id").toInt();
         QVERIFY(failedId > 0);
+        const auto storedTime = [failedId] {
+            return ProgramSteps::row("select datetime from msgrecord where id = ?", { failedId })
+                .value("datetime")
+                .toString();
+        };
+        const QString sentAt = storedTime();
         QTRY_COMPARE_WITH_TIMEOUT(rowText(failedId, "pictureState"), QString("[图片] 接收失败"), kWaitMs);
         // The full picture, tried once the thumbnail failed, fails too: then the link has its turn.
         QTRY_COMPARE_WITH_TIMEOUT(ChatController::getInstance()->fileModel(kBobText, 2)->rowCount(), 0, kWaitMs);
+        QCOMPARE(storedTime(), sentAt);
+        const int after = fromBob(message(0, QStringLiteral("看到晚霞了吗"))).value("id").toInt();
+        QTRY_VERIFY(recordsInOrder(failedId, after));
         screenshot(chatWindow(), "chatview-pictures-not-come.png");
         m_harness.server().control("file-silence off");
         QVERIFY(EkTest::clickItem(chatWindow(), rowPart(failedId, "pictureReceiveAgain")));
         QTRY_VERIFY_WITH_TIMEOUT(rowPartShown(failedId, "bubblePicture"), kWaitMs);
         QTRY_COMPARE(rowProperty(failedId, "bubblePicture", "status").toInt(), 1);
+        QCOMPARE(storedTime(), sentAt);
+        QVERIFY(recordsInOrder(failedId, after));
         QVERIFY(QUrl(rowProperty(failedId, "bubblePicture", "source").toString()).toLocalFile().contains("_min."));
         screenshot(chatWindow(), "chatview-picture-received-again.png");
     }

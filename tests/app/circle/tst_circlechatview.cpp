@@ -1617,7 +1617,8 @@ private slots:
         screenshot(view, "circle-toolbar-sent.png");
     }
 
-    // B's picture shows as its thumbnail; the viewer fetches and shows the full picture.
+    // B's picture shows as its thumbnail; the viewer fetches and shows the full picture. The
+    // record keeps the time B sent it at and its place before the line B wrote after it.
     void pictureOpensWithItsFullPicture()
     {
         QImage big(800, 600, QImage::Format_RGB32);
@@ -1652,6 +1653,18 @@ private slots:
         // What the bubble shows is the thumbnail, stored; the full picture waits for the viewer.
         QTRY_COMPARE_WITH_TIMEOUT(rows("select filestate from filemsg where imagetype = 1 and msgid = ?", { record }), 1, kWaitMs);
         QCOMPARE(rows("select filestate from filemsg where imagetype = 0 and msgid = ?", { record }), -1);
+        const QString after = QStringLiteral("看到那张图了吗");
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, after) });
+        QTRY_VERIFY_WITH_TIMEOUT(modelRowWith(after) >= 0, kWaitMs);
+        // Which way the model lists them: the picture stays on its side of the line.
+        const bool pictureFirst = modelRowWith("view.png") < modelRowWith(after);
+        const auto storedTime = [record] {
+            return ProgramSteps::row("select datetime from circlemsg where id = ?", { record })
+                .value("datetime")
+                .toString();
+        };
+        const QString sentAt = storedTime();
+        QTRY_VERIFY((thumbnail = shownInRowOf("fileName", "view.png", "bubblePicture")) != nullptr);
         click(chatView(), thumbnail);
         QQuickWindow *viewer = nullptr;
         QTRY_VERIFY((viewer = window("circlePictureViewer")) != nullptr && viewer->isExposed());
@@ -1661,6 +1674,9 @@ private slots:
         QTRY_COMPARE(item(viewer, "viewerPicture")->property("source").toUrl(), QUrl(full.value("filepath").toString()));
         QTRY_COMPARE(item(viewer, "viewerPicture")->property("sourceSize").toSize(), QSize(800, 600));
         screenshot(viewer, "circle-picture-viewer.png");
+        QCOMPARE(storedTime(), sentAt);
+        QTRY_VERIFY(modelRowWith("view.png") >= 0);
+        QCOMPARE(modelRowWith("view.png") < modelRowWith(after), pictureFirst);
         // "复制" puts the picture shown on the clipboard.
         QGuiApplication::clipboard()->clear();
         click(viewer, "viewerCopy");

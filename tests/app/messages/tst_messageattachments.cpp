@@ -88,6 +88,7 @@ private slots:
         const QVariantMap info = records()->getFileInfoById(id);
         QCOMPARE(info.value("localname").toString(), QString("thumb.png"));
         QCOMPARE(info.value("msgtype").toInt(), 2);
+        QCOMPARE(info.value("send").toBool(), false);
         QVERIFY(info.value("msgid").value<QUuid>() != QUuid());
         QVERIFY(records()->getFileInfoById(addRecord(0, true)).isEmpty());
         // A circle attachment with the same number belongs to another record.
