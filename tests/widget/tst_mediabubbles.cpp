@@ -304,7 +304,8 @@ private slots:
         connect(&failed, &RecordContentBase::sigReceiveMsg, this, [&order] { order << "receive"; });
         connect(&failed, &RecordContentBase::sigDelete, this, [&order] { order << "delete"; });
         QTest::mouseClick(failed.link(), Qt::LeftButton);
-        QCOMPARE(order, QStringList({ "receive", "delete" }));
+        // The picture comes again into its record, which stays.
+        QCOMPARE(order, QStringList({ "receive" }));
         // An empty received picture waits at 0.
         RecordContentPicture empty(mediaData(QVariantMap(), false, RCORD_SENT));
         QCOMPARE(empty.percentLabel()->text(), QString("0"));

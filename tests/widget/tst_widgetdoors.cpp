@@ -373,7 +373,7 @@ private:
     // The row of a record on a history page; -1 while it is not shown.
     // 消息记录 of the pane opened anew (closed first when it is open), so that it reads the newest
     // records; null when it did not show.
-    static MsgRecordWidget *openHistoryAnew(ChatWidget *pane)
+    static MsgRecordWidget *openHistoryAnew(QWidget *pane)
     {
         auto *records = pane->findChild<QPushButton *>("msgRecordBtn");
         if (pane->findChild<MsgRecordWidget *>()) {
@@ -395,6 +395,21 @@ private:
                 return row;
         }
         return -1;
+    }
+
+    // Whether a history page shows both records, the first above the second.
+    static bool inOrderOnThePage(MsgRecordWidget *history, const QString &first, const QString &second)
+    {
+        const int above = rowOfHistory(history->list(), first);
+        return above >= 0 && above < rowOfHistory(history->list(), second);
+    }
+
+    // The bubble of a record on a history page; null while it is not shown.
+    template <typename Bubble> static Bubble *historyBubble(const HistoryRecordsList *list, const QString &msgId)
+    {
+        const int row = rowOfHistory(list, msgId);
+        QWidget *widget = row < 0 ? nullptr : list->itemWidget(list->item(row));
+        return widget ? widget->findChild<Bubble *>() : nullptr;
     }
 
     static void closeViewer()
@@ -1146,13 +1161,29 @@ private slots:
     }
 
     // A picture of a conversation opens full size from a double click and from the menu's "打开",
-    // on the chat and on the history page; the viewer fetches the full picture of a thumbnail.
+    // on the chat and on the history page; the viewer fetches the full picture of a thumbnail, and
+    // its arrows step to her earlier picture and back. The pictures keep the times she sent them
+    // at and their order, in the chat and on the history page.
     void pictureViewerOfAConversation()
     {
+        const QString earlierRemote = uploadPicture("晨光.png", QColor(0xe0, 0xa0, 0x30), QSize(600, 400));
+        const QJsonObject earlier = message(2, earlierRemote, attachment("晨光.png", "png"));
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { earlier });
         const QString remote = uploadPicture("海边.png", QColor(0x2a, 0x7a, 0xb8));
         QCOMPARE(remote.size(), 32);
         const QJsonObject sent = message(2, remote, attachment("海边.png", "png"));
         EK_CALL(*m_wang, "EkMessage.sendMessage", { sent });
+        const QStringList guids { earlier.value("uuid").toString(), sent.value("uuid").toString() };
+        const auto storedTimes = [&guids] {
+            QStringList times;
+            for (const QString &guid : guids)
+                times << ProgramSteps::row("select datetime from msgrecord where msgid = ?", { guid })
+                             .value("datetime")
+                             .toString();
+            return times;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!storedTimes().contains(QString()), kWaitMs);
+        const QStringList sentAt = storedTimes();
         ChatWidget *pane = openWangFang();
         QVERIFY(pane);
         // Found afresh each time: the full picture's arrival rebuilds the conversation's rows.
@@ -1166,6 +1197,14 @@ private slots:
         QVERIFY(viewer);
         QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
         screenshot(viewer, "viewer-chat");
+        EkTest::click(viewer, "viewerEarlier");
+        QVERIFY(showsFullPicture(viewer, QSize(600, 400)));
+        EkTest::click(viewer, "viewerLater");
+        QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
+        QCOMPARE(storedTimes(), sentAt);
+        RecordsList *records = pane->recordsList();
+        QVERIFY(records->rowOfMsgId(guids.first()) >= 0
+            && records->rowOfMsgId(guids.first()) < records->rowOfMsgId(guids.last()));
         // "复制" puts the picture on the clipboard, and says so when its file is gone.
         QGuiApplication::clipboard()->clear();
         EkTest::click(viewer, "viewerCopy");
@@ -1209,14 +1248,91 @@ private slots:
         QVERIFY(EkTest::clickWidget(pane->findChild<QPushButton *>("msgRecordBtn")));
         MsgRecordWidget *history = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((history = pane->findChild<MsgRecordWidget *>()) && history->isVisible(), kWaitMs);
+        QVERIFY(inOrderOnThePage(history, guids.first(), guids.last()));
         RecordContentPicture *old = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((old = history->findChild<RecordContentPicture *>()) && old->isVisible()
-                && old->pictureLabel()->isVisible(),
+        QTRY_VERIFY_WITH_TIMEOUT((old = historyBubble<RecordContentPicture>(history->list(), guids.last()))
+                && old->isVisible() && old->pictureLabel()->isVisible(),
             kWaitMs);
         QVERIFY(viewer = doubleClickPicture(old));
         QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
         screenshot(viewer, "viewer-history");
         closeViewer();
+    }
+
+    void failedPictureIsFetchedAgainInItsPlace_data()
+    {
+        QTest::addColumn<bool>("fromHistory");
+        QTest::newRow("in the chat") << false;
+        QTest::newRow("on the history page") << true;
+    }
+
+    // A picture of 王芳's that failed to come shows "重试"; clicked in the chat or on the history
+    // page, it fetches the picture into its record, which keeps its time and its place above the
+    // line she wrote after it: nothing is deleted.
+    void failedPictureIsFetchedAgainInItsPlace()
+    {
+        QFETCH(bool, fromHistory);
+        const QString remote
+            = uploadPicture(QStringLiteral("重试%1.png").arg(fromHistory), QColor(0x50, 0x90, 0x40), QSize(500, 300));
+        QVERIFY(!remote.isEmpty());
+        QVERIFY(!m_harness.server().control("file-end fail download").contains("error"));
+        const auto restore = qScopeGuard([this] { m_harness.server().control("file-end off"); });
+        const QJsonObject picture
+            = message(2, remote, attachment(QStringLiteral("重试%1.png").arg(fromHistory), "png"));
+        const QString guid = picture.value("uuid").toString();
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { picture });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        RecordsList *records = pane->recordsList();
+        const auto retryIn = [](RecordContentPicture *bubble) {
+            return bubble && bubble->link() && bubble->link()->isVisible() ? bubble->link() : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(retryIn(ProgramSteps::bubbleOf<RecordContentPicture>(records, guid)), kWaitMs);
+        const QJsonObject after = message(0, QStringLiteral("图没过来吗"), {});
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { after });
+        const QString afterGuid = after.value("uuid").toString();
+        QTRY_VERIFY_WITH_TIMEOUT(records->rowOfMsgId(afterGuid) > records->rowOfMsgId(guid), kWaitMs);
+        const QString timeOf = QStringLiteral("select datetime from msgrecord where msgid = ?");
+        const QDateTime sentAt = ProgramSteps::row(timeOf, { guid }).value("datetime").toDateTime();
+        const int stored = ProgramSteps::count(
+            "select count(*) from msgrecord where ekid = ? and coalesce(nodesplay, 0) = 0", { kWangFang });
+        MsgRecordWidget *history = openHistoryAnew(pane);
+        QVERIFY(history);
+        QTRY_VERIFY_WITH_TIMEOUT(inOrderOnThePage(history, guid, afterGuid), kWaitMs);
+        QListWidget *list = fromHistory ? static_cast<QListWidget *>(history->list()) : records;
+        list->scrollToItem(list->item(fromHistory ? rowOfHistory(history->list(), guid) : records->rowOfMsgId(guid)));
+        HyperLinkLabel *retry = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (retry = retryIn(fromHistory ? historyBubble<RecordContentPicture>(history->list(), guid)
+                                         : ProgramSteps::bubbleOf<RecordContentPicture>(records, guid)))
+                && list->viewport()->rect().contains(retry->mapTo(list->viewport(), retry->rect().center())),
+            kWaitMs);
+        screenshot(mainWindow(), QStringLiteral("picture-failed-%1").arg(fromHistory ? "history" : "chat"));
+        const int rowBefore = records->rowOfMsgId(guid);
+        QTest::mouseClick(retry, Qt::LeftButton);
+        const auto fetched = [](RecordContentPicture *bubble) {
+            return bubble && !(bubble->link() && bubble->link()->isVisible()) && bubble->pictureLabel()->isVisible()
+                && bubble->pictureLabel()->width() > 0;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::row(
+                "select f.filestate from filemsg f join msgrecord m on m.id = f.msgid where m.msgid = ? and "
+                "f.imagetype = 1",
+                { guid })
+                .value("filestate")
+                .toInt(),
+            1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(fetched(ProgramSteps::bubbleOf<RecordContentPicture>(records, guid)), kWaitMs);
+        QCOMPARE(records->rowOfMsgId(guid), rowBefore);
+        QVERIFY(records->rowOfMsgId(guid) < records->rowOfMsgId(afterGuid));
+        QCOMPARE(ProgramSteps::row(timeOf, { guid }).value("datetime").toDateTime(), sentAt);
+        QCOMPARE(ProgramSteps::count(
+                     "select count(*) from msgrecord where ekid = ? and coalesce(nodesplay, 0) = 0", { kWangFang }),
+            stored);
+        QTRY_VERIFY_WITH_TIMEOUT(inOrderOnThePage(history, guid, afterGuid)
+                && fetched(historyBubble<RecordContentPicture>(history->list(), guid)),
+            kWaitMs);
+        screenshot(mainWindow(), QStringLiteral("picture-fetched-again-%1").arg(fromHistory ? "history" : "chat"));
     }
 
     // 张伟 has read his conversation with 王芳 when she writes again (a text, pictures and texts)
@@ -2182,42 +2298,57 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ChatControllerWidget::getInstance()->isTransferingFile(), kWaitMs);
     }
 
-    // A circle file whose receiving broke off shows "重新接收" and "续传" on its bubble. "续传" goes on
-    // where it stopped; "重新接收" offers the file in the transfer list again. Either ends with the
-    // whole file and a bubble that says so.
-    void brokenCircleFileGoesOnFromItsBubble_data()
+    // A file of a circle or of a colleague whose receiving broke off shows "重新接收" and "续传" on
+    // its bubble. "续传" goes on where it stopped; "重新接收" offers the file in the transfer list
+    // again. Either ends with the whole file and a bubble that says so, at the time the file was
+    // offered and in its place, in the chat and on the open history page.
+    void brokenFileGoesOnFromItsBubble_data()
     {
+        QTest::addColumn<bool>("circle");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("link");
-        QTest::newRow("续传") << "断点.txt" << "continueReceiveLink";
-        QTest::newRow("重新接收") << "重收.txt" << "repeatLink";
+        QTest::newRow("circle, 续传") << true << "断点.txt"
+                                      << "continueReceiveLink";
+        QTest::newRow("circle, 重新接收") << true << "重收.txt"
+                                          << "repeatLink";
+        QTest::newRow("colleague, 续传") << false << "断点续收.txt"
+                                         << "continueReceiveLink";
+        QTest::newRow("colleague, 重新接收") << false << "重新收.txt"
+                                             << "repeatLink";
     }
 
-    void brokenCircleFileGoesOnFromItsBubble()
+    void brokenFileGoesOnFromItsBubble()
     {
+        QFETCH(bool, circle);
         QFETCH(QString, name);
         QFETCH(QString, link);
-        CircleChatWidget *pane = MainWindowSteps::openCirclePane(m_shared, kWaitMs);
-        QVERIFY(pane);
-        RecordsList *records = pane->recordsList();
-        FileListModel *offers = CircleControllerWidget::getInstance()->fileListModel(m_shared, 3);
+        ChatWidgetBase *pane
+            = circle ? static_cast<ChatWidgetBase *>(MainWindowSteps::openCirclePane(m_shared, kWaitMs)) : nullptr;
+        FileListModel *offers = circle ? CircleControllerWidget::getInstance()->fileListModel(m_shared, 3)
+                                       : ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        const QString table = circle ? QStringLiteral("circlemsg") : QStringLiteral("msgrecord");
+        const QString shownColumn = circle ? QStringLiteral("nodisplay") : QStringLiteral("nodesplay");
+        // 王芳's message to the circle or to 张伟; its uuid, empty when the sending failed.
+        const auto send = [&](int type, const QString &text, const QStringList &extra) {
+            const QJsonObject sent = circle ? circleMessage(m_shared, type, text, extra) : message(type, text, extra);
+            const QString method
+                = circle ? QStringLiteral("EkCircle.sendCircleMsg") : QStringLiteral("EkMessage.sendMessage");
+            return OrgSteps::callFails(*m_wang, method, { sent }).isEmpty()
+                ? QUuid(sent.value("uuid").toString()).toString()
+                : QString();
+        };
         const QByteArray bytes = QByteArray(300000, 'b') + name.toUtf8();
         const QString remote = upload(name, bytes);
         QVERIFY(!remote.isEmpty());
-        const QJsonObject sent = circleMessage(m_shared, 3, remote, attachment(name, "txt"));
-        const QString guid = QUuid(sent.value("uuid").toString()).toString();
-        EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { sent });
+        const QString guid = send(3, remote, attachment(name, "txt"));
+        QVERIFY(!guid.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(offers->rowCount(), 1, kWaitMs);
+        if (!circle)
+            pane = openWangFang();
+        QVERIFY(pane);
+        RecordsList *records = pane->recordsList();
         const int rowId = offers->index(0, 0).data(FileListModel::MsgIdRole).toInt();
-        const auto clickOffer = [&] {
-            FileTransWidget *list = transferList(pane);
-            QVERIFY(list);
-            list->viewport()->repaint();
-            auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
-            const QRect at = delegate->buttonRect(rowId, QStringLiteral("接收"));
-            QVERIFY(list->viewport()->rect().contains(at));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
-        };
+        const auto clickOffer = [&] { QVERIFY(clickTransferButton(pane, rowId, QStringLiteral("接收"))); };
         const auto linkOf = [&](const QString &object) -> HyperLinkLabel * {
             RecordContentFile *bubble = ProgramSteps::bubbleOf<RecordContentFile>(records, guid);
             auto *found = bubble ? bubble->findChild<HyperLinkLabel *>(object) : nullptr;
@@ -2225,30 +2356,38 @@ private slots:
         };
         // The file server closes the connection a third of the way through.
         m_harness.server().control("file-cut bytes 100000");
+        QTRY_VERIFY_WITH_TIMEOUT(transferList(pane), kWaitMs);
         clickOffer();
         const QString target = Core::getInstance()->getDefaultDir() + QLatin1Char('/') + name;
         QTRY_VERIFY_WITH_TIMEOUT(linkOf("continueReceiveLink") && linkOf("repeatLink"), kWaitMs);
         QCOMPARE(linkOf("repeatLink")->text(), QStringLiteral("重新接收"));
         QVERIFY(!QFile::exists(target));
         records->scrollToItem(records->item(records->rowOfMsgId(guid)));
-        screenshot(mainWindow(), "circle-file-broken-" + link);
+        screenshot(mainWindow(), QStringLiteral("file-broken-%1-%2").arg(circle ? "circle" : "colleague", link));
 
-        // A line written after the offer: the offer taken again keeps its place above it, and
-        // its time.
-        const QJsonObject after = circleMessage(m_shared, 0, QStringLiteral("收到了吗") + link, {});
-        const QString afterGuid = QUuid(after.value("uuid").toString()).toString();
-        EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { after });
+        // A line written after the offer: the offer taken again keeps its place above it, and its
+        // time, in the chat and on the open history page.
+        const QString afterGuid = send(0, QStringLiteral("收到了吗") + link, {});
+        QVERIFY(!afterGuid.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(records->rowOfMsgId(afterGuid) > records->rowOfMsgId(guid), kWaitMs);
-        const QString timeOf = QStringLiteral("select datetime from circlemsg where msgid = ?");
+        const QString timeOf = QStringLiteral("select datetime from %1 where msgid = ?").arg(table);
         const QDateTime offered = ProgramSteps::row(timeOf, { guid }).value("datetime").toDateTime();
+        MsgRecordWidget *history = openHistoryAnew(pane);
+        QVERIFY(history);
+        QTRY_VERIFY_WITH_TIMEOUT(inOrderOnThePage(history, guid, afterGuid), kWaitMs);
         const int rowBefore = records->rowOfMsgId(guid);
         QTest::mouseClick(linkOf(link), Qt::LeftButton);
         if (link == "repeatLink") {
             QTRY_COMPARE_WITH_TIMEOUT(offers->rowCount(), 1, kWaitMs);
             QCOMPARE(offers->index(0, 0).data(FileListModel::MsgIdRole).toInt(), rowId);
             QCOMPARE(records->rowOfMsgId(guid), rowBefore);
-            screenshot(mainWindow(), "circle-file-offered-again");
+            QTRY_VERIFY(!linkOf("repeatLink"));
+            QCOMPARE(ProgramSteps::row(timeOf, { guid }).value("datetime").toDateTime(), offered);
+            screenshot(mainWindow(), QStringLiteral("file-offered-again-%1").arg(circle ? "circle" : "colleague"));
+            QTRY_VERIFY_WITH_TIMEOUT(transferList(pane), kWaitMs);
             clickOffer();
+        } else {
+            QCOMPARE(records->rowOfMsgId(guid), rowBefore);
         }
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target).size() == bytes.size(), kWaitMs);
         QFile received(target);
@@ -2257,16 +2396,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::bubbleOf<RecordContentFile>(records, guid)
                 && ProgramSteps::bubbleOf<RecordContentFile>(records, guid)->getFileStateDescribe() == "离线接收文件成功",
             kWaitMs);
-        QCOMPARE(ProgramSteps::count("select count(*) from circlemsg where msgid = ? and coalesce(nodisplay, 0) = 0", { guid }), 1);
-        if (link == "repeatLink") {
-            QCOMPARE(ProgramSteps::row(timeOf, { guid }).value("datetime").toDateTime(), offered);
-            QVERIFY(records->rowOfMsgId(guid) < records->rowOfMsgId(afterGuid));
-        }
+        QCOMPARE(ProgramSteps::count(QStringLiteral("select count(*) from %1 where msgid = ? and coalesce(%2, 0) = 0")
+                                         .arg(table, shownColumn),
+                     { guid }),
+            1);
+        QCOMPARE(ProgramSteps::row(timeOf, { guid }).value("datetime").toDateTime(), offered);
+        QVERIFY(records->rowOfMsgId(guid) < records->rowOfMsgId(afterGuid));
+        QTRY_VERIFY_WITH_TIMEOUT(inOrderOnThePage(history, guid, afterGuid), kWaitMs);
         // "续传" asked the file server for the rest only.
         if (link == "continueReceiveLink")
             QCOMPARE(m_harness.server().countLogLines(QRegularExpression("file send name=" + remote + " from=[1-9]")), 1);
         records->scrollToItem(records->item(records->rowOfMsgId(guid)));
-        screenshot(mainWindow(), "circle-file-whole-" + link);
+        screenshot(mainWindow(), QStringLiteral("file-whole-%1-%2").arg(circle ? "circle" : "colleague", link));
     }
 
     // 王芳 offers a file directly and 张伟 takes it from the pane's transfer list; while its data

@@ -230,13 +230,15 @@ void HistoryRecordsList::slot_onResendMsg(QString strMsgId)
         actions.resendMedia(attachmentId, rowId, type);
 }
 
+// A file or picture received again stays where it stands on the page.
 void HistoryRecordsList::slot_onRerecvMsg(QString strMsgId)
 {
     const QModelIndex index = indexOf(strMsgId);
-    if (!index.isValid() || index.data(role(RecordField::MsgType)).toInt() != ChatMsgType::File)
+    const int type = index.data(role(RecordField::MsgType)).toInt();
+    if (!index.isValid() || (type != ChatMsgType::File && type != ChatMsgType::Picture))
         return;
     const int attachmentId = index.data(role(RecordField::Content)).toMap().value(QStringLiteral("id")).toInt();
-    RecordActions(m_kind, m_id).receiveAgain(attachmentId, index.data(role(RecordField::Id)).toInt(), ChatMsgType::File);
+    RecordActions(m_kind, m_id).receiveAgain(attachmentId, index.data(role(RecordField::Id)).toInt(), type);
 }
 
 void HistoryRecordsList::slot_onClearList()

@@ -349,8 +349,8 @@ void RecordContentPicture::slot_onResendMsg()
     emit sigResendMsg();
 }
 
+// The picture is fetched again into this record, which stays.
 void RecordContentPicture::slot_onReceiveMsg()
 {
     emit sigReceiveMsg();
-    emit sigDelete();
 }

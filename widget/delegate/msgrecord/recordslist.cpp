@@ -990,8 +990,7 @@ void RecordsList::_removeRow(int row)
     delete takeItem(row);
 }
 
-// A row's own delete request. The retry of a received picture asks it after its receive-again has
-// taken the row away: that record stays, for the picture on its way again.
+// A row's own delete request; a row already gone asks for nothing.
 void RecordsList::_onDelItem(QString strMsgId)
 {
     auto *asking = qobject_cast<QWidget *>(sender());
@@ -1292,12 +1291,9 @@ void RecordsList::_onRerecvMsg(QString strMsgId)
     const int type = index.data(recordRole(m_type, RecordField::MsgType)).toInt();
     if (type != ChatMsgType::Picture && type != ChatMsgType::File)
         return;
+    // The record is received again where it stands, at its time: its row follows its state.
     RecordActions(m_type, m_id)
         .receiveAgain(_attachmentId(index), index.data(recordRole(m_type, RecordField::Id)).toInt(), type);
-    // A circle's file is offered again where it stands, at its time; the bubble follows its state.
-    if (m_type == WIDGET_CIRCLE && type == ChatMsgType::File)
-        return;
-    _onDelItem(strMsgId, false);
 }
 
 // A circle's file is sent anew in full; a colleague's resumes where it stopped.
@@ -1324,10 +1320,9 @@ void RecordsList::_onContinueReceiveFile(QString strMsgId, QString strPath)
         return;
     if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() != ChatMsgType::File)
         return;
-    RecordActions(m_type, m_id).continueReceive(_attachmentId(index),
-        index.data(recordRole(m_type, RecordField::Id)).toInt(), QUrl(strPath, QUrl::TolerantMode));
-    // The record itself is received again: its row goes, the record stays for the transfer's end.
-    _onDelItem(strMsgId, false);
+    RecordActions(m_type, m_id)
+        .continueReceive(_attachmentId(index), index.data(recordRole(m_type, RecordField::Id)).toInt(),
+            QUrl(strPath, QUrl::TolerantMode));
 }
 
 // Own pictures and received ones at hand open in the picture viewer, with the conversation's
