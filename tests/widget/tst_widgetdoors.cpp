@@ -1985,6 +1985,7 @@ private slots:
         EKSDK_NAMESPACE::CAudioDevices::setOutput(nullptr);
     }
 
+    // The viewer fetches a circle picture's full picture; the record keeps the time it was sent at.
     void pictureViewerOfACircle()
     {
         const QString remote = uploadPicture("合影.png", QColor(0xd0, 0x60, 0x30));
@@ -1997,9 +1998,14 @@ private slots:
             (bubble = ProgramSteps::bubbleOf<RecordContentPicture>(pane->recordsList(), sent.value("uuid").toString()))
                 && bubble->pictureLabel()->isVisible(),
             kWaitMs);
+        const QString timeOf = QStringLiteral("select datetime from circlemsg where msgid = ?");
+        const QString guid = QUuid(sent.value("uuid").toString()).toString();
+        const QString sentAt = ProgramSteps::row(timeOf, { guid }).value("datetime").toString();
+        QVERIFY(!sentAt.isEmpty());
         QQuickWindow *viewer = doubleClickPicture(bubble);
         QVERIFY(viewer);
         QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
+        QCOMPARE(ProgramSteps::row(timeOf, { guid }).value("datetime").toString(), sentAt);
         screenshot(viewer, "viewer-circle");
         closeViewer();
         // The bubble now shows the full picture, larger than the thumbnail: its row grew with it.
