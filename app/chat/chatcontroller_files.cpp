@@ -324,8 +324,8 @@ void ChatController::offlineDownloadFile(bool resumable, QString peerEkid, int i
         return;
     const QString path = localPath(fileUrl);
     const QString name = QFileInfo(path).fileName();
-    const int id = m_pFileTrans->downloadFile(
-        resumable, row.data(L::RemoteNameRole).toString(), path, uuidOf(row), ServerTransfer);
+    const int id = m_pFileTrans->downloadFile(resumable, row.data(L::RemoteNameRole).toString(), path, uuidOf(row),
+        ServerTransfer, row.data(L::TotalSizeRole).toString());
     if (id < 0) {
         _refused(list, row, true);
         if (id == -3) {

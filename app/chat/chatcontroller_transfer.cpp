@@ -39,6 +39,13 @@ QString localPath(const QVariant &url)
     return QDir::toNativeSeparators(QUrl(url.toString()).toLocalFile());
 }
 
+// The size a received file's offer named; a picture's row names the whole picture's, not the
+// thumbnail's that may come first.
+QString offeredSizeOf(const FileListModel *list, const QModelIndex &index)
+{
+    return list->kind() == ChatMsgType::File ? index.data(L::TotalSizeRole).toString() : QString();
+}
+
 QString uuidOf(const QModelIndex &index)
 {
     return index.data(L::ExtraRole).toMap().value(QStringLiteral("msgid")).toUuid().toString();
@@ -80,6 +87,9 @@ FailedState failedState(int result, bool download)
         break;
     case 25:
         state.filestate = download ? 3 : 2;
+        break;
+    case 31: // not the file offered: told, never fetched again
+        state.filestate = result;
         break;
     default:
         state.filestate = download ? 6 : 5;
@@ -180,7 +190,7 @@ void ChatController::_startWaiting(bool online, FileListModel *list, int recordI
     const QString remote = index.data(L::RemoteNameRole).toString();
     const int id = index.data(L::SendRole).toBool()
         ? m_pFileTrans->uploadFile(path, remote, uuidOf(index), ServerTransfer)
-        : m_pFileTrans->downloadFile(true, remote, path, uuidOf(index), ServerTransfer);
+        : m_pFileTrans->downloadFile(true, remote, path, uuidOf(index), ServerTransfer, offeredSizeOf(list, index));
     if (id < 0) {
         _refused(list, index, true);
         return;

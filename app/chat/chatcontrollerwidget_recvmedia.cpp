@@ -261,8 +261,8 @@ void ChatControllerWidget::downloadFile(QString strEkid, int nRow, QUrl fileUrl)
     const QString name = QFileInfo(path).fileName();
     const QString uuid = index.data(L::UuidRole).toString();
     if (index.data(L::FileTranTypeRole).toInt() == ServerTransfer) {
-        const uint id = _transferManager()->downloadFile(
-            path, uuid, true, index.data(L::RemoteNameRole).toString(), ServerTransfer);
+        const uint id = _transferManager()->downloadFile(path, uuid, true, index.data(L::RemoteNameRole).toString(),
+            ServerTransfer, index.data(L::TotalSizeRole).toString());
         if (id == 0) {
             emit sigWarning(BusyText);
             return;

@@ -46,11 +46,12 @@ enum FileState {
     DownloadFailed = 6,
     NotOnServer = 9,
     Broken = 27,
+    SizeRefused = 31, // the file on the server was not of the size the offer named
 };
 
 // transfer statuses and results of the stack
 enum { Started = 1, Connected = 2, Moving = 3, Finished = 4, Cancelled = 5, Failed = 6, Preparing = 7 };
-enum { ResultTimeOut = 4, ResultNotOnServer = 9, ResultRemoved = 20, ResultCancelled = 25 };
+enum { ResultTimeOut = 4, ResultNotOnServer = 9, ResultRemoved = 20, ResultCancelled = 25, ResultSizeMismatch = 31 };
 
 
 
@@ -207,7 +208,8 @@ bool CircleController::_startListed(FileListModel *list, int row, int trantype, 
     const QString guid = roleOf(list, row, L::ExtraRole).toMap().value(QStringLiteral("guid")).toUuid().toString();
     const bool upload = roleOf(list, row, L::SendRole).toBool();
     const int transid = upload ? m_pFileTrans->uploadFile(path, remote, guid, files ? trantype : ServerTransfer)
-                               : m_pFileTrans->downloadFile(files, remote, path, guid, files ? trantype : ServerTransfer);
+                               : m_pFileTrans->downloadFile(files, remote, path, guid, files ? trantype : ServerTransfer,
+                                   files ? roleOf(list, row, L::TotalSizeRole).toString() : QString());
     list->setData(list->index(row, 0), transid, L::TransIdRole);
     if (transid < 0) {
         _failRefused(list, row, false);
@@ -482,8 +484,8 @@ int CircleController::offlineDownloadFile(bool resumable, QString strCircleId, i
     list->setData(list->index(index, 0), name, L::LocalNameRole);
     updateAttachments(recordId, { { F::FilePathRole, target.toString() }, { F::LocalNameRole, name },
                                     { F::OrgIdRole, DataManager::getInstance()->orgId() } });
-    const int transid = m_pFileTrans->downloadFile(
-        resumable, roleOf(list, index, L::RemoteNameRole).toString(), localPathOf(target), guid.toString(), ServerTransfer);
+    const int transid = m_pFileTrans->downloadFile(resumable, roleOf(list, index, L::RemoteNameRole).toString(),
+        localPathOf(target), guid.toString(), ServerTransfer, roleOf(list, index, L::TotalSizeRole).toString());
     list->setData(list->index(index, 0), transid, L::TransIdRole);
     if (transid < 0) {
         _failRefused(list, index);
@@ -739,6 +741,8 @@ bool CircleController::_failTransfer(const TRANS_MODEL_INFO &info, int row, cons
         written = false;
     } else if (result == ResultCancelled) {
         filestate = download ? DownloadCancelled : UploadCancelled;
+    } else if (result == ResultSizeMismatch) {
+        filestate = SizeRefused; // told, never fetched again
     } else {
         filestate = download ? DownloadFailed : UploadFailed;
         fallback = download;

@@ -158,8 +158,8 @@ void CircleControllerWidget::downloadFile(QString strCircleId, int nRow, QUrl fi
     }
     const QUrl target = MediaReceiveRule::takenTarget(fileUrl, index.data(L::LocalNameRole).toString());
     const QString path = native(target);
-    const uint id = m_pFileTransferManager->downloadFile(
-        path, index.data(L::UuidRole).toString(), true, index.data(L::RemoteNameRole).toString(), ServerTransfer);
+    const uint id = m_pFileTransferManager->downloadFile(path, index.data(L::UuidRole).toString(), true,
+        index.data(L::RemoteNameRole).toString(), ServerTransfer, index.data(L::TotalSizeRole).toString());
     if (id == 0) {
         emit sigWarning(QStringLiteral("此文件正在传输中，请稍后再试！ "));
         return;

@@ -45,6 +45,7 @@ const int kStatusSwitched = 8;
 const int kStatusOnlineLoggedIn = 9;
 
 const int kResultContentMismatch = 30;
+const int kResultSizeMismatch = 31;
 
 bool isFinal(int status)
 {
@@ -158,6 +159,8 @@ private slots:
     void fileChangedAfterItWasHashedGoesUnderItsNewMd5_data();
     void fileChangedAfterItWasHashedGoesUnderItsNewMd5();
     void brokenDownloadResumesToAnEqualFile();
+    void downloadOfAnotherSizeThanOfferedIsRefusedUnwritten_data();
+    void downloadOfAnotherSizeThanOfferedIsRefusedUnwritten();
     void brokenUploadResumesFromWhatTheServerHolds();
     void onlineTransferDeliversTheFile_data();
     void onlineTransferDeliversTheFile();
@@ -179,8 +182,8 @@ private:
     bool signIn(Harness &harness, PeerProcess &peer, quint32 ekid);
     // Starts an upload or a download; its transfer id (negative when refused or no answer).
     int upload(PeerProcess &peer, const QString &path, const QString &remoteName, const QString &cid, int type);
-    int download(
-        PeerProcess &peer, bool resume, const QString &remoteName, const QString &path, const QString &cid, int type);
+    int download(PeerProcess &peer, bool resume, const QString &remoteName, const QString &path, const QString &cid,
+        int type, const QString &offeredSize = QString());
     QJsonObject stored(Harness &harness, const QString &name);
     // Alice offers her tree/ online, and once Bob waits to take it into in/tree and beforeTaken
     // ran, he takes it: his target when both ended done (Alice's reports in *sent), else empty.
@@ -242,10 +245,10 @@ int TestFileTransfer::upload(
     return resultOf(peer, QStringLiteral("EkFileTrans.uploadFile"), { path, remoteName, cid, type }).toInt(-100);
 }
 
-int TestFileTransfer::download(
-    PeerProcess &peer, bool resume, const QString &remoteName, const QString &path, const QString &cid, int type)
+int TestFileTransfer::download(PeerProcess &peer, bool resume, const QString &remoteName, const QString &path,
+    const QString &cid, int type, const QString &offeredSize)
 {
-    return resultOf(peer, QStringLiteral("EkFileTrans.downloadFile"), { resume, remoteName, path, cid, type })
+    return resultOf(peer, QStringLiteral("EkFileTrans.downloadFile"), { resume, remoteName, path, cid, type, offeredSize })
         .toInt(-100);
 }
 
@@ -374,6 +377,50 @@ void TestFileTransfer::fileChangedAfterItWasHashedGoesUnderItsNewMd5()
     // Only the upload under the new name logged in: the refused one never reached the stand-in.
     QTRY_COMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=1 "), fromLine), 1);
     QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=0 "), fromLine), 1);
+}
+
+void TestFileTransfer::downloadOfAnotherSizeThanOfferedIsRefusedUnwritten_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("200,000 bytes offered as 80B") << QStringLiteral("80B") << true;
+    QTest::newRow("offered as 190 KB") << QStringLiteral("190.0KB") << true;
+    QTest::newRow("offered as they are") << QStringLiteral("195.3KB") << false;
+    QTest::newRow("offered in another form") << QStringLiteral("195.3 kb") << false;
+}
+
+// A peer uploads 200,000 bytes and offers them under a smaller size: the download is refused at the
+// server's answer, before any data is asked for, and nothing lies in the target's folder.
+void TestFileTransfer::downloadOfAnotherSizeThanOfferedIsRefusedUnwritten()
+{
+    QFETCH(QString, offered);
+    QFETCH(bool, refused);
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const QJsonObject file
+        = resultOf(alice, QStringLiteral("peer.writeFile"), { QStringLiteral("小文件.txt"), 200000.0, 3 }).toObject();
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    QList<QJsonObject> reports
+        = reportsUntilFinal(alice, upload(alice, file.value(QStringLiteral("path")).toString(), md5, newCid(), kOffline));
+    QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+
+    EK_CALL(bob, "peer.makeDir", { QStringLiteral("down") });
+    const QString target = bob.home() + QStringLiteral("/down/小文件.txt");
+    const int fromLine = harness.server().logLines().size();
+    reports = reportsUntilFinal(bob, download(bob, true, md5, target, newCid(), kOffline, offered));
+    QVERIFY(!reports.isEmpty());
+    const QJsonArray kept = resultOf(bob, QStringLiteral("peer.tree"), { QStringLiteral("down") }).toArray();
+    if (!refused) {
+        QVERIFY2(statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
+        QCOMPARE(kept.size(), 1);
+        return;
+    }
+    QVERIFY2(statusOf(reports.last()) == kStatusFailed, qPrintable(describe(reports)));
+    QCOMPARE(reports.last().value(QStringLiteral("result")).toInt(), kResultSizeMismatch);
+    QCOMPARE(countLog(harness.server(), QStringLiteral("^file recv .* action=6 "), fromLine), 0);
+    QVERIFY2(kept.isEmpty(), qPrintable(QJsonDocument(kept).toJson()));
 }
 
 void TestFileTransfer::brokenDownloadResumesToAnEqualFile()

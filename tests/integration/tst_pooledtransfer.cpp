@@ -79,12 +79,12 @@ uint upload(PeerProcess &peer, const QString &path, const QString &uuid, int typ
     return uint(callResult(peer, QStringLiteral("EKFileTransferManager.uploadFile"), { path, uuid, type }).toDouble(0));
 }
 
-uint download(
-    PeerProcess &peer, const QString &path, const QString &uuid, bool resume, const QString &remoteName, int type)
+uint download(PeerProcess &peer, const QString &path, const QString &uuid, bool resume, const QString &remoteName,
+    int type, const QString &offeredSize = QString())
 {
-    return uint(
-        callResult(peer, QStringLiteral("EKFileTransferManager.downloadFile"), { path, uuid, resume, remoteName, type })
-            .toDouble(0));
+    return uint(callResult(peer, QStringLiteral("EKFileTransferManager.downloadFile"),
+        { path, uuid, resume, remoteName, type, offeredSize })
+                    .toDouble(0));
 }
 
 int transferStatus(PeerProcess &peer, uint id)
@@ -640,14 +640,18 @@ void TestPooledTransfer::refusalEndsTheJobWithItsResult_data()
     QTest::addColumn<QString>("fault"); // a control command of the stand-in; empty: none
     QTest::addColumn<bool>("receive");
     QTest::addColumn<int>("result");
-    QTest::newRow("source missing") << QString() << false << 18;
-    QTest::newRow("log-in refused") << QStringLiteral("file-error 0") << false << 11;
-    QTest::newRow("upload refused") << QStringLiteral("file-error 3") << false << 12;
-    QTest::newRow("chunk refused") << QStringLiteral("file-error 4") << false << 13;
-    QTest::newRow("upload answer without session key") << QStringLiteral("file-no-cid on") << false << 16;
-    QTest::newRow("file not on the server") << QString() << true << 9;
-    QTest::newRow("download refused") << QStringLiteral("file-error 5") << true << 14;
-    QTest::newRow("download answer without session key") << QStringLiteral("file-no-cid on") << true << 16;
+    QTest::addColumn<QString>("offered"); // the size the download's offer named; empty: none
+    QTest::newRow("source missing") << QString() << false << 18 << QString();
+    QTest::newRow("log-in refused") << QStringLiteral("file-error 0") << false << 11 << QString();
+    QTest::newRow("upload refused") << QStringLiteral("file-error 3") << false << 12 << QString();
+    QTest::newRow("chunk refused") << QStringLiteral("file-error 4") << false << 13 << QString();
+    QTest::newRow("upload answer without session key") << QStringLiteral("file-no-cid on") << false << 16 << QString();
+    QTest::newRow("file not on the server") << QString() << true << 9 << QString();
+    QTest::newRow("download refused") << QStringLiteral("file-error 5") << true << 14 << QString();
+    QTest::newRow("download answer without session key") << QStringLiteral("file-no-cid on") << true << 16 << QString();
+    // 70,000 bytes on the server: the offer said less, or a little more than its rounding allows.
+    QTest::newRow("file larger than its offer") << QString() << true << 31 << QStringLiteral("80B");
+    QTest::newRow("file beside its offer's rounding") << QString() << true << 31 << QStringLiteral("68.5KB");
 }
 
 void TestPooledTransfer::refusalEndsTheJobWithItsResult()
@@ -655,22 +659,25 @@ void TestPooledTransfer::refusalEndsTheJobWithItsResult()
     QFETCH(QString, fault);
     QFETCH(bool, receive);
     QFETCH(int, result);
+    QFETCH(QString, offered);
     Harness harness;
     QVERIFY2(startSignedIn(harness, 1, 0.25), qPrintable(m_failure));
     PeerProcess &alice = harness.peer(0);
     const QJsonObject file = writeFile(alice, QStringLiteral("f.bin"), 70000, 41);
     QString remoteName = file.value(QStringLiteral("md5")).toString();
-    if (receive && fault.isEmpty())
+    if (receive && fault.isEmpty() && offered.isEmpty())
         remoteName = QString(32, QLatin1Char('0')); // nothing stored under it
     else if (receive)
         QCOMPARE(statusOf(uploadThroughServer(alice, file.value(QStringLiteral("path")).toString())), kStatusFinished);
     if (!fault.isEmpty())
         QVERIFY(!harness.server().control(fault).contains(QStringLiteral("error")));
     const bool missing = !receive && result == 18;
+    callResult(alice, QStringLiteral("peer.makeDir"), { QStringLiteral("down") });
+    const QString target = alice.home() + QStringLiteral("/down/copy.bin");
     const int fromLine = harness.server().logLines().size();
 
     const uint id = receive
-        ? download(alice, alice.home() + QStringLiteral("/copy.bin"), newUuid(), true, remoteName, kOffline)
+        ? download(alice, target, newUuid(), true, remoteName, kOffline, offered)
         : upload(alice,
             missing ? alice.home() + QStringLiteral("/absent.bin") : file.value(QStringLiteral("path")).toString(),
             newUuid(), kOffline);
@@ -683,7 +690,12 @@ void TestPooledTransfer::refusalEndsTheJobWithItsResult()
         QCOMPARE(statusSequence(reports), (QList<int> { kStatusPreparing, kStatusFailed }));
         QCOMPARE(matchingLog(harness.server(), QStringLiteral("^file (recv|login) "), fromLine).size(), 0);
     }
-    QVERIFY(!exists(alice, alice.home() + QStringLiteral("/copy.bin")));
+    QVERIFY(!exists(alice, target));
+    // Refused at the server's answer: no data asked for, nothing beside the target either.
+    if (!offered.isEmpty()) {
+        QCOMPARE(matchingLog(harness.server(), QStringLiteral("^file recv .* action=6 "), fromLine).size(), 0);
+        QCOMPARE(callResult(alice, QStringLiteral("peer.tree"), { QStringLiteral("down") }).toArray().size(), 0);
+    }
 }
 
 // The server's answer to the log-out carries an error after the data went through: the upload

@@ -236,6 +236,30 @@ private slots:
         screenshot("received-file");
     }
 
+    // 王芳 puts 200,000 bytes on the file server and offers them as 80 bytes: the download is
+    // refused before a byte is written, and the bubble says why, with nothing to try again.
+    void fileLargerThanItsOfferIsRefused()
+    {
+        const QByteArray bytes(200000, 'x');
+        const QString remote = bobUploads("小文件.txt", bytes);
+        QCOMPARE(remote, md5Of(bytes));
+        FileListModel *list = chat()->fileListModel(kBob, 3);
+        const QString uuid = bobSends(3, remote, { "小文件.txt", "80B", "2026-12-14", "txt", "0", "2" });
+        QTRY_VERIFY_WITH_TIMEOUT(list->isContainsMessage(uuid), kWaitMs);
+        const QModelIndex index = list->modelIndexByUuid(uuid);
+        m_transfers->show();
+        m_transfers->viewport()->repaint();
+        clickButton(index.data(FileListModel::MsgIdRole).toInt(), "接收");
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentFile>(uuid), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            bubbleOf<RecordContentFile>(uuid)->getFileStateDescribe(), QString("文件大小与发送时不符，已拒绝接收"), kWaitMs);
+        QCOMPARE(bubbleOf<RecordContentFile>(uuid)->getRepeatType(31, 2), 0);
+        QDir folder(Core::getInstance()->getDefaultDir());
+        QVERIFY2(folder.entryList({ "小文件*" }, QDir::Files | QDir::Hidden).isEmpty(),
+            qPrintable(folder.entryList().join(", ")));
+        screenshot("refused-larger-than-offered");
+    }
+
     // Offers for a direct transfer from 王芳's client: a file goes under its digest, a folder under
     // its own name. The row of each shows its picture from the offer on.
     void offeredRowShowsItsKind_data()

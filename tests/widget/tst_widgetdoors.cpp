@@ -110,9 +110,11 @@ QJsonObject circleMessage(const QString &circleId, int type, const QString &text
 }
 
 // The attachment fields of a file or picture message: name, size, date, suffix.
-QStringList attachment(const QString &name, const QString &suffix)
+// bytes: the size the offer names (a download of a file of another size is refused).
+QStringList attachment(const QString &name, const QString &suffix, qint64 bytes = 4096)
 {
-    return { name, QStringLiteral("4KB"), QStringLiteral("2026-12-14"), suffix, QStringLiteral("0"), QStringLiteral("2") };
+    return { name, EKSDK_NAMESPACE::EkUtils::getFileSize(bytes), QStringLiteral("2026-12-14"), suffix, QStringLiteral("0"),
+        QStringLiteral("2") };
 }
 
 // A shown QML window with that object name, or null.
@@ -1703,7 +1705,7 @@ private slots:
         EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { circleText });
         QVERIFY(shownInHistory(circleHistory, QUuid(circleText.value("uuid").toString()).toString()));
         const QString fileRemote = upload("记录页.txt", QByteArray(12000, 'h'));
-        const QJsonObject file = circleMessage(m_shared, 3, fileRemote, attachment("记录页.txt", "txt"));
+        const QJsonObject file = circleMessage(m_shared, 3, fileRemote, attachment("记录页.txt", "txt", 12000));
         EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { file });
         FileListModel *offers = CircleControllerWidget::getInstance()->fileListModel(m_shared, 3);
         const QString fileGuid = QUuid(file.value("uuid").toString()).toString();
@@ -2100,8 +2102,9 @@ private slots:
         QVERIFY(pane);
         FileListModel *offers = CircleControllerWidget::getInstance()->fileListModel(m_shared, 3);
         const auto offer = [&](const QString &name) -> QString {
-            const QString remote = upload(name, QByteArray(30000, 'c') + name.toUtf8());
-            const QJsonObject sent = circleMessage(m_shared, 3, remote, attachment(name, "txt"));
+            const QByteArray bytes = QByteArray(30000, 'c') + name.toUtf8();
+            const QString remote = upload(name, bytes);
+            const QJsonObject sent = circleMessage(m_shared, 3, remote, attachment(name, "txt", bytes.size()));
             if (remote.isEmpty() || !OrgSteps::callFails(*m_wang, "EkCircle.sendCircleMsg", { sent }).isEmpty())
                 return QString();
             return sent.value("uuid").toString();
@@ -2177,9 +2180,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, saved);
         QFETCH(bool, cut);
-        const QString remote = upload("名字.bin", QByteArray(5000, 's') + QTest::currentDataTag());
+        const QByteArray bytes = QByteArray(5000, 's') + QTest::currentDataTag();
+        const QString remote = upload("名字.bin", bytes);
         QVERIFY(!remote.isEmpty());
-        const QJsonObject sent = message(3, remote, attachment(name, "desktop"));
+        const QJsonObject sent = message(3, remote, attachment(name, "desktop", bytes.size()));
         const QString guid = QUuid(sent.value("uuid").toString()).toString();
         EK_CALL(*m_wang, "EkMessage.sendMessage", { sent });
         ChatWidget *pane = openWangFang();
@@ -2346,7 +2350,7 @@ private slots:
         const QByteArray bytes = QByteArray(300000, 'b') + name.toUtf8();
         const QString remote = upload(name, bytes);
         QVERIFY(!remote.isEmpty());
-        const QString guid = send(3, remote, attachment(name, "txt"));
+        const QString guid = send(3, remote, attachment(name, "txt", bytes.size()));
         QVERIFY(!guid.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(offers->rowCount(), 1, kWaitMs);
         if (!circle)
@@ -2822,7 +2826,7 @@ private slots:
     void logOutAndQuitAskWhileFilesTransfer()
     {
         const QString remote = upload("待收.txt", QByteArray(20000, 'w'));
-        const QJsonObject circleOffer = circleMessage(m_shared, 3, remote, attachment("待收.txt", "txt"));
+        const QJsonObject circleOffer = circleMessage(m_shared, 3, remote, attachment("待收.txt", "txt", 20000));
         EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { circleOffer });
         FileListModel *offers = CircleControllerWidget::getInstance()->fileListModel(m_shared, 3);
         QTRY_COMPARE_WITH_TIMEOUT(offers->rowCount(), 1, kWaitMs);

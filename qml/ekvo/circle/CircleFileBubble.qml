@@ -38,6 +38,7 @@ Rectangle {
         case 5: return "离线发送文件失败"
         case 6: return "离线接收文件失败"
         case 9: return "文件已不存在，无法接收"
+        case 31: return "文件大小与发送时不符，已拒绝接收"
         default: return ""
         }
     }

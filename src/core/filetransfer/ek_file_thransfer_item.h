@@ -38,6 +38,8 @@ struct EKSDK_EXPORT EK_FILE_THRANSFER_ITEM
     // a folder: entries the sender left out, changed since they were listed (the receiver hears
     // the count with the folder's announcement)
     quint32 nLeftOut = 0;
+    // a download: the size its offer named, as the offer wrote it ("80B"); empty when it named none
+    QString strOfferedSize;
     QDateTime dtTime; // "servertime" of the log-out answer
 };
 

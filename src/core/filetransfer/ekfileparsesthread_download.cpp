@@ -5,6 +5,7 @@
 #include "ekheldfilewriter.h"
 #include "ekjsonnumber.h"
 #include "eklog.h"
+#include "ekofferedsize.h"
 #include "ektransferpath.h"
 #include "filetcpsocket.h"
 #include "protocol_fileparses.h"
@@ -150,6 +151,15 @@ void EkFileParsesThread::_onDownloadAction(FileEvent &event)
     m_size = answer.decimal(QStringLiteral("totalSize"));
     if (answer.number(QStringLiteral("error")) != 0 || m_size < 0) {
         onStatus(StatusFailed, ResultDownloadRefused);
+        return;
+    }
+    if (!EkOfferedSize::admits(m_item.offeredSize, m_size)) {
+        EkLog_Warning(kModule,
+            QStringLiteral("EkFileParsesThread::_onDownloadAction: %1 holds %2 bytes, its offer said %3: refused")
+                .arg(m_item.remoteName)
+                .arg(m_size)
+                .arg(m_item.offeredSize));
+        onStatus(StatusFailed, ResultSizeMismatch);
         return;
     }
     m_writePos = checkFileInf();

@@ -204,8 +204,8 @@ int EkFileTrans::uploadFile(const QString &localPath, const QString &remoteName,
     return id;
 }
 
-int EkFileTrans::downloadFile(
-    bool resume, const QString &remoteName, const QString &localPath, const QString &cid, int type)
+int EkFileTrans::downloadFile(bool resume, const QString &remoteName, const QString &localPath, const QString &cid,
+    int type, const QString &offeredSize)
 {
     if (!loggedIn())
         return -2;
@@ -218,6 +218,7 @@ int EkFileTrans::downloadFile(
         QStringLiteral("ftp://") + session()->subServerHost.get() + QLatin1Char('/') + remoteName, remoteName,
         QString::number(session()->user.get().getEkid()), QString(), ModeDownload, cid, type);
     item.resumable = resume;
+    item.offeredSize = offeredSize;
     const int id = d->downloadFile(item);
     if (type == TransferOffline)
         d->listedBy.insert(id, listed);

@@ -29,9 +29,11 @@ public:
     // type 2 through the file server, else online to a signed-in client (0 also over a direct
     // link). An empty remote name is computed: the file's MD5, or a folder's own name.
     Q_INVOKABLE int uploadFile(const QString &localPath, const QString &remoteName, const QString &cid, int type);
-    // resume: a broken download goes on from its resume files next to the target.
-    Q_INVOKABLE int downloadFile(
-        bool resume, const QString &remoteName, const QString &localPath, const QString &cid, int type);
+    // resume: a broken download goes on from its resume files next to the target. offeredSize:
+    // the size text the file's offer named; a file on the server that it cannot stand for is
+    // refused (ResultSizeMismatch) before a byte is written.
+    Q_INVOKABLE int downloadFile(bool resume, const QString &remoteName, const QString &localPath, const QString &cid,
+        int type, const QString &offeredSize = QString());
     // Hands an online receive its target and starts it; iswait true only queues it at the peer,
     // a second call with false (same path) starts it when its turn comes.
     Q_INVOKABLE int startOnline(int id, const QString &filepath, bool iswait);

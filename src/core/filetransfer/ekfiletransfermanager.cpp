@@ -302,8 +302,8 @@ uint EKFileTransferManager::uploadFile(const QString &localPath, const QString &
     return d->startTransfer(item);
 }
 
-uint EKFileTransferManager::downloadFile(
-    const QString &localPath, const QString &uuid, bool resume, const QString &remoteName, quint8 transferType)
+uint EKFileTransferManager::downloadFile(const QString &localPath, const QString &uuid, bool resume,
+    const QString &remoteName, quint8 transferType, const QString &offeredSize)
 {
     if (transferType == TransferOffline && d->_isContainFile(localPath))
         return 0;
@@ -314,6 +314,7 @@ uint EKFileTransferManager::downloadFile(
     item.eMode = ModeDownload;
     item.eTransferType = EkFileTransferTypes(transferType);
     item.bResume = resume;
+    item.strOfferedSize = offeredSize;
     return d->startTransfer(item);
 }
 

@@ -28,9 +28,11 @@ public:
     // online (0 also allowing the direct link). The new transfer id, or 0 when the path is already
     // in transfer.
     Q_INVOKABLE uint uploadFile(const QString &localPath, const QString &uuid, quint8 transferType);
-    // 0 when transferType is 2 and the path is already in transfer.
-    Q_INVOKABLE uint downloadFile(
-        const QString &localPath, const QString &uuid, bool resume, const QString &remoteName, quint8 transferType);
+    // 0 when transferType is 2 and the path is already in transfer. offeredSize: the size text the
+    // file's offer named; a file on the server that it cannot stand for is refused
+    // (ResultSizeMismatch) before a byte is written.
+    Q_INVOKABLE uint downloadFile(const QString &localPath, const QString &uuid, bool resume,
+        const QString &remoteName, quint8 transferType, const QString &offeredSize = QString());
     // The receiving side accepts an online transfer into localPath.
     Q_INVOKABLE bool startOnlineTransfer(uint transferId, const QString &localPath);
     // The sending side moves an online transfer to the file server.

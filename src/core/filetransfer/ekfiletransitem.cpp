@@ -53,7 +53,8 @@ QVariantMap EkFileTransItem::toVariantMap() const
         { QStringLiteral("folderSize"), qlonglong(folderSize) }, { QStringLiteral("resumable"), resumable },
         { QStringLiteral("entryCount"), folderEntries.size() }, { QStringLiteral("moreEntries"), moreEntries },
         { QStringLiteral("currentEntryPath"), currentEntryPath }, { QStringLiteral("serverTimeDate"), serverTimeDate },
-        { QStringLiteral("directLink"), directLink }, { QStringLiteral("leftOut"), leftOut } };
+        { QStringLiteral("directLink"), directLink }, { QStringLiteral("leftOut"), leftOut },
+        { QStringLiteral("offeredSize"), offeredSize } };
 }
 
 EKSDK_END_NAMESPACE

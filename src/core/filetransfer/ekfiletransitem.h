@@ -63,6 +63,8 @@ public:
     // a folder: entries the sender left out, changed since they were listed (the receiver hears
     // the count with the folder's announcement)
     int leftOut = 0;
+    // a download: the size its offer named, as the offer wrote it ("80B"); empty when it named none
+    QString offeredSize;
 };
 
 EKSDK_END_NAMESPACE

@@ -71,6 +71,9 @@ enum EkFileTransResults {
     ResultDirectTimeout = 29,
     // An upload named by an MD5 that its file's content does not have: nothing is sent.
     ResultContentMismatch = 30,
+    // A download whose file on the file server is not of the size its offer named: refused before
+    // a byte is written.
+    ResultSizeMismatch = 31,
 };
 
 // The "action" member of a file-server message.

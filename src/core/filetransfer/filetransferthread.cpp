@@ -5,6 +5,7 @@
 #include "ekjsonnumber.h"
 #include "eklog.h"
 #include "ekloggermanager.h"
+#include "ekofferedsize.h"
 #include "ektimings.h"
 #include "ekutils.h"
 #include "filetransferio.h"
@@ -297,7 +298,16 @@ void FileTransferThread::_onDownloadAction(const QJsonObject &json)
         _transferFinish(StatusFailed, ResultNoUploadId);
         return;
     }
-    m_transferItem.nTotalSize = quint64(qMax<qint64>(0, answer.decimal(QStringLiteral("totalSize"))));
+    const qint64 size = qMax<qint64>(0, answer.decimal(QStringLiteral("totalSize")));
+    if (!EkOfferedSize::admits(m_transferItem.strOfferedSize, size)) {
+        logError(QStringLiteral("FileTransferThread::_onDownloadAction: %1 holds %2 bytes, its offer said %3: refused")
+                     .arg(m_transferItem.strRemoteName)
+                     .arg(size)
+                     .arg(m_transferItem.strOfferedSize));
+        _transferFinish(StatusFailed, ResultSizeMismatch);
+        return;
+    }
+    m_transferItem.nTotalSize = quint64(size);
     m_transferItem.nTransferredSize = _checkNativeDownloadedFile();
     m_pProtocol->sendData(ActionDownloadData, m_transferItem);
     _startProgress();

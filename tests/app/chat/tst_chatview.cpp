@@ -302,14 +302,16 @@ private:
 
     // B's file of `size` bytes offered to A through the file server; the offer as sent, empty when
     // the sending failed.
-    QJsonObject offerFromBob(const QString &name, int size)
+    // sizeText: what the offer says of the size; empty: the size as it is.
+    QJsonObject offerFromBob(const QString &name, int size, QString sizeText = QString())
     {
         QFile file(m_bob->home() + "/" + name);
         if (!file.open(QIODevice::WriteOnly))
             return {};
         file.write(QByteArray(size, char('a' + size % 26)));
         file.close();
-        const QString sizeText = QString::number(size / 1024.0, 'f', 1) + "KB";
+        if (sizeText.isEmpty())
+            sizeText = QString::number(size / 1024.0, 'f', 1) + "KB";
         const QJsonObject offer = message(3, uploadByBob(file.fileName()), { name, sizeText, "2026-12-14", "txt", "0", "2" });
         return OrgSteps::callFails(*m_bob, "EkMessage.sendMessage", { offer }).isEmpty() ? offer : QJsonObject();
     }
@@ -1010,6 +1012,27 @@ private slots:
         QCOMPARE(itemText(chatWindow(), "remoteState"), QString());
         QVERIFY(!EKSDK_NAMESPACE::EkVnc::getInstance()->task(kBobText + "@viewer"));
         screenshot(chatWindow(), "chatview-remote-relay-refused.png");
+    }
+
+    // B puts 200,000 bytes on the file server and offers them as 80 bytes: A's 接收 is refused
+    // before a byte is written, and the bubble says why, with nothing to try again.
+    void fileLargerThanItsOfferIsRefused()
+    {
+        const int filePort = m_harness.server().port("file");
+        EK_CALL(*m_bob, "DataManager.setFileServer", { "127.0.0.1", filePort });
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerHost = QStringLiteral("127.0.0.1");
+        EKSDK_NAMESPACE::DataManager::getInstance()->fileServerPort = quint16(filePort);
+        const QJsonObject offer = offerFromBob("小文件.txt", 200000, "80B");
+        QVERIFY(!offer.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(chatWindow(), "receiveLink") && windowItem(chatWindow(), "receiveLink")->isVisible(), kWaitMs);
+        click(chatWindow(), "receiveLink");
+        const int fileId = count("select id from msgrecord where msgid = ?", { QUuid(offer.value("uuid").toString()).toString() });
+        QTRY_COMPARE_WITH_TIMEOUT(rowText(fileId, "fileState"), QString("文件大小与发送时不符，已拒绝接收"), kWaitMs);
+        QCOMPARE(rowText(fileId, "fileSize"), QString("80B"));
+        QVERIFY(!rowPartShown(fileId, "fileRetry"));
+        const QDir folder(Core::getInstance()->getDefaultDir());
+        QVERIFY2(folder.entryList({ "小文件*" }, QDir::Files | QDir::Hidden).isEmpty(), qPrintable(folder.path()));
+        screenshot(chatWindow(), "chatview-file-refused-larger-than-offered.png");
     }
 
     // B's picture shows its thumbnail by itself; B's file waits in the transfer view until A

@@ -1426,6 +1426,26 @@ private slots:
         screenshot(chatView(), "circle-file-folder-gone.png");
     }
 
+    // B offers the 40,000 bytes of the file server as 80 bytes: "接收" is refused before a byte is
+    // written, and the bubble says why, with nothing to receive again.
+    void fileLargerThanItsOfferIsRefused()
+    {
+        const QString folder = Core::getInstance()->getDefaultDir();
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, m_uploaded, 3, { "小文件.txt", "80B", "2017-01-18", "txt" }) });
+        QTRY_COMPARE_WITH_TIMEOUT(circles()->getFileCount(m_circleId), 1, kWaitMs);
+        QQuickItem *receive = nullptr;
+        QTRY_VERIFY((receive = item(chatView(), "transReceive")) != nullptr && receive->isVisible());
+        click(chatView(), receive);
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select filestate from filemsg where localname = '小文件.txt'"), 31, kWaitMs);
+        QQuickItem *state = nullptr;
+        QTRY_VERIFY((state = shownInRowOf("fileName", "小文件.txt", "fileState")) != nullptr && state->isVisible());
+        QCOMPARE(state->property("text").toString(), QString("文件大小与发送时不符，已拒绝接收"));
+        QVERIFY(!inRowOf("fileName", "小文件.txt", "fileReceiveAgain")->isVisible());
+        QVERIFY(QDir(folder).entryList({ "小文件*" }, QDir::Files | QDir::Hidden).isEmpty());
+        QTRY_COMPARE(circles()->getFileCount(m_circleId), 0);
+        screenshot(chatView(), "circle-file-refused-larger-than-offered.png");
+    }
+
     // A file taken with "接收" a while after it came keeps the time it was sent at: its row stays
     // before the text sent after it, also in the stored record.
     void acceptedFileKeepsItsSendTime()

@@ -347,6 +347,25 @@ private slots:
         QCOMPARE(record(sent.value("uuid").toString()).value("msgstate").toInt(), 1);
     }
 
+    // B offers 70,000 bytes of the file server as 80 bytes: "接收" is refused before a byte is
+    // written, and the record keeps the state its bubble tells (the widget bubble's text is
+    // tst_chatmediawindow's).
+    void fileLargerThanItsOfferIsRefused()
+    {
+        const QByteArray bytes(70000, 'g');
+        const QString remote = uploads(*m_b, writeBytes(m_files.filePath("小文件.txt"), bytes));
+        QVERIFY(!remote.isEmpty());
+        const QJsonObject sent = message(m_weekly, remote, 3, { "小文件.txt", "80B", "2026-12-14", "txt", remote });
+        EK_CALL(*m_b, "EkCircle.sendCircleMsg", { sent });
+        FileListModel *list = circles()->fileListModel(m_weekly, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, kWaitMs);
+        circles()->downloadFile(m_weekly, 0);
+        const int id = record(sent.value("uuid").toString()).value("id").toInt();
+        QTRY_COMPARE_WITH_TIMEOUT(attachment(id).value("filestate").toInt(), 31, kWaitMs);
+        const QDir folder(Core::getInstance()->getDefaultDir());
+        QVERIFY2(folder.entryList({ "小文件*" }, QDir::Files | QDir::Hidden).isEmpty(), qPrintable(folder.path()));
+    }
+
     // A's file, voice clip and picture: each upload ends with its circle message (five extras, six
     // for the clip) and a record in state 1, which the service's verdict then moves on.
     void sendingMediaSendsTheirMessagesAfterUpload_data()

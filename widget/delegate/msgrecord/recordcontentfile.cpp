@@ -43,6 +43,7 @@ const StateTexts Texts[] = {
     { 27, "网络异常,传送失败", "网络异常,传送失败" },
     { 28, "文件命名失败", "文件命名失败" },
     { 29, "对方网络异常,传送失败", "对方网络异常,传送失败" },
+    { 31, "文件大小与发送时不符，已拒绝接收", "文件大小与发送时不符，已拒绝接收" },
 };
 
 // A refusal of the file server (its log-in, upload, upload data or download answer carried an

@@ -30,6 +30,7 @@ Column {
         case 27: return "网络异常,传送失败"
         case 28: return "文件命名失败"
         case 29: return "对方网络异常,传送失败"
+        case 31: return "文件大小与发送时不符，已拒绝接收"
         default: return ""
         }
     }
