@@ -365,10 +365,26 @@ void DevSiteService::send(QTcpSocket *socket, const Reply &reply)
     QByteArray response
         = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + DevHttpService::reasonOf(reply.status) + "\r\n";
     response += "Content-Type: " + reply.contentType + "\r\n";
-    response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!m_flood)
+        response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
     socket->write(response + reply.body);
-    socket->disconnectFromHost();
+    if (!m_flood) {
+        socket->disconnectFromHost();
+        return;
+    }
+    DevLog::write(QStringLiteral("site answer flooded"));
+    connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { flood(socket); });
+    flood(socket);
+}
+
+void DevSiteService::flood(QTcpSocket *socket)
+{
+    static const QByteArray filler(64 * 1024, 'x');
+    while (socket->bytesToWrite() < 4 * filler.size() && m_floodServed < (qint64(1) << 30)) {
+        socket->write(filler);
+        m_floodServed += filler.size();
+    }
 }
 
 QJsonObject DevSiteService::uploadsJson() const
@@ -398,6 +414,13 @@ void DevSiteService::registerControl(DevControl &control, DevSiteService &site)
         });
     control.add(QStringLiteral("site-pages"),
         [&site](const QString &) { return QJsonObject { { QStringLiteral("served"), site.m_sitePages } }; });
+    control.add(QStringLiteral("site-flood"), [&site](const QString &arguments) {
+        if (!arguments.isEmpty())
+            site.m_flood = arguments == QLatin1String("on");
+        if (site.m_flood && arguments == QLatin1String("on"))
+            site.m_floodServed = 0;
+        return QJsonObject { { QStringLiteral("flood"), site.m_flood }, { QStringLiteral("served"), double(site.m_floodServed) } };
+    });
     control.add(QStringLiteral("log-uploads"), [&site](const QString &) { return site.uploadsJson(); });
     control.add(QStringLiteral("log-upload-answer"), [&site](const QString &arguments) {
         site.setUploadAnswer(arguments);

@@ -77,7 +77,8 @@ public:
     static bool parseForm(const QByteArray &contentType, const QByteArray &body, QList<FormPart> *parts);
 
     // Control commands: "update-version <version> [notes]", "log-uploads", "log-upload-answer [text]",
-    // "static-maps", "site-pages" (how often the application page was served).
+    // "static-maps", "site-pages" (how often the application page was served), "site-flood
+    // [on|off]" (every answer goes on without end, as from someone on the path; the bytes served).
     static void registerControl(DevControl &control, DevSiteService &site);
 
 private:
@@ -95,7 +96,9 @@ private:
     void answer(QTcpSocket *socket, const QByteArray &head, const QByteArray &body);
     Reply acceptUpload(const QByteArray &contentType, const QByteArray &body);
     QString store(const QByteArray &content);
-    static void send(QTcpSocket *socket, const Reply &reply);
+    void send(QTcpSocket *socket, const Reply &reply);
+    // A flooded answer: filler after its body for as long as the client reads, at most 1 GiB.
+    void flood(QTcpSocket *socket);
     QJsonObject uploadsJson() const;
 
     quint16 m_requestedPort;
@@ -108,5 +111,7 @@ private:
     QList<Upload> m_uploads;
     int m_staticMaps = 0;
     int m_sitePages = 0;
+    bool m_flood = false;
+    qint64 m_floodServed = 0;
     QJsonArray m_staticMapQueries;
 };

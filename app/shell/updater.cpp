@@ -1,5 +1,6 @@
 #include "updater.h"
 
+#include "ekreplylimit.h"
 #include "logincontroller.h"
 #include "mymessagebox.h"
 #include "shellplatform.h"
@@ -89,7 +90,8 @@ void Updater::checkUpdate(bool bSilent)
         emit versionChecked(QString(), false);
         return;
     }
-    m_manager.get(QNetworkRequest(m_url));
+    EKSDK_NAMESPACE::EkReplyLimit::watch(m_manager.get(QNetworkRequest(m_url)),
+        EKSDK_NAMESPACE::EkReplyLimit::VersionFileBytes, QStringLiteral("Updater: the version file"));
 }
 
 QString Updater::versionIn(const QByteArray &answer, QString *description)
@@ -135,7 +137,8 @@ QString Updater::updateQuestionText(const QString &description)
 void Updater::slot_onGetVersionInfo(QNetworkReply *reply)
 {
     const QString current = QCoreApplication::applicationVersion();
-    const QString version = versionIn(reply->readAll(), &m_description);
+    // An answer aborted past its bound is a failed check: what came of it is not read.
+    const QString version = EKSDK_NAMESPACE::EkReplyLimit::exceeded(reply) ? QString() : versionIn(reply->readAll(), &m_description);
     reply->deleteLater();
     const bool newer = !version.isEmpty() && compareVersions(current, version) < 0;
     if (newer)

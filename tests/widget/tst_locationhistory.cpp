@@ -6,6 +6,8 @@
 #include "circlemsgtablemodel.h"
 #include "datetimeitemwidget.h"
 #include "desktopcatcher.h"
+#include "ekpaths.h"
+#include "ekreplylimit.h"
 #include "ektestgui.h"
 #include "harness.h"
 #include "historyrecordslist.h"
@@ -29,6 +31,7 @@
 
 #include <QCalendarWidget>
 #include <QFile>
+#include <QScopeGuard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -257,6 +260,30 @@ private slots:
         bubbleOf<RecordContentMap>(odd)->slot_onOpenMap();
         QCOMPARE(desktop.opened().size(), 2);
         QCOMPARE(servedMaps(), 1);
+    }
+
+    // The map service (or anyone on its plain-HTTP path) answers a picture without end: the
+    // bubble takes in no more than a map picture's bound, shows its place without a picture, and
+    // the log says so once.
+    void floodedMapPictureIsAborted()
+    {
+        const QString cache = LocationMap::imageDir() + "/31.2121.5.png";
+        m_harness.server().control("site-flood on");
+        const auto calm = qScopeGuard([this] { m_harness.server().control("site-flood off"); });
+        const auto aborted = [] {
+            QFile log(EKSDK_NAMESPACE::EkPaths::logFolder() + "/eksdk.log");
+            return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count("RecordContentMap: the map picture") : 0;
+        };
+        const int before = aborted();
+        const QString sent = bobSends(message(5, "上海站", { "31.2", "121.5" }));
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentMap>(sent), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(aborted(), before + 1, kWaitMs);
+        const qint64 served = qint64(m_harness.server().control("site-flood").value("served").toDouble());
+        QVERIFY2(served < 2 * EKSDK_NAMESPACE::EkReplyLimit::MapPictureBytes + 16 * 1024 * 1024, qPrintable(QString::number(served)));
+        RecordContentMap *bubble = bubbleOf<RecordContentMap>(sent);
+        QCOMPARE(bubble->addressLabel()->text(), QString("上海站"));
+        QVERIFY(bubble->mapLabel()->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(!QFile::exists(cache));
     }
 
     // A card shows name and phone; one that asks for a read receipt stays covered until clicked.

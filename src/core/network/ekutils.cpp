@@ -1,5 +1,6 @@
 #include "ekutils.h"
 
+#include "ekreplylimit.h"
 #include "ekfilehashcache.h"
 #include "eklog.h"
 #include "ekpacketcheck.h"
@@ -335,14 +336,16 @@ QString EkUtils::uploadFile(const QString &url, const QString &filePath, const Q
         return QStringLiteral("出错啦！");
     }
     body->setParent(reply);
+    EkReplyLimit::watch(reply, EkReplyLimit::SiteAnswerBytes, QStringLiteral("EkUtils::uploadFile: the site's answer"));
 
     QEventLoop loop;
     QObject::connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
 
-    const QString result = reply->error() != QNetworkReply::NoError ? reply->errorString()
-                                                                    : QString::fromUtf8(reply->readAll());
+    const QString result = EkReplyLimit::exceeded(reply) ? QStringLiteral("上传失败：服务器的回复过长")
+        : reply->error() != QNetworkReply::NoError       ? reply->errorString()
+                                                         : QString::fromUtf8(reply->readAll());
     delete reply;
     return result;
 }

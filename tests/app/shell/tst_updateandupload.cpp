@@ -2,6 +2,7 @@
 #include "testscene.h"
 #include "datamanager.h"
 #include "devserverprocess.h"
+#include "ekloggermanager.h"
 #include "ekpaths.h"
 #include "ektestgui.h"
 #include "messageboxcloser.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 // The update check and the diagnostic log upload against the stand-in's web site.
@@ -35,6 +37,13 @@ private:
 
     static QStringList logFiles() { return QDir(logFolder()).entryList(QDir::Files, QDir::Name); }
 
+    // The library's log lines of answers aborted past their bound.
+    static int abortedLines()
+    {
+        QFile log(logFolder() + "/eksdk.log");
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count(": aborted (") : 0;
+    }
+
     QJsonArray uploads() { return m_server.control("log-uploads").value("uploads").toArray(); }
 
     // Starts the upload as the log-in does and waits for the library's answer.
@@ -51,6 +60,9 @@ private slots:
     void initTestCase()
     {
         QCoreApplication::setApplicationVersion(QLatin1String(ShellStartup::ApplicationVersion));
+        // The library's log, as its core opens it in the program.
+        EKSDK_NAMESPACE::EkLoggerManager::getInstance()->addDestination(
+            "eksdk.log", { "eksdk" }, EKSDK_NAMESPACE::Trace);
         QVERIFY2(m_server.start({ "--update-description", "<b>新功能</b> & 修复" }), qPrintable(m_server.errorText()));
         const QString site = QString::number(m_server.port("site"));
         QVERIFY(site != "0");
@@ -115,6 +127,36 @@ private slots:
         QVERIFY(closer.seen.first().plainText);
     }
 
+    // The site (or anyone on its plain-HTTP path) answers without end: the check reads no more
+    // than the version file's bound, ends as a failed check (the box of a manual one, nothing at
+    // start-up) and logs it once.
+    void floodedVersionFileIsAborted_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("at start-up") << true;
+        QTest::newRow("asked for") << false;
+    }
+    void floodedVersionFileIsAborted()
+    {
+        QFETCH(bool, silent);
+        m_server.control("update-version 5.6.20170201");
+        m_server.control("site-flood on");
+        const auto calm = qScopeGuard([this] { m_server.control("site-flood off"); });
+        const int logged = abortedLines();
+        MessageBoxCloser closer;
+        QSignalSpy checked(Updater::getInstance(), &Updater::versionChecked);
+        Updater::getInstance()->checkUpdate(silent);
+        QVERIFY(checked.wait(10000));
+        QCOMPARE(checked.first().at(0).toString(), QString());
+        QCOMPARE(checked.first().at(1).toBool(), false);
+        QCOMPARE(closer.seen.size(), silent ? 0 : 1);
+        if (!silent)
+            QCOMPARE(closer.seen.first().text, QString("当前版本：5.6.20170118\n暂无更新。"));
+        QTRY_COMPARE(abortedLines(), logged + 1);
+        const qint64 served = qint64(m_server.control("site-flood").value("served").toDouble());
+        QVERIFY2(served < 16 * 1024 * 1024, qPrintable(QString::number(served)));
+    }
+
     void uploadWithoutCrashDump()
     {
         writeLog("ekvo.log");
@@ -161,6 +203,20 @@ private slots:
         QCOMPARE(upload(true), QString("上传成功"));
         QCOMPARE(uploads().size(), before + 1);
         QVERIFY(!logFiles().contains("ekvo.log"));
+    }
+
+    // The upload's answer goes on without end: the upload ends with a failure the settings say,
+    // the logs stay for the next try.
+    void floodedUploadAnswerIsAborted()
+    {
+        writeLog("crash.dmp");
+        m_server.control("site-flood on");
+        const auto calm = qScopeGuard([this] { m_server.control("site-flood off"); });
+        const int logged = abortedLines();
+        QCOMPARE(upload(false), QString("上传失败：服务器的回复过长"));
+        QVERIFY(logFiles().contains("crash.dmp"));
+        QTRY_COMPARE(abortedLines(), logged + 1);
+        QFile::remove(logFolder() + "/crash.dmp");
     }
 };
 

@@ -1,6 +1,7 @@
 #include "recordcontentmap.h"
 
 #include "eklog.h"
+#include "ekreplylimit.h"
 #include "hyperlinklabel.h"
 #include "locationmap.h"
 
@@ -71,7 +72,8 @@ void RecordContentMap::initImageAndAddress()
     if (!request.isValid())
         return;
     m_mapLabel->setPixmap(QPixmap(LoadingPicture));
-    m_network->get(QNetworkRequest(request));
+    EKSDK_NAMESPACE::EkReplyLimit::watch(m_network->get(QNetworkRequest(request)),
+        EKSDK_NAMESPACE::EkReplyLimit::MapPictureBytes, QStringLiteral("RecordContentMap: the map picture"));
 }
 
 bool RecordContentMap::initialUI()
@@ -161,7 +163,7 @@ void RecordContentMap::slot_replyFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
     QImage picture;
-    if (reply->error() == QNetworkReply::NoError)
+    if (reply->error() == QNetworkReply::NoError && !EKSDK_NAMESPACE::EkReplyLimit::exceeded(reply))
         picture.loadFromData(reply->readAll());
     if (!m_mapLabel)
         return;

@@ -1,5 +1,6 @@
 #include "directorypagestream.h"
 
+#include "ekreplylimit.h"
 #include "ekutils.h"
 #include "flatjson.h"
 
@@ -71,6 +72,18 @@ bool DirectoryPageStream::finish(QVariantMap *page)
     if (m_partsHanded)
         page->insert(QStringLiteral("partsDropped"), true);
     return true;
+}
+
+bool DirectoryPageStream::unfinishedTooLong() const
+{
+    switch (m_state) {
+    case Head:
+        return m_text.size() > EkReplyLimit::DirectoryEntryBytes;
+    case Entries:
+        return m_text.size() - m_pos > EkReplyLimit::DirectoryEntryBytes;
+    default:
+        return false;
+    }
 }
 
 // The members up to the list; true once the list is reached and the answer says it is listed.

@@ -35,6 +35,11 @@ public:
     // handed on no part.
     bool finish(QVariantMap *page);
     bool handedOnParts() const { return m_partsHanded; }
+    // The members before the list, or the entry begun, are longer than a directory entry may be
+    // (EkReplyLimit::DirectoryEntryBytes): the answer is no directory page.
+    bool unfinishedTooLong() const;
+    // The bytes of the answer fed so far.
+    qint64 bytesRead() const { return m_text.size(); }
 
 private:
     enum State { Head, Entries, Tail, Whole };

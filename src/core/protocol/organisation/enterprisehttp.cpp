@@ -184,6 +184,14 @@ double EnterpriseHttp::sendDate(const QJsonObject &reply)
     return dayOf(reply.value(QStringLiteral("Senddate")).toString());
 }
 
+QVariantMap EnterpriseHttp::tooLargePage(bool partsHanded)
+{
+    QVariantMap page { { QStringLiteral("result"), -1 }, { QStringLiteral("tooLarge"), true } };
+    if (partsHanded)
+        page.insert(QStringLiteral("partsDropped"), true);
+    return page;
+}
+
 bool EnterpriseHttp::directoryPage(const QByteArray &body, const QString &replyListKey, const QString &mapListKey,
     const EntryListMaker &makeList, QVariantMap *page)
 {

@@ -76,6 +76,9 @@ public:
     // False for an empty body, which reports nothing.
     static bool directoryPage(const QByteArray &body, const QString &replyListKey, const QString &mapListKey,
         const EntryListMaker &makeList, QVariantMap *page);
+    // The page of an answer aborted past its bound (EkReplyLimit): {"result": -1, "tooLarge":
+    // true}, with "partsDropped" when parts of it were handed on.
+    static QVariantMap tooLargePage(bool partsHanded);
 };
 
 EKSDK_END_NAMESPACE

@@ -2,6 +2,7 @@
 
 #include "directoryrecords.h"
 #include "enterprisepacket.h"
+#include "ekreplylimit.h"
 #include "flatjson.h"
 
 #include <QJsonObject>
@@ -51,7 +52,8 @@ bool Protocol_E_getDept_Http::getDeptHttp(QString query)
 
 void Protocol_E_getDept_Http::getDeptHttp(const EnterpriseHttp::Parameters &parameters)
 {
-    m_manager->get(QNetworkRequest(EnterpriseHttp::url(QStringLiteral("getorgdept"), parameters)));
+    QNetworkReply *reply = m_manager->get(QNetworkRequest(EnterpriseHttp::url(QStringLiteral("getorgdept"), parameters)));
+    EkReplyLimit::watch(reply, EkReplyLimit::DepartmentListBytes, QStringLiteral("Protocol_E_getDept_Http: the departments"));
 }
 
 bool Protocol_E_getDept_Http::pageOf(const QByteArray &body, QVariantMap *page)
@@ -63,7 +65,9 @@ bool Protocol_E_getDept_Http::pageOf(const QByteArray &body, QVariantMap *page)
 void Protocol_E_getDept_Http::replyFinished(QNetworkReply *reply)
 {
     QVariantMap page;
-    if (pageOf(reply->readAll(), &page))
+    if (EkReplyLimit::exceeded(reply))
+        emit recvDeptHttp(QVariant(EnterpriseHttp::tooLargePage(false)));
+    else if (pageOf(reply->readAll(), &page))
         emit recvDeptHttp(QVariant(page));
     reply->deleteLater();
 }

@@ -2,6 +2,7 @@
 
 #include "directorypagestream.h"
 #include "directoryrecords.h"
+#include "ekreplylimit.h"
 #include "ektimings.h"
 #include "flatjson.h"
 
@@ -72,6 +73,7 @@ void Protocol_E_getEmp_Http::getEmpHttp(const EnterpriseHttp::Parameters &parame
     // from no whole answer.
     auto stream = std::make_shared<DirectoryPageStream>(QStringLiteral("user"), QStringLiteral("emplist"), entries());
     m_streams.insert(reply, stream);
+    EkReplyLimit::watch(reply, EkReplyLimit::EmployeeListBytes, QStringLiteral("Protocol_E_getEmp_Http: the employees"));
     auto *stall = new QTimer(reply);
     stall->setSingleShot(true);
     stall->setInterval(EkTimings::ms(kStalledAnswerMs));
@@ -79,8 +81,15 @@ void Protocol_E_getEmp_Http::getEmpHttp(const EnterpriseHttp::Parameters &parame
     connect(reply, &QNetworkReply::readyRead, this, [this, reply, stream, stall] {
         for (const QVariantMap &part : stream->feed(reply->readAll()))
             emit recvEmpHttp(QVariant(part));
-        if (stream->handedOnParts())
+        if (stream->unfinishedTooLong()) {
+            EkReplyLimit::abortAsTooLarge(reply,
+                QStringLiteral("Protocol_E_getEmp_Http: an employee passed %1 bytes").arg(EkReplyLimit::DirectoryEntryBytes));
+        } else if (stream->bytesRead() > EkReplyLimit::EmployeeListBytes) {
+            EkReplyLimit::abortAsTooLarge(reply,
+                QStringLiteral("Protocol_E_getEmp_Http: the employees passed %1 bytes").arg(EkReplyLimit::EmployeeListBytes));
+        } else if (stream->handedOnParts()) {
             stall->start();
+        }
     });
 }
 
@@ -98,7 +107,9 @@ void Protocol_E_getEmp_Http::replyFinished(QNetworkReply *reply)
 {
     const std::shared_ptr<DirectoryPageStream> stream = m_streams.take(reply);
     QVariantMap page;
-    if (stream) {
+    if (EkReplyLimit::exceeded(reply)) {
+        emit recvEmpHttp(QVariant(EnterpriseHttp::tooLargePage(stream && stream->handedOnParts())));
+    } else if (stream) {
         for (const QVariantMap &part : stream->feed(reply->readAll()))
             emit recvEmpHttp(QVariant(part));
         if (stream->finish(&page))

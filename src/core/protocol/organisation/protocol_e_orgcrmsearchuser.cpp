@@ -1,6 +1,7 @@
 #include "protocol_e_orgcrmsearchuser.h"
 
 #include "enterprisehttp.h"
+#include "ekreplylimit.h"
 #include "enterprisepacket.h"
 
 #include <QJsonArray>
@@ -14,6 +15,7 @@ EKSDK_BEGIN_NAMESPACE
 namespace {
 
 const int kFound = 100;
+const char kSearchType[] = "ekSearchType";
 
 // Every value percent-encoded, "+" and "%" included, so the service reads back the exact text.
 void addEncoded(QUrlQuery &query, const QString &key, const QString &value)
@@ -60,8 +62,12 @@ QUrl Protocol_E_OrgCrmSearchUser::searchUrl(const QString &query)
 void Protocol_E_OrgCrmSearchUser::getOrgCrmSearchUserHttp(QString query)
 {
     const QUrl url = searchUrl(query);
-    if (url.isValid())
-        m_manager->get(QNetworkRequest(url));
+    if (!url.isValid())
+        return;
+    QNetworkReply *reply = m_manager->get(QNetworkRequest(url));
+    // An answer aborted past its bound still says which search it ends.
+    reply->setProperty(kSearchType, QUrlQuery(url).queryItemValue(QStringLiteral("TYPE")).toInt());
+    EkReplyLimit::watch(reply, EkReplyLimit::SearchBytes, QStringLiteral("Protocol_E_OrgCrmSearchUser: the customers found"));
 }
 
 QVariantMap Protocol_E_OrgCrmSearchUser::answerMap(const QByteArray &body)
@@ -79,7 +85,9 @@ QVariantMap Protocol_E_OrgCrmSearchUser::answerMap(const QByteArray &body)
 
 void Protocol_E_OrgCrmSearchUser::replyFinished(QNetworkReply *reply)
 {
-    const QVariantMap map = answerMap(reply->readAll());
+    const QVariantMap map = EkReplyLimit::exceeded(reply)
+        ? QVariantMap { { QStringLiteral("result"), -1 }, { QStringLiteral("type"), reply->property(kSearchType).toInt() } }
+        : answerMap(reply->readAll());
     if (!map.isEmpty())
         emit recvOrgCrmSearchUserInfo(map);
     reply->deleteLater();

@@ -1,4 +1,5 @@
 #include "ekpaths.h"
+#include "ekreplylimit.h"
 #include "ektest.h"
 #include "ekutils.h"
 #include "directorypagestream.h"
@@ -54,7 +55,11 @@ public:
 
     QByteArray body;
     // The length the answer's head claims, when not the body's: an answer cut short.
-    int claimedLength = -1;
+    qint64 claimedLength = -1;
+    // Written again and again after the body, with no length in the head, for as long as the
+    // client reads: an endless answer. The bytes written so far.
+    QByteArray endless;
+    qint64 served = 0;
     QList<QByteArray> targets;
 
 signals:
@@ -70,17 +75,33 @@ private:
                 if (!received->contains("\r\n\r\n"))
                     return;
                 targets << received->left(received->indexOf("\r\n")).split(' ').value(1);
-                const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                    + QByteArray::number(claimedLength < 0 ? body.size() : claimedLength)
-                    + "\r\nConnection: close\r\n\r\n" + body;
-                socket->write(reply);
-                socket->disconnectFromHost();
+                const QByteArray length = endless.isEmpty()
+                    ? "Content-Length: " + QByteArray::number(claimedLength < 0 ? body.size() : claimedLength) + "\r\n"
+                    : QByteArray();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + length
+                    + "Connection: close\r\n\r\n" + body);
+                served = body.size();
+                if (endless.isEmpty()) {
+                    socket->disconnectFromHost();
+                } else {
+                    connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { writeMore(socket); });
+                    writeMore(socket);
+                }
                 emit requested();
             });
             connect(socket, &QTcpSocket::disconnected, socket, [socket, received] {
                 delete received;
                 socket->deleteLater();
             });
+        }
+    }
+
+    // A few chunks ahead of what the client read; never past 1 GiB, however long it reads.
+    void writeMore(QTcpSocket *socket)
+    {
+        while (socket->bytesToWrite() < 4 * endless.size() && served < (qint64(1) << 30)) {
+            socket->write(endless);
+            served += endless.size();
         }
     }
 
@@ -268,6 +289,8 @@ private slots:
     void employeeAnswersReadAsTheyCome();
     void longEmployeeAnswerComesInParts();
     void employeeAnswerCutShortDropsItsParts();
+    void answersPastTheirBoundAreAborted_data();
+    void answersPastTheirBoundAreAborted();
 };
 
 void TestEnterpriseHttp::initTestCase()
@@ -574,6 +597,68 @@ void TestEnterpriseHttp::employeeMembersReadFromTextAsByDocument()
         described(DirectoryRecords::employeeFromJson(fromDocument, true)));
     for (const QString &key : fromDocument.keys())
         QCOMPARE(fromText.value(key), fromDocument.value(key));
+}
+
+void TestEnterpriseHttp::answersPastTheirBoundAreAborted_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("endless"); // empty: the head claims a body of claimed bytes
+    QTest::addColumn<qint64>("claimed");
+    QTest::addColumn<qint64>("bound");
+    const QByteArray listed = "{\"success\":true,\"status\":100,\"orgid\":7,";
+    QTest::newRow("departments without end") << "getorgdept" << listed + "\"dept\":[{\"name\":\""
+                                             << QByteArray(64 * 1024, 'a') << qint64(-1) << EkReplyLimit::DepartmentListBytes;
+    QTest::newRow("an employee without end") << "getorguser" << listed + "\"user\":[{\"name\":\""
+                                             << QByteArray(64 * 1024, 'a') << qint64(-1) << EkReplyLimit::DirectoryEntryBytes;
+    QTest::newRow("members before the list without end")
+        << "getorguser" << QByteArray("{\"success\":true,\"message\":\"") << QByteArray(64 * 1024, 'a') << qint64(-1)
+        << EkReplyLimit::DirectoryEntryBytes;
+    QTest::newRow("employees said to be 6 GB") << "getorguser" << listed << QByteArray() << qint64(6) * 1024 * 1024 * 1024
+                                               << EkReplyLimit::EmployeeListBytes;
+    QTest::newRow("a search without end") << "searchcustomer" << QByteArray("{\"status\":100,\"type\":2,\"customer\":[\"")
+                                          << QByteArray(64 * 1024, 'c') << qint64(-1) << EkReplyLimit::SearchBytes;
+}
+
+// A service (or anyone on the plain-HTTP path) that answers with no end, or says it will send
+// gigabytes: the answer is aborted past the bound of its kind, the reader hears it failed
+// (result -1, the search of its own type), and one log line says so.
+void TestEnterpriseHttp::answersPastTheirBoundAreAborted()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, endless);
+    QFETCH(qint64, claimed);
+    QFETCH(qint64, bound);
+    TinyHttpService service;
+    service.body = body;
+    service.endless = endless;
+    service.claimedLength = claimed;
+    writeSetting(QStringLiteral("orghttp/port"), service.port());
+    const QString logBefore = logText();
+    const bool search = path == QLatin1String("searchcustomer");
+    QSignalSpy answers(dispatcher(),
+        path == QLatin1String("getorgdept") ? &Protocol_Enterprise::recvDept
+            : search                        ? &Protocol_Enterprise::recvOrgCrmSearchUserInfo
+                                            : &Protocol_Enterprise::recvEmp);
+    if (path == QLatin1String("getorgdept"))
+        dispatcher()->getDeptHttp(QStringLiteral("TYPE=1&EKID=101&ORGID=7&PAGELIMIT=200"));
+    else if (search)
+        dispatcher()->getOrgCrmSearchUserHttp(QStringLiteral("TYPE=2&EKID=101&ORGID=7&PAGE=0&PAGELIMIT=20&PARAM=x"));
+    else
+        dispatcher()->getEmpHttp(QStringLiteral("TYPE=1&EKID=101&ORGID=7&PAGELIMIT=200"));
+    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), 30000);
+    const QVariantMap answer = answers.last().at(0).toMap();
+    QCOMPARE(answer.value(QStringLiteral("result")), QVariant(-1));
+    if (search)
+        QCOMPARE(answer.value(QStringLiteral("type")), QVariant(2));
+    else
+        QCOMPARE(answer.value(QStringLiteral("tooLarge")), QVariant(true));
+    // What was taken in stays near the bound: the library reads at most twice as far ahead, and
+    // the system's buffers of the connection hold some megabytes more.
+    QVERIFY2(service.served < 2 * bound + 16 * 1024 * 1024, qPrintable(QString::number(service.served)));
+    QTRY_COMPARE(logText().mid(logBefore.size()).count(QStringLiteral("aborted")), 1);
+    QCOMPARE(answers.size(), 1);
 }
 
 EK_TEST_GUILESS_MAIN(TestEnterpriseHttp)
