@@ -7,7 +7,8 @@
 // the stand-in passes all of them on again: messages handed on twice. The clients are test peers
 // (one library session per process). "bench_messages backlog 110000 1000000" runs only backlogs of
 // those sizes, each with a stand-in and two peers of its own, and the memory the library's
-// memory of received messages takes for as many.
+// memory of received messages takes for as many; "bench_messages memory 100000" only that memory,
+// for messages at once and spread over a day.
 #include "ekmessage_p.h"
 #include "ektest.h"
 #include "harness.h"
@@ -305,6 +306,24 @@ void memoryPerMessage(int count, QTextStream &out)
             << QString::number(double(after - before) / (1024 * 1024), 'f', 1) << " MiB ("
             << (after - before) / size_t(count) << " bytes each)" << Qt::endl;
     }
+    // The same count spread evenly over a day, as a client that handles them over a working day.
+    qint64 now = 0;
+    const qint64 stepMs = EKSDK_NAMESPACE::EkMessagePrivate::RememberedMs / count;
+    const size_t dayBefore = mallinfo2().uordblks;
+    size_t largest = 0;
+    {
+        EKSDK_NAMESPACE::EkRecentMessages<quint32> memory(
+            EKSDK_NAMESPACE::EkMessagePrivate::RememberedMs, [&now] { return now; });
+        for (int i = 0; i < count; ++i) {
+            memory.insert({ kReceiver, QUuid::createUuid() }, 1);
+            now += stepMs;
+            largest = qMax(largest, mallinfo2().uordblks - dayBefore);
+        }
+        out << "memory of " << count << " received messages over a day: "
+            << QString::number(double(mallinfo2().uordblks - dayBefore) / (1024 * 1024), 'f', 1) << " MiB at its end, "
+            << QString::number(double(largest) / (1024 * 1024), 'f', 1) << " MiB at most (" << largest / size_t(count)
+            << " bytes a message)" << Qt::endl;
+    }
 }
 
 // A stand-in and two peers logged in at real timings, every message acknowledged by its receiver.
@@ -365,6 +384,11 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.value(0) == QLatin1String("backlog"))
         return backlogsAlone(arguments.mid(1), out);
+    if (arguments.value(0) == QLatin1String("memory")) {
+        for (const QString &count : arguments.mid(1))
+            memoryPerMessage(qMax(1, count.toInt()), out);
+        return 0;
+    }
 
     Harness harness;
     if (!startPeers(harness, kRingPeers, out))

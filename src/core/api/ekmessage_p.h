@@ -34,20 +34,31 @@ inline uint qHash(const EkMessageKey &key, uint seed = 0)
     return qHash(key.uuid, seed) ^ key.ekid;
 }
 
-// Values of the messages seen, each kept until keepMs have passed since it was last stored, however
-// many there are: the service passes on again every message whose receipt it did not take, oldest
-// first, and a memory of the last N would forget each message of a longer backlog just before its
-// repeat (each repeat stored anew pushing out the next one to come). What has expired is dropped in
-// one pass at most once per a 24th of keepMs. The clock (milliseconds, never going back) is the
-// process's monotonic one unless one is given.
+// Values of the messages seen, each kept until keepMs have passed since it was last stored: the
+// service passes on again every message whose receipt it did not take, oldest first, and a memory
+// of the last N would forget each message of a longer backlog just before its repeat (each repeat
+// stored anew pushing out the next one to come). That repeat comes at the client's next
+// connection, minutes after the message first came: once more than capacity are kept, those last
+// stored longer than windowMs ago go too, so that a day of steady traffic keeps at most about
+// capacity and what came within the window, while a backlog of any length repeated within the
+// window is still all remembered. What has expired is dropped in one pass at most once per a 24th
+// of keepMs, or once a quarter of the capacity more came while crowded. The clock (milliseconds,
+// never going back) is the process's monotonic one unless one is given.
 template <typename Value> class EkRecentMessages
 {
 public:
     using Clock = std::function<qint64()>;
 
-    explicit EkRecentMessages(qint64 keepMs, Clock clock = Clock())
+    // What is kept however long ago it came, and how long a message is surely kept.
+    static constexpr int Capacity = 20000;
+    static constexpr qint64 WindowMs = 3600 * 1000;
+
+    explicit EkRecentMessages(qint64 keepMs, Clock clock = Clock(), int capacity = Capacity, qint64 windowMs = WindowMs)
         : m_keepS(quint32(qMax<qint64>(1, keepMs / 1000)))
         , m_sweepS(qMax<quint32>(1, m_keepS / 24))
+        , m_windowS(quint32(qBound<qint64>(1, windowMs / 1000, m_keepS)))
+        , m_capacity(qMax(1, capacity))
+        , m_sweepAtSize(m_capacity)
         , m_clock(std::move(clock))
     {
         if (!m_clock) {
@@ -71,7 +82,7 @@ public:
     void insert(const EkMessageKey &key, const Value &value)
     {
         const quint32 now = nowS();
-        if (now - m_sweptAtS >= m_sweepS)
+        if (now - m_sweptAtS >= m_sweepS || m_entries.size() >= m_sweepAtSize)
             sweep(now);
         m_entries.insert(key, Entry { value, now });
     }
@@ -92,16 +103,23 @@ private:
     void sweep(quint32 now)
     {
         m_sweptAtS = now;
+        const bool crowded = m_entries.size() >= m_capacity;
         for (auto entry = m_entries.begin(); entry != m_entries.end();) {
-            if (expired(entry->storedAtS, now))
+            if (expired(entry->storedAtS, now) || (crowded && now - entry->storedAtS >= m_windowS))
                 entry = m_entries.erase(entry);
             else
                 ++entry;
         }
+        // A memory crowded with what came within the window is swept again only once it grew by
+        // a quarter of the capacity: each sweep walks it all.
+        m_sweepAtSize = qMax(m_capacity, m_entries.size() + m_capacity / 4);
     }
 
     const quint32 m_keepS;
     const quint32 m_sweepS;
+    const quint32 m_windowS;
+    const int m_capacity;
+    int m_sweepAtSize;
     QElapsedTimer m_started;
     Clock m_clock;
     quint32 m_sweptAtS = 0;
@@ -122,8 +140,9 @@ private:
 // nothing more is reported for it, and a second service receipt is not reported. A message that
 // arrives again (same sender and uuid) is handed on again unless the program acknowledged it. The
 // messages received and the own ones that ended are remembered for RememberedMs (a day) after
-// they were last seen, however many: the service passes on again every message whose receipt it
-// did not take, oldest first, so a memory of the last N would forget each message of a longer
+// they were last seen, the oldest beyond the last 20,000 only for an hour (EkRecentMessages): the
+// service passes on again every message whose receipt it did not take, oldest first, at the
+// client's next connection, so a memory of the last N would forget each message of a longer
 // backlog just before its repeat.
 class EKSDK_PRIVATE_EXPORT EkMessagePrivate : public QObject
 {

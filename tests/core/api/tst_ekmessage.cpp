@@ -150,6 +150,7 @@ private slots:
     void aBacklogRepeatedOldestFirstIsRemembered_data();
     void aBacklogRepeatedOldestFirstIsRemembered();
     void messagesAreRememberedForADay();
+    void aDayOfMessagesIsBoundedByCountAndWindow();
 
 private:
     QList<QByteArray> requests(quint8 subCommand) const;
@@ -730,6 +731,31 @@ void TestEkMessage::aBacklogRepeatedOldestFirstIsRemembered()
     }
     QCOMPARE(forgotten, 0);
     QCOMPARE(memory.size(), backlog);
+}
+
+// A day of steady traffic, 100,000 messages: the memory keeps no more than its capacity and what
+// came within the repeat window (it kept all 100,000 before), and every message of that window is
+// still known.
+void TestEkMessage::aDayOfMessagesIsBoundedByCountAndWindow()
+{
+    using Memory = EkRecentMessages<int>;
+    qint64 now = 0;
+    Memory memory(EkMessagePrivate::RememberedMs, [&now] { return now; });
+    const int count = 100000;
+    const qint64 stepMs = EkMessagePrivate::RememberedMs / count;
+    const int inWindow = int(Memory::WindowMs / stepMs);
+    QVector<EkMessageKey> keys;
+    keys.reserve(count);
+    int largest = 0;
+    for (int i = 0; i < count; ++i) {
+        keys.append({ kPeer, QUuid::createUuid() });
+        memory.insert(keys.last(), i);
+        largest = qMax(largest, memory.size());
+        now += stepMs;
+    }
+    QVERIFY2(largest <= Memory::Capacity + Memory::Capacity / 4 + inWindow, qPrintable(QString::number(largest)));
+    for (int i = count - inWindow; i < count; ++i)
+        QVERIFY2(memory.find(keys.at(i)) && *memory.find(keys.at(i)) == i, qPrintable(QString::number(i)));
 }
 
 // A message is remembered for a day after it was last stored, then forgotten; what has expired is
