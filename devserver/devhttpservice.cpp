@@ -123,7 +123,35 @@ void DevHttpService::readRequest(QTcpSocket *socket)
                       .arg(QString::fromLatin1(requestLine.at(0)), QString::fromLatin1(path))
                       .arg(reply.status)
                       .arg(reply.body.value(QStringLiteral("success")).toBool() ? 1 : 0));
-    send(socket, reply);
+    if (!m_floodedPaths.contains(QString::fromLatin1(path.mid(1))))
+        return send(socket, reply);
+    DevLog::write(QStringLiteral("http %1 answer flooded").arg(QString::fromLatin1(path)));
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nConnection: close\r\n\r\n"
+        + QJsonDocument(reply.body).toJson(QJsonDocument::Compact));
+    connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { flood(socket, &m_floodServed); });
+    flood(socket, &m_floodServed);
+}
+
+QJsonObject DevHttpService::setFlooded(const QString &arguments)
+{
+    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() != 2 || (words.at(1) != QLatin1String("on") && words.at(1) != QLatin1String("off")))
+        return { { QStringLiteral("error"), QStringLiteral("usage: http-flood <path> on|off") } };
+    if (words.at(1) == QLatin1String("on"))
+        m_floodedPaths.insert(words.at(0));
+    else
+        m_floodedPaths.remove(words.at(0));
+    return { { QStringLiteral("path"), words.at(0) }, { QStringLiteral("flood"), m_floodedPaths.contains(words.at(0)) },
+        { QStringLiteral("served"), double(m_floodServed) } };
+}
+
+void DevHttpService::flood(QTcpSocket *socket, qint64 *served)
+{
+    static const QByteArray filler(64 * 1024, 'x');
+    while (socket->bytesToWrite() < 4 * filler.size() && *served < (qint64(1) << 30)) {
+        socket->write(filler);
+        *served += filler.size();
+    }
 }
 
 QJsonObject DevHttpService::setSilent(const QString &arguments)

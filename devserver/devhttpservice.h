@@ -86,7 +86,17 @@ public:
     // "<path> on|off": requests of that path are read and left without an answer, their
     // connections held open, as by a service that stopped answering one query.
     QJsonObject setSilent(const QString &arguments);
-    void answerAllPaths() { m_silentPaths.clear(); }
+    void answerAllPaths()
+    {
+        m_silentPaths.clear();
+        m_floodedPaths.clear();
+    }
+    // "<path> on|off": the answers of that path have no length and go on without end after their
+    // body, as from someone on the plain-HTTP path (at most 1 GiB); with the bytes of filler served.
+    QJsonObject setFlooded(const QString &arguments);
+    // Writes filler to the socket, a few pieces ahead of what it sent, from each write on, until
+    // *served reaches 1 GiB.
+    static void flood(QTcpSocket *socket, qint64 *served);
 
 private:
     void acceptConnections();
@@ -98,4 +108,6 @@ private:
     QTcpServer m_listener;
     QHash<QString, Route> m_routes;
     QSet<QString> m_silentPaths;
+    QSet<QString> m_floodedPaths;
+    qint64 m_floodServed = 0;
 };

@@ -374,17 +374,8 @@ void DevSiteService::send(QTcpSocket *socket, const Reply &reply)
         return;
     }
     DevLog::write(QStringLiteral("site answer flooded"));
-    connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { flood(socket); });
-    flood(socket);
-}
-
-void DevSiteService::flood(QTcpSocket *socket)
-{
-    static const QByteArray filler(64 * 1024, 'x');
-    while (socket->bytesToWrite() < 4 * filler.size() && m_floodServed < (qint64(1) << 30)) {
-        socket->write(filler);
-        m_floodServed += filler.size();
-    }
+    connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { DevHttpService::flood(socket, &m_floodServed); });
+    DevHttpService::flood(socket, &m_floodServed);
 }
 
 QJsonObject DevSiteService::uploadsJson() const

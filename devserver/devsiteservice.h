@@ -97,8 +97,6 @@ private:
     Reply acceptUpload(const QByteArray &contentType, const QByteArray &body);
     QString store(const QByteArray &content);
     void send(QTcpSocket *socket, const Reply &reply);
-    // A flooded answer: filler after its body for as long as the client reads, at most 1 GiB.
-    void flood(QTcpSocket *socket);
     QJsonObject uploadsJson() const;
 
     quint16 m_requestedPort;

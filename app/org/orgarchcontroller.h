@@ -32,9 +32,15 @@ class OrgArchController : public QObject, public EkSingleton<OrgArchController>
 {
     Q_OBJECT
     friend class EkSingleton<OrgArchController>;
+    // What keeps the directory from loading, told where the tree is shown; empty when nothing does.
+    Q_PROPERTY(QString directoryProblem READ directoryProblem NOTIFY directoryProblemChanged)
 
 public:
+    // The directory problem of an answer the service sent past its bound.
+    static const QString AnswerTooLargeText;
+
     ~OrgArchController() override;
+    QString directoryProblem() const;
 
     // Log-in and session.
     Q_INVOKABLE void loginOrg(QVariant variant);
@@ -218,6 +224,7 @@ signals:
     void recvEnType(QVariant variant);
     void addHomePageFunctionResult(int result);
     void loadCompleteResult();
+    void directoryProblemChanged();
     void deviceOnLine();
     void updateSelectedTreeModel(QString parentno, QModelIndex parent);
     void updateSelectedEmp(QString parentno);
@@ -279,6 +286,9 @@ private:
     void mergeEmployeeChange(const QString &orgId, const QVariant &employees);
     void restoreSignOnService();
     void emitOwnEmployee();
+    // A department or employee answer read (listed) or aborted past its bound: the problem told
+    // lasts while the last answer of either list was aborted.
+    void noteListAnswer(bool departments, const QVariantMap &page);
     // The end of a root-level download: unread names, the own row, the organisation group, then
     // loadCompleteResult().
     void completeLoad();
@@ -303,6 +313,9 @@ private:
     bool m_bExperience = false;
     QHash<QString, QPersistentModelIndex> m_treeIndexMap;
     int m_syncType = 0;
+    // The last answer of the departments, of the employees, was aborted past its bound.
+    bool m_deptsTooLarge = false;
+    bool m_empsTooLarge = false;
     QString m_curDeptNo;
     int m_pageSize = 50;
     int m_loadTarget = 0;

@@ -49,6 +49,25 @@ QVariant firstDateOf(const QVariant &list)
 
 } // namespace
 
+const QString OrgArchController::AnswerTooLargeText = QStringLiteral("组织架构加载失败：服务器的应答过大");
+
+QString OrgArchController::directoryProblem() const
+{
+    return m_deptsTooLarge || m_empsTooLarge ? AnswerTooLargeText : QString();
+}
+
+void OrgArchController::noteListAnswer(bool departments, const QVariantMap &page)
+{
+    const int result = page.value(kResult, -2).toInt();
+    const bool tooLarge = page.value(QStringLiteral("tooLarge")).toBool();
+    if (!tooLarge && result != kHttpListed)
+        return;
+    const QString before = directoryProblem();
+    (departments ? m_deptsTooLarge : m_empsTooLarge) = tooLarge;
+    if (directoryProblem() != before)
+        emit directoryProblemChanged();
+}
+
 TreeModel *OrgArchController::orgTree()
 {
     return Core::getInstance()->getTreeModel();
@@ -110,6 +129,11 @@ void OrgArchController::slot_onRecvDeptEmpCount(QVariant variant)
     const QVariantMap map = variant.toMap();
     if (map.contains(kResult) && map.value(kResult).toInt() == 0)
         m_syncType = map.value(QStringLiteral("gettype")).toInt();
+    // A new log-in's directory: what an earlier session's answers were is no longer its state.
+    if (m_deptsTooLarge || m_empsTooLarge) {
+        m_deptsTooLarge = m_empsTooLarge = false;
+        emit directoryProblemChanged();
+    }
     DeptTableModel *depts = deptModel();
     EmpTableModel *emps = empModel();
     if (m_syncType != 0) {
@@ -233,6 +257,7 @@ void OrgArchController::slot_onRecvDept(QVariant variant)
     const int result = page.contains(kResult) ? page.value(kResult).toInt() : -2;
     const QVariantList depts = page.value(kDeptList).toList();
     const int orgid = page.value(kOrgId).toInt();
+    noteListAnswer(true, page);
     if (m_syncType == 0) {
         if (result != 0)
             return;
@@ -315,6 +340,7 @@ void OrgArchController::slot_onRecvEmp(QVariant variant)
     // The library's flat records, handed on as they are (read as maps only where they must be).
     const QVariant emps = page.value(kEmpList);
     const int orgid = page.value(kOrgId).toInt();
+    noteListAnswer(false, page);
     if (m_syncType == 0) {
         if (result != 0)
             return;

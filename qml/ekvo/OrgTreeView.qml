@@ -574,10 +574,33 @@ Item {
         }
     }
 
+    // What keeps the directory from loading, until an answer is read again.
+    Rectangle {
+        id: directoryStatus
+        objectName: "directoryStatus"
+        anchors.top: backRow.bottom
+        visible: orgarchcontroller.directoryProblem !== ""
+        width: parent.width
+        height: visible ? statusText.implicitHeight + 12 : 0
+        color: "#fdf2f2"
+        Text {
+            id: statusText
+            objectName: "directoryStatusText"
+            x: 10
+            width: parent.width - 20
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: "#d9534f"
+            text: orgarchcontroller.directoryProblem
+        }
+    }
+
     ListView {
         id: list
         objectName: "treeList"
-        anchors.top: backRow.bottom
+        anchors.top: directoryStatus.bottom
         anchors.bottom: orgBar.top
         width: parent.width
         clip: true

@@ -79,6 +79,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QLabel>
 #include <QPushButton>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -1350,6 +1351,31 @@ private slots:
 
     // The gear menu of a member, as of an administrator, offers "web后台管理", which opens the
     // deployment's management pages.
+    // The service floods its departments' answer while 市场部 is opened again: the tree says so
+    // above its rows, and says it no more once an answer is read again.
+    void aDirectoryAnswerPastItsBoundIsTold()
+    {
+        QLabel *status = middle()->userList()->directoryStatus();
+        QVERIFY(status->isHidden());
+        const TreeStep market { TreeModel::DeptNoRole, "3" };
+        QTRY_VERIFY_WITH_TIMEOUT(rowAt({ market }).isValid(), kWaitMs);
+        const auto reopenMarket = [&] {
+            if (middle()->userList()->treeView()->isExpanded(rowAt({ market })))
+                clickTreeRow(rowAt({ market }));
+            clickTreeRow(rowAt({ market }));
+        };
+        QVERIFY(m_harness.server().control("http-flood getorgdept on").value("flood").toBool());
+        auto calm = qScopeGuard([this] { m_harness.server().control("http-flood getorgdept off"); });
+        reopenMarket();
+        QTRY_VERIFY_WITH_TIMEOUT(status->isVisible(), kWaitMs);
+        QCOMPARE(status->text(), QString("组织架构加载失败：服务器的应答过大"));
+        screenshot(mainWindow(), "directory-too-large");
+        calm.dismiss();
+        QVERIFY(!m_harness.server().control("http-flood getorgdept off").value("flood").toBool());
+        reopenMarket();
+        QTRY_VERIFY_WITH_TIMEOUT(status->isHidden(), kWaitMs);
+    }
+
     void aMemberReachesTheWebManagement()
     {
         if (DataManager::getInstance()->myselfText() != QLatin1String("10003")) {

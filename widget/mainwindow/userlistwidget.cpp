@@ -10,6 +10,7 @@
 #include "treemodel.h"
 #include "userlistitemdelegate.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,6 +35,14 @@ UserListWidget::UserListWidget(QWidget *parent)
     m_manage = new OrgManageWidget(this);
     m_manage->setManaging(OrgArchController::getInstance()->getUserType() == 0);
 
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("directoryStatus"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
+    m_status->setStyleSheet(QStringLiteral("QLabel { color: #d9534f; background: #fdf2f2; padding: 6px; }"));
+    showDirectoryProblem();
+
+    layout->addWidget(m_status);
     layout->addWidget(m_treeView);
     layout->addWidget(m_manage);
     layout->setSpacing(0);
@@ -54,6 +63,8 @@ UserListWidget::UserListWidget(QWidget *parent)
     connect(m_manage, &OrgManageWidget::sig_createEmp, this, &UserListWidget::slot_onCreateEmpClicked);
     connect(m_manage, &OrgManageWidget::sig_organization, Core::getInstance(), &Core::organizationClicked);
     connect(m_manage, &OrgManageWidget::sig_newOrganization, Core::getInstance(), &Core::newOrganizationClicked);
+    connect(OrgArchController::getInstance(), &OrgArchController::directoryProblemChanged, this,
+        &UserListWidget::showDirectoryProblem);
     connect(OrgCrmRelatedController::getInstance(), &OrgCrmRelatedController::customerAdded, this,
         &UserListWidget::slot_onCustomerAdded);
     connect(OrgCrmRelatedController::getInstance(), &OrgCrmRelatedController::customerRenamed, this,
@@ -82,6 +93,13 @@ UserListWidget::UserListWidget(QWidget *parent)
 }
 
 UserListWidget::~UserListWidget() = default;
+
+void UserListWidget::showDirectoryProblem()
+{
+    const QString problem = OrgArchController::getInstance()->directoryProblem();
+    m_status->setText(problem);
+    m_status->setVisible(!problem.isEmpty());
+}
 
 QModelIndex UserListWidget::sourceOf(const QModelIndex &index) const
 {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class MySortModel;
+class QLabel;
 class MyTreeView;
 class OrgManageWidget;
 
@@ -24,6 +25,8 @@ public:
     MyTreeView *treeView() const { return m_treeView; }
     MySortModel *proxy() const { return m_proxy; }
     OrgManageWidget *manageWidget() const { return m_manage; }
+    // Above the tree: what keeps the directory from loading, hidden while nothing does.
+    QLabel *directoryStatus() const { return m_status; }
 
 signals:
     void sigSelect(int nOrgId, QString strEkid);
@@ -46,11 +49,13 @@ private:
     static bool isDepartment(const QModelIndex &index);
     // Opens again, level by level, the departments the user left open.
     void reopenDepartments();
+    void showDirectoryProblem();
 
 
     MyTreeView *m_treeView = nullptr;
     MySortModel *m_proxy = nullptr;
     OrgManageWidget *m_manage = nullptr;
+    QLabel *m_status = nullptr;
     QPersistentModelIndex m_lastClicked;
     // The customer kept selected while the customers group is built again; empty when none.
     QString m_shownCustomer;

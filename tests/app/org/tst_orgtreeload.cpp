@@ -77,7 +77,25 @@ private slots:
         screenshot(main, "orgtreeload-timeout.png");
     }
 
-    // Opened again with the service answering: the colleagues come and the indicator goes.
+    // Opened again while the service floods its departments' answer: the view says so above the
+    // rows.
+    void departmentAnswerPastItsBoundIsTold()
+    {
+        silence("getorgdept", false);
+        QVERIFY(m_server.control("http-flood getorgdept on").value("flood").toBool());
+        QQuickWindow *main = qmlMainWindow();
+        QVERIFY(!EkTest::itemShown(main, "directoryStatus"));
+        click(main, "treeBack");
+        QmlDoorSteps::clickInMainView({ "treeRow_dept3" });
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, "directoryStatus"), kWaitMs);
+        QCOMPARE(windowItem(main, "directoryStatusText")->property("text").toString(),
+            QString("组织架构加载失败：服务器的应答过大"));
+        screenshot(main, "orgtreeload-too-large.png");
+        QVERIFY(!m_server.control("http-flood getorgdept off").value("flood").toBool());
+    }
+
+    // Opened again with the service answering: the colleagues come, the indicator and the told
+    // failure go.
     void departmentLoadEnds()
     {
         silence("getorgdept", false);
@@ -87,6 +105,7 @@ private slots:
         QmlDoorSteps::clickInMainView({ "treeRow_dept3" });
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, "treeRow_10003"), kWaitMs);
         QTRY_VERIFY(!EkTest::itemShown(main, "treeBusy"));
+        QTRY_VERIFY(!EkTest::itemShown(main, "directoryStatus"));
         screenshot(main, "orgtreeload-loaded.png");
     }
 
