@@ -178,6 +178,7 @@ private slots:
     void messagesCrossAFaultExactlyOnce_data();
     void messagesCrossAFaultExactlyOnce();
     void burstsFromFourPeersArriveWithoutAStorm();
+    void answersHeldPastTheGiveUpLiftEveryMessage();
     void reloginFromTheSameDeviceLeavesOneConnection();
     void floodOfMalformedPushesIsLoggedWithoutBytes();
     void largeBurstsWithReceiptsEndWithoutAStorm();
@@ -293,6 +294,43 @@ void TestReliability::burstsFromFourPeersArriveWithoutAStorm()
         }
     }
     QVERIFY(copiesAgainAreFew(harness.server(), peers * count));
+}
+
+// The service holds its answers to a burst for longer than the library waits (hold 87/20), as a
+// slow service does: the library tries it with one copy a wait, not every message at each wait,
+// and gives every message up within its four waits. Then the service answers all it holds: each
+// message reaches B once, and A is told after all that it was passed on and arrived.
+void TestReliability::answersHeldPastTheGiveUpLiftEveryMessage()
+{
+    const int count = 300;
+    Harness harness;
+    const QString failure = startSignedIn(harness, { kFaultScale, kFaultScale });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    DevServerProcess &server = harness.server();
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    EK_CALL(bob, "PeerMessages.setAutoReceipt", { true });
+    QVERIFY(server.control(QStringLiteral("hold 87/20 on")).value(QStringLiteral("error")).toString().isEmpty());
+    EK_CALL(alice, "PeerMessages.sendBurst", { double(kFirstAccount + 1), count, QStringLiteral("held"), 0 });
+    int givenUp = 0;
+    QVERIFY2(waitForStatusOfAll(alice, kNotSent, count, &givenUp), qPrintable(QString::number(givenUp)));
+
+    // The first copy of each and one a wait: four waits until the last is given up, and room for
+    // a wait that a loaded machine's late timer splits.
+    const int answered = server.control(QStringLiteral("hold 87/20 off")).value(QStringLiteral("answered")).toInt();
+    qInfo("%d requests held for %d messages", answered, count);
+    QVERIFY2(answered >= count && answered <= count + 8, qPrintable(QString::number(answered)));
+    int arrived = 0;
+    QVERIFY2(waitForStatusOfAll(alice, kArrived, count, &arrived), qPrintable(QString::number(arrived)));
+    const QJsonObject sent = summaryOf(alice).value(QStringLiteral("sent")).toObject();
+    const QJsonObject received = summaryOf(bob).value(QStringLiteral("received")).toObject();
+    QCOMPARE(sent.size(), count);
+    for (auto entry = sent.constBegin(); entry != sent.constEnd(); ++entry) {
+        const QList<int> statuses = statusesOf(entry.value());
+        const int givenUpAt = statuses.indexOf(kNotSent);
+        QVERIFY2(givenUpAt >= 0 && statuses.indexOf(kArrived) > givenUpAt, qPrintable(describe(sent, received).left(4000)));
+        QCOMPARE(received.value(entry.key()).toInt(), 1);
+    }
 }
 
 // A re-login on new sockets leaves the device one connection, whether the older one was still

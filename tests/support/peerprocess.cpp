@@ -144,6 +144,16 @@ int PeerProcess::findSignal(const QString &name, const std::function<bool(const 
     return -1;
 }
 
+int PeerProcess::signalCount(const QString &name, const std::function<bool(const QJsonArray &)> &accept) const
+{
+    int count = 0;
+    for (const QJsonObject &line : m_lines) {
+        if (line.value(QStringLiteral("signal")).toString() == name && accept(line.value(QStringLiteral("args")).toArray()))
+            ++count;
+    }
+    return count;
+}
+
 bool PeerProcess::waitForFinished(int timeoutMs)
 {
     return EkTest::waitUntil([this] { return !isRunning(); }, timeoutMs);

@@ -68,8 +68,10 @@ public:
     // gives up once none came for quietMs (EkTest::waitWhileMoving).
     std::optional<QJsonArray> waitForSignalWhileMoving(const QString &name, const QString &progress,
         const std::function<bool(const QJsonArray &)> &accept = {}, int quietMs = kWaitMs);
-    // How many signals of that name came so far.
+    // How many signals of that name came so far; with accept, how many of them it takes (waited
+    // for or not).
     int signalCount(const QString &name) const { return m_signalCounts.value(name); }
+    int signalCount(const QString &name, const std::function<bool(const QJsonArray &)> &accept) const;
 
     // Where in lines() the signal the last successful waitForSignal() returned stands; -1 before.
     int lastSignalLine() const { return m_lastSignalLine; }

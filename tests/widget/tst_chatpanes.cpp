@@ -624,6 +624,62 @@ private slots:
         screenshot(mainWindow(), "one-to-one-sent-again");
     }
 
+    // The service holds the answers to a text past the library's last wait (hold 87/20): the bubble
+    // ends as failed with "重发", and a click on it sends the text again, held as well. Once the
+    // service answers every copy, the same bubble says what its receipts say (no spinner, no
+    // "重发"; sent or 送达 in the record), and 王芳 has the text once.
+    void textAnsweredAfterTheGiveUpIsShownSent()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        RecordsList *records = pane->recordsList();
+        DevServerProcess &server = m_harness.server();
+        const QString text = QStringLiteral("服务压着才回的消息");
+        const QRegularExpression held(QStringLiteral("^command 87/20 held$"));
+        const int before = server.countLogLines(held);
+        server.control("hold 87/20 on");
+        auto answer = qScopeGuard([&server] { server.control("hold 87/20 off"); });
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, text);
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY(server.waitForLog(held, before + 1, kWaitMs));
+        const QString uuid
+            = ProgramSteps::row("select msgid from msgrecord where content = ?", { text }).value("msgid").toString();
+        const auto bubble = [records, &uuid] { return ProgramSteps::bubbleOf<RecordContentText>(records, uuid); };
+        const auto failed = [&bubble] {
+            RecordContentText *shown = bubble();
+            return shown && shown->resendLink() && shown->resendLink()->isVisible()
+                && (!shown->spinner() || shown->spinner()->isHidden());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(failed(), kWaitMs);
+        records->scrollToBottom();
+        screenshot(mainWindow(), "one-to-one-held-given-up");
+
+        QLabel *link = bubble()->resendLink();
+        QTRY_VERIFY(records->viewport()->rect().contains(link->mapTo(records->viewport(), link->rect().center())));
+        const int heldBefore = server.countLogLines(held);
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
+        QVERIFY(server.waitForLog(held, heldBefore + 1, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(failed(), kWaitMs);
+
+        QVERIFY(server.control("hold 87/20 off").value("answered").toInt() >= 2);
+        QCOMPARE(bReceives(0).value("msg").toString(), text);
+        QTRY_VERIFY_WITH_TIMEOUT(bubble() && (!bubble()->spinner() || bubble()->spinner()->isHidden())
+                && (!bubble()->resendLink() || bubble()->resendLink()->isHidden()),
+            kWaitMs);
+        const QString stateOf = QStringLiteral("select msgstate from msgrecord where msgid = ?");
+        QTRY_VERIFY_WITH_TIMEOUT(QList<int>({ 1, 2, 4 }).contains(ProgramSteps::count(stateOf, { uuid })), kWaitMs);
+        QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where content = ? and send = 1", { text }), 1);
+        records->scrollToBottom();
+        screenshot(mainWindow(), "one-to-one-held-answered");
+        // Once 王芳 has the line written after it, the copies sent again have all reached her: as one.
+        typeText(input, QStringLiteral("压着之后的一句"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY(m_b->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "压着之后的一句" } })));
+        QCOMPARE(m_b->signalCount("EkMessage.onGetMessage", OrgSteps::with({ { "msg", text } })), 1);
+    }
+
     // Scrolling back through a thousand records stored with 刘洋, after a line written to him in his
     // pane: each click on "查看更多消息" at the top moves as few row
     // widgets whether ten rows are shown or a thousand, and the record at the top stays where it

@@ -72,7 +72,9 @@ void EkMessagePrivate::_reportStatus(int status, const EkContact &contact, const
     const bool serviceReceipt = status == kStatusKept || status == kStatusPassedOn;
     const End *ended = m_ended.find(key);
     const End end = ended ? *ended : End::Open;
-    if (end == End::GivenUp || (end == End::Accepted && (serviceReceipt || status == kStatusNotSent)))
+    // Given up, a message may still have arrived: a late receipt tells so, and is reported.
+    if ((end == End::GivenUp && status == kStatusNotSent)
+        || (end == End::Accepted && (serviceReceipt || status == kStatusNotSent)))
         return;
     if (status == kStatusNotSent)
         m_ended.insert(key, End::GivenUp);
@@ -190,11 +192,17 @@ void EkMessagePrivate::slot_onTimer()
     }
     const qint64 nowMs = m_clock.elapsed();
     const int wait = EkTimings::ms(EkTimings::MessageResend);
+    const quint64 connection = CTcpSocket::subConnectionsMade();
     // No message answered for a whole wait: a service busy with what it read, or one that answers
-    // no message. One copy tries it; once that copy's wait has passed unanswered too, the others go.
-    const bool silent = nowMs - qMax(m_lastAnswer.atMs, m_waitingSinceMs) >= wait;
-    bool probeDue = m_probeAtMs < 0 || m_lastAnswer.atMs > m_probeAtMs;
-    const bool mute = silent && !probeDue && nowMs - m_probeAtMs >= wait;
+    // no message. It has every copy that went on the connection in use, so one copy a wait tries
+    // it, and the others wait without one until four waits of its silence give them up; a copy that
+    // went on an earlier connection may have been lost with it and goes again.
+    const qint64 silentSinceMs = qMax(m_lastAnswer.atMs, m_waitingSinceMs);
+    const bool silent = nowMs - silentSinceMs >= wait;
+    const bool probeDue = m_probeAtMs < 0 || m_lastAnswer.atMs > m_probeAtMs || nowMs - m_probeAtMs >= wait;
+    // The probe: of the messages due, one with the fewest copies, so that no message is given up
+    // for copies that only tried the service.
+    auto probe = pendingMessages.end();
     QList<EkMessageArgs> spent;
     for (auto entry = pendingMessages.begin(); entry != pendingMessages.end(); ++entry) {
         LastCopy &copy = lastCopies[entry.key()];
@@ -203,23 +211,31 @@ void EkMessagePrivate::slot_onTimer()
             continue;
         if (copy.waitFromMs < 0)
             copy.waitFromMs = nowMs;
+        if (copy.leftFirstMs < 0)
+            copy.leftFirstMs = nowMs;
         // The service still answers what was queued before it: its turn has not come.
         if (m_lastAnswer.ticket < copy.ticket && m_lastAnswer.atMs > copy.waitFromMs)
             copy.waitFromMs = m_lastAnswer.atMs;
         if (nowMs - copy.waitFromMs < wait)
             continue;
-        if (silent && !mute) {
-            if (!probeDue)
-                continue;
-            probeDue = false;
-            m_probeAtMs = nowMs;
-        }
-        if (entry->getTag() >= kMaxResends) {
+        const bool held = silent && copy.connections == connection;
+        if (entry->getTag() >= kMaxResends
+            || (held && nowMs - qMax(silentSinceMs, copy.leftFirstMs) >= (kMaxResends + 1) * wait)) {
             spent << *entry;
+            continue;
+        }
+        if (held) {
+            if (probeDue && (probe == pendingMessages.end() || entry->getTag() < probe->getTag()))
+                probe = entry;
             continue;
         }
         entry->setTag(entry->getTag() + 1);
         sendMessage(*entry, false);
+    }
+    if (probe != pendingMessages.end()) {
+        m_probeAtMs = nowMs;
+        probe->setTag(probe->getTag() + 1);
+        sendMessage(*probe, false);
     }
     for (const EkMessageArgs &message : qAsConst(spent)) {
         _forget(keyOf(message.uuid));

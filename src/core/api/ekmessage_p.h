@@ -135,9 +135,14 @@ private:
 // it still answers messages queued before a copy, that copy's turn has not come and its wait
 // begins anew, so a burst answered slowly costs no copies; a copy the service passed without an
 // answer waits one interval from its last answer before it. A service that answered no message for
-// a whole interval (busy with what it read, or answering no message) is tried with one copy; only
-// once that copy's interval has passed unanswered too do the others go. One message ends once: after status 6
-// nothing more is reported for it, and a second service receipt is not reported. A message that
+// a whole interval (busy with what it read, or answering no message) holds every copy that went on
+// the connection in use: it is tried with one copy an interval, and the other messages wait without
+// a copy; four intervals of its silence since a message's first copy left give the message up (a
+// busy service that answers again before that costs neither copies nor give-ups). A copy that
+// went on an earlier connection may have been lost with it and goes again. A message given up may
+// have arrived all the same: a later receipt of the service or of the peer is reported after the 6
+// (the failure turns out a success). A message taken by the service is not given up later, and its
+// second service receipt is not reported. A message that
 // arrives again (same sender and uuid) is handed on again unless the program acknowledged it. The
 // messages received and the own ones that ended are remembered for RememberedMs (a day) after
 // they were last seen, the oldest beyond the last 20,000 only for an hour (EkRecentMessages): the
@@ -168,13 +173,15 @@ public:
 
     // Where the last copy of a pending message is: its ticket in the TCP send queue; the ticket of
     // the copy the service answers first (the first one queued on the sub connection in use); the
-    // sub connections made when it was queued; and since when its wait runs (-1: not yet left).
+    // sub connections made when it was queued; since when its wait runs (-1: not yet left); and
+    // when the message's first copy left (-1: not yet).
     struct LastCopy
     {
         quint64 ticket = 0;
         quint64 answeredFirst = 0;
         quint64 connections = 0;
         qint64 waitFromMs = -1;
+        qint64 leftFirstMs = -1;
     };
 
     bool autoResend = true;
@@ -222,7 +229,8 @@ private:
         quint32 acknowledged : 1;
     };
     EkRecentMessages<Received> m_received;
-    // How an own message ended: with a service receipt, or given up (status 6).
+    // How an own message ended: with a service receipt, or given up (status 6); a receipt after the
+    // give-up makes it taken.
     enum class End { Open, Accepted, GivenUp };
     EkRecentMessages<End> m_ended;
 

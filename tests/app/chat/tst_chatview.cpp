@@ -759,6 +759,45 @@ private slots:
         QCOMPARE(count("select count(*) from msgrecord where content = ? and send = 1", { text }), 1);
     }
 
+    // The service holds the answers to a text past the library's last wait (hold 87/20): the row
+    // says "发送超时" with the resend link, and a click on it sends the text again, held as well.
+    // Once the service answers every copy, the same row says what its receipts say (已发送 or
+    // 已送达) without the link, and B has the text once.
+    void textAnsweredAfterTheGiveUpIsShownSent()
+    {
+        DevServerProcess &server = m_harness.server();
+        const auto fastResends = ProgramSteps::timingsScaledTo(0.1);
+        const QRegularExpression held(QStringLiteral("^command 87/20 held$"));
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::sessionBeats(), kWaitMs);
+        const int before = server.countLogLines(held);
+        server.control("hold 87/20 on");
+        const auto answer = qScopeGuard([&server] { server.control("hold 87/20 off"); });
+        const QString text = QStringLiteral("服务压着才回");
+        typeAndSend(text);
+        const int id = newest(true).value("id").toInt();
+        QVERIFY(server.waitForLog(held, before + 1, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(shownState(id), QString("发送超时"), kWaitMs);
+        QTRY_VERIFY(rowPartShown(id, "resendLink"));
+        screenshot(chatWindow(), "chatview-held-given-up.png");
+
+        const int heldBefore = server.countLogLines(held);
+        QVERIFY(EkTest::clickItem(chatWindow(), rowPart(id, "resendLink")));
+        QVERIFY(server.waitForLog(held, heldBefore + 1, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(shownState(id), QString("发送超时"), kWaitMs);
+
+        QVERIFY(server.control("hold 87/20 off").value("answered").toInt() >= 2);
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", text } })));
+        QTRY_VERIFY_WITH_TIMEOUT(QStringList({ "已发送", "已送达" }).contains(shownState(id)), kWaitMs);
+        QVERIFY(!rowPartShown(id, "resendLink"));
+        QCOMPARE(newest(true).value("id").toInt(), id);
+        QCOMPARE(count("select count(*) from msgrecord where content = ? and send = 1", { text }), 1);
+        screenshot(chatWindow(), "chatview-held-answered.png");
+        // Once B has the line written after it, the copies sent again have all reached B: as one.
+        typeAndSend(QStringLiteral("压着之后"));
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "压着之后" } })));
+        QCOMPARE(m_bob->signalCount("EkMessage.onGetMessage", OrgSteps::with({ { "msg", text } })), 1);
+    }
+
     // B's text handed over twice (a lost receipt): one record, two receipts; its mark-up shows as typed.
     void redeliveredMessageIsStoredOnce()
     {

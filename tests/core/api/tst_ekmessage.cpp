@@ -12,6 +12,8 @@
 #include "sdkcore.h"
 #include "sdkdatamanager.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
@@ -140,7 +142,9 @@ private slots:
     void requestThatCannotBeBuiltIsNotSent();
     void unansweredWhileTheLinkAnswersEndsAsNotSent_data();
     void unansweredWhileTheLinkAnswersEndsAsNotSent();
+    void copiesLostWithTheConnectionGoAgainOnTheNext();
     void aBusyServiceGetsOneCopyAgain();
+    void aServiceSilentAgainAndAgainGivesNothingUp();
     void aBurstAnsweredSlowlyInOrderCostsNoCopies();
     void aMessageEndsOnce_data();
     void aMessageEndsOnce();
@@ -430,8 +434,10 @@ void TestEkMessage::unansweredWhileTheLinkAnswersEndsAsNotSent_data()
     QTest::newRow("a burst") << 20;
 }
 
-// The service takes messages and never answers them while it answers everything else (its
-// heartbeats): each message goes once again after each wait, three times, then ends as not sent.
+// The service takes messages and answers none of them while it answers everything else (its
+// heartbeats): it is tried with one copy a wait, whatever the burst (the first copy of each and at
+// most one a wait), and each message still ends as not sent after its fourth wait. Answered late,
+// every message reports the service's receipt after all: it did arrive.
 void TestEkMessage::unansweredWhileTheLinkAnswersEndsAsNotSent()
 {
     QFETCH(int, count);
@@ -443,13 +449,69 @@ void TestEkMessage::unansweredWhileTheLinkAnswersEndsAsNotSent()
     alive.start(resendInterval() / 8);
     QVERIFY(flush());
     QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
+    QElapsedTimer sending;
+    sending.start();
     for (int i = 0; i < count; ++i)
         facade()->sendMessage(message());
     QTRY_COMPARE_WITH_TIMEOUT(statuses.count(), 2 * count, 30 * resendInterval());
+    // Four waits and the checks' granularity; twelve are a minute at real timings.
+    QVERIFY2(sending.elapsed() < 12 * resendInterval(), qPrintable(QString::number(sending.elapsed())));
     for (int i = count; i < statuses.count(); ++i)
         QCOMPARE(statuses.at(i).at(0).value<EkMessageStatusArgs>().status, 6);
     QVERIFY(flush());
-    QCOMPARE(requests(20).size(), 4 * count);
+    const QList<QByteArray> copies = requests(20);
+    QSet<QUuid> messages;
+    for (const QByteArray &packet : copies)
+        messages.insert(SentMessage(packet).uuid);
+    QCOMPARE(messages.size(), count);
+    // One probe a wait: three waits before the last one gives up (a fourth when the first copies
+    // left across a wait's edge).
+    QVERIFY2(copies.size() >= count + 3 && copies.size() <= count + 4, qPrintable(QString::number(copies.size())));
+    QVERIFY(d()->pendingMessages.isEmpty());
+
+    for (const QUuid &uuid : qAsConst(messages)) {
+        SentMessage sent(copies.first());
+        sent.uuid = uuid;
+        m_sub->writeFrame(m_connection, serviceReceipt(sent, 0, 1));
+    }
+    QTRY_COMPARE(statuses.count(), 3 * count);
+    for (int i = 2 * count; i < statuses.count(); ++i)
+        QCOMPARE(statuses.at(i).at(0).value<EkMessageStatusArgs>().status, 2);
+}
+
+// The service answers nothing and its connection drops: the copies that went on it may be lost
+// with it, so each message goes once again on the next connection (the one probe a wait opens
+// it), not only the probe; answered there, every message ends as passed on.
+void TestEkMessage::copiesLostWithTheConnectionGoAgainOnTheNext()
+{
+    const int count = 10;
+    QVERIFY(flush());
+    QHash<QTcpSocket *, QSet<QUuid>> copiesOn;
+    m_sub->setAnswerer([&](LoopbackServer &, const QByteArray &packet, QTcpSocket *connection) {
+        if (connection)
+            m_connection = connection;
+        if (connection && subCommandOf(packet) == 20)
+            copiesOn[connection].insert(SentMessage(packet).uuid);
+    });
+    QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
+    for (int i = 0; i < count; ++i)
+        facade()->sendMessage(message());
+    QTRY_VERIFY(copiesOn.value(m_connection).size() == count);
+    QTcpSocket *first = m_connection;
+    m_sub->closeConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(m_connection != first && copiesOn.value(m_connection).size() == count, 20 * resendInterval());
+    for (const QUuid &uuid : copiesOn.value(m_connection)) {
+        SentMessage sent(requests(20).first());
+        sent.uuid = uuid;
+        m_sub->writeFrame(m_connection, serviceReceipt(sent, 0, 1));
+    }
+    const auto passedOn = [&statuses] {
+        int passed = 0;
+        for (const QList<QVariant> &emitted : qAsConst(statuses))
+            passed += emitted.at(0).value<EkMessageStatusArgs>().status == 2 ? 1 : 0;
+        return passed;
+    };
+    QTRY_COMPARE(passedOn(), count);
     QVERIFY(d()->pendingMessages.isEmpty());
 }
 
@@ -484,6 +546,44 @@ void TestEkMessage::aBusyServiceGetsOneCopyAgain()
     QVERIFY(d()->pendingMessages.isEmpty());
     QVERIFY(flush());
     QCOMPARE(requests(20).size(), burst + 1);
+}
+
+// A service busy for three waits at a time, twice, with one answer between (to the first message it
+// read): one probe copy a wait, and no message is given up, for no silence lasts four waits; the
+// receipts that then come end every message.
+void TestEkMessage::aServiceSilentAgainAndAgainGivesNothingUp()
+{
+    const int burst = 30;
+    QVERIFY(flush());
+    // Half a second a wait: the answers come well before a fourth wait of silence.
+    EkTimings::setScale(0.1);
+    QSignalSpy statuses(facade(), &EkMessage::onGetMessageStatus);
+    for (int i = 0; i < burst; ++i)
+        facade()->sendMessage(message());
+    const auto answer = [this](const QByteArray &packet) {
+        m_sub->writeFrame(m_connection, serviceReceipt(SentMessage(packet), 0, 1));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(requests(20).size(), burst + 3, 8 * resendInterval());
+    answer(requests(20).first());
+    QTRY_COMPARE_WITH_TIMEOUT(requests(20).size(), burst + 6, 8 * resendInterval());
+    QSet<QUuid> answered;
+    for (const QByteArray &packet : requests(20)) {
+        if (!answered.contains(SentMessage(packet).uuid)) {
+            answered.insert(SentMessage(packet).uuid);
+            answer(packet);
+        }
+    }
+    QCOMPARE(answered.size(), burst);
+    const auto count = [&statuses](int status) {
+        int found = 0;
+        for (const QList<QVariant> &emitted : qAsConst(statuses))
+            found += emitted.at(0).value<EkMessageStatusArgs>().status == status ? 1 : 0;
+        return found;
+    };
+    QTRY_COMPARE(count(2), burst);
+    QCOMPARE(count(6), 0);
+    QVERIFY(flush());
+    QCOMPARE(requests(20).size(), burst + 6);
 }
 
 // A burst the service works through slowly, in order, answering a message every quarter of a
@@ -528,12 +628,13 @@ void TestEkMessage::aMessageEndsOnce_data()
 {
     QTest::addColumn<bool>("givenUp"); // no answer: resent three times, then not sent (6)
     QTest::addColumn<QList<int>>("expected");
-    QTest::newRow("receipt after giving up") << true << QList<int> { 0, 6 };
+    QTest::newRow("receipts after giving up") << true << QList<int> { 0, 6, 4, 1 };
     QTest::newRow("service receipt twice") << false << QList<int> { 0, 2, 1 };
 }
 
-// Once a message ended (given up, or taken by the service), a later service receipt reports
-// nothing; the peer's receipt still follows a taken message.
+// A message given up that the service answers late after all reports the service's receipt and
+// then the peer's: it arrived. One taken by the service reports its second service receipt not at
+// all; the peer's receipt still follows.
 void TestEkMessage::aMessageEndsOnce()
 {
     QFETCH(bool, givenUp);
