@@ -674,10 +674,11 @@ void TestFileTransfer::folderArrivesWhole()
     QVERIFY2(copy == original, QJsonDocument(copy).toJson().constData());
 }
 
-// Alice offers tree/ (a.txt, keep.txt, sub/b.txt, sub/c.txt, sub/d.txt); before Bob takes it,
-// a.txt and sub/b.txt become links to files outside the folder and sub/c.txt another file of the
-// same size. Bob gets keep.txt and sub/d.txt only, nothing of the files outside; Alice's transfer
-// ends done and says it left 3 entries out.
+// Alice offers tree/ (a.txt, keep.txt, grown.txt, sub/b.txt, sub/c.txt, sub/d.txt); before Bob
+// takes it, a.txt and sub/b.txt become links to files outside the folder, sub/c.txt another file
+// of the same size, and grown.txt is written over in place. Bob gets keep.txt and sub/d.txt only,
+// nothing of the files outside and no part of grown.txt; Alice's transfer ends done and says it
+// left 4 entries out.
 QString TestFileTransfer::sendFolder(
     PeerProcess &alice, PeerProcess &bob, const std::function<bool()> &beforeTaken, QList<QJsonObject> *sent)
 {
@@ -714,7 +715,7 @@ void TestFileTransfer::entriesChangedAfterTheListingAreLeftOut()
     QList<QJsonObject> sent;
     const QString target = sendFolder(alice, bob, [&alice] { return ListedFolderSteps::changeFolder(alice.home()); }, &sent);
     QVERIFY(!target.isEmpty());
-    QCOMPARE(sent.last().value(QStringLiteral("leftOut")).toInt(), 3);
+    QCOMPARE(sent.last().value(QStringLiteral("leftOut")).toInt(), ListedFolderSteps::kChanged);
     const QJsonArray copy = resultOf(bob, QStringLiteral("peer.tree"), { target }).toArray();
     QVERIFY2(copy == expected, QJsonDocument(copy).toJson().constData());
 }

@@ -146,6 +146,8 @@ private slots:
     void offerGivenUpEndsBothSidesAlike();
     void entriesLeftOutAreToldToTheReceiver_data();
     void entriesLeftOutAreToldToTheReceiver();
+    void entryWrittenToWhileSentIsNotCalledComplete_data();
+    void entryWrittenToWhileSentIsNotCalledComplete();
     void offerTakenAsTheDirectLinkComesArrives_data();
     void offerTakenAsTheDirectLinkComesArrives();
     void folderMovedToTheLinkBetweenEntriesArrives_data();
@@ -369,10 +371,11 @@ void TestOnlineOffers::entriesLeftOutAreToldToTheReceiver_data()
     addPairs();
 }
 
-// The sender offers tree/ (a.txt, keep.txt, sub/b.txt, sub/c.txt, sub/d.txt, 5000 bytes each);
-// before the receiver takes it a.txt and sub/b.txt become links to files outside, sub/c.txt
-// another file. Both sides end done, and both records say that 3 entries were left out and that
-// the folder came with 10000 bytes.
+// The sender offers tree/ (a.txt, keep.txt, grown.txt, sub/b.txt, sub/c.txt, sub/d.txt, 5000
+// bytes each); before the receiver takes it a.txt and sub/b.txt become links to files outside,
+// sub/c.txt another file, and grown.txt is written over in place with 9000 bytes. Both sides end
+// done, both records say that 4 entries were left out and that the folder came with 10000 bytes,
+// and the receiver has no part of grown.txt.
 void TestOnlineOffers::entriesLeftOutAreToldToTheReceiver()
 {
     startPair();
@@ -390,11 +393,60 @@ void TestOnlineOffers::entriesLeftOutAreToldToTheReceiver()
     if (QTest::currentTestFailed())
         return;
     for (const Side *side : { &m_sender, &m_receiver }) {
-        QVERIFY2(side->endLeftOut() == 3, qPrintable(describe(*side)));
+        QVERIFY2(side->endLeftOut() == ListedFolderSteps::kChanged, qPrintable(describe(*side)));
         QVERIFY2(side->endTotal() == 10000, qPrintable(describe(*side)));
     }
     const QJsonArray copy = callResult(*m_receiver.peer, QStringLiteral("peer.tree"), { m_target }).toArray();
     QVERIFY2(copy == expected, QJsonDocument(copy).toJson().constData());
+}
+
+void TestOnlineOffers::entryWrittenToWhileSentIsNotCalledComplete_data()
+{
+    QTest::addColumn<int>("senderStack");
+    QTest::addColumn<int>("receiverStack");
+    QTest::addColumn<int>("type");
+    for (const auto &from : kStacks) {
+        for (const auto &to : kStacks)
+            QTest::addRow("%s to %s, relayed", from.name, to.name) << int(from.stack) << int(to.stack) << kOnlineRelayed;
+    }
+}
+
+// The sender offers big/ with data.bin of 200 chunks; the file server keeps back what it relays
+// past the first 100000 bytes (a slow link), so the receiver stops asking for more, and meanwhile
+// data.bin is written over in place, larger. Once the data flows again, the sender finds the entry
+// changed before its last chunk goes: both sides end failed, and the receiver has no data.bin
+// (neither cut nor part old and part new). Only the relayed path can be slowed so; the direct link
+// reads the entry through the same code.
+void TestOnlineOffers::entryWrittenToWhileSentIsNotCalledComplete()
+{
+    startPair();
+    if (QTest::currentTestFailed())
+        return;
+    const qint64 size = 200 * 32000;
+    QString failure
+        = OrgSteps::callFails(*m_sender.peer, QStringLiteral("peer.writeFile"), { QStringLiteral("big/data.bin"), double(size), 9 });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QString folder = m_sender.peer->home() + QStringLiteral("/big");
+    offer(folder, QStringLiteral("big"));
+    if (QTest::currentTestFailed())
+        return;
+    DevServerProcess &server = m_harness->server();
+    QVERIFY(!server.control(QStringLiteral("file-relay-hold 100000")).contains(QStringLiteral("error")));
+    QVERIFY(accept(m_receiver));
+    QVERIFY(EkTest::waitUntil(
+        [&] { return server.control(QStringLiteral("file-relayed")).value(QStringLiteral("held")).toDouble() > 0; }, kWaitMs));
+
+    QFile data(folder + QStringLiteral("/data.bin"));
+    QVERIFY(data.open(QIODevice::ReadWrite));
+    QCOMPARE(data.write(QByteArray(int(size) + 1000, 'n')), size + 1000);
+    data.close();
+    QVERIFY(!server.control(QStringLiteral("file-relay-hold off")).contains(QStringLiteral("error")));
+
+    m_receiver.awaitEnd();
+    m_sender.awaitEnd();
+    QVERIFY2(m_sender.endStatus() == kStatusFailed, qPrintable(describe(m_sender)));
+    QVERIFY2(m_receiver.endStatus() == kStatusFailed, qPrintable(describe(m_receiver)));
+    QVERIFY(!QFileInfo::exists(m_target + QStringLiteral("/data.bin")));
 }
 
 void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives_data()

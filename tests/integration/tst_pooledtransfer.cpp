@@ -515,10 +515,11 @@ void TestPooledTransfer::onlineFolderArrivesWhole()
     QCOMPARE(statusOf(next), kStatusFinished);
 }
 
-// Alice offers tree/ (a.txt, keep.txt, sub/b.txt, sub/c.txt, sub/d.txt); before Bob takes it,
-// a.txt and sub/b.txt become links to files outside the folder and sub/c.txt another file of the
-// same size. Bob gets keep.txt and sub/d.txt only, nothing of the files outside; Alice's transfer
-// ends done and says it left 3 entries out.
+// Alice offers tree/ (a.txt, keep.txt, grown.txt, sub/b.txt, sub/c.txt, sub/d.txt); before Bob
+// takes it, a.txt and sub/b.txt become links to files outside the folder, sub/c.txt another file
+// of the same size, and grown.txt is written over in place. Bob gets keep.txt and sub/d.txt only,
+// nothing of the files outside and no part of grown.txt; Alice's transfer ends done and says it
+// left 4 entries out.
 void TestPooledTransfer::entriesChangedAfterTheListingAreLeftOut()
 {
     Harness harness;
@@ -544,7 +545,7 @@ void TestPooledTransfer::entriesChangedAfterTheListingAreLeftOut()
     const QList<QJsonObject> sent = reportsUntilEnd(alice, sendId);
     QVERIFY2(!received.isEmpty() && statusOf(received.last()) == kStatusFinished, qPrintable(describe(received)));
     QVERIFY2(!sent.isEmpty() && statusOf(sent.last()) == kStatusFinished, qPrintable(describe(sent)));
-    QCOMPARE(sent.last().value(QStringLiteral("nLeftOut")).toInt(), 3);
+    QCOMPARE(sent.last().value(QStringLiteral("nLeftOut")).toInt(), ListedFolderSteps::kChanged);
     const QJsonArray copy = treeOf(bob, target);
     QVERIFY2(copy == expected, QJsonDocument(copy).toJson().constData());
 }

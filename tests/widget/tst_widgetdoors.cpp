@@ -440,13 +440,13 @@ private:
     // 通讯录 → 市场部 → right-click 李娜 → "编辑成员".
     void openLinasMemberForm(QQuickWindow *&form) { openMemberForm("3", TreeModel::ContactEkidRole, "10003", form); }
 
-    // 张伟 sends tree/ from the pane; 王芳 takes it once three entries changed. The offer's uuid.
+    // 张伟 sends tree/ from the pane; 王芳 takes it once four entries changed. The offer's uuid.
     QString sendChangedFolder(ChatWidget *pane)
     {
         const QString base = m_files.filePath("changed");
         int seed = 0;
-        for (const char *name : { "tree/a.txt", "tree/keep.txt", "tree/sub/b.txt", "tree/sub/c.txt", "tree/sub/d.txt",
-                 "outside/secret-a.txt", "outside/secret-b.txt", "outside/other-c.txt" }) {
+        for (const char *name : { "tree/a.txt", "tree/keep.txt", "tree/grown.txt", "tree/sub/b.txt", "tree/sub/c.txt",
+                 "tree/sub/d.txt", "outside/secret-a.txt", "outside/secret-b.txt", "outside/other-c.txt" }) {
             const QString path = base + QLatin1Char('/') + QLatin1String(name);
             QDir().mkpath(QFileInfo(path).path());
             QFile file(path);
@@ -497,7 +497,7 @@ private:
         return uuid;
     }
 
-    // 王芳 offers tree/ directly; 张伟 takes it from the transfer list once three entries changed.
+    // 王芳 offers tree/ directly; 张伟 takes it from the transfer list once four entries changed.
     // The offer's uuid.
     QString receiveChangedFolder(ChatWidget *pane)
     {
@@ -518,7 +518,7 @@ private:
         if (!loggedIn)
             return QString();
         QJsonObject offer = message(3, loggedIn->at(0).toObject().value("strRemoteName").toString(),
-            { QStringLiteral("tree"), QStringLiteral("24.4KB"), QStringLiteral("2026-12-14"), QString(),
+            { QStringLiteral("tree"), QStringLiteral("29.3KB"), QStringLiteral("2026-12-14"), QString(),
                 QStringLiteral("0"), QStringLiteral("0") });
         offer.insert("uuid", uuid);
         if (!OrgSteps::callFails(*m_wang, "EkMessage.sendMessage", { offer }).isEmpty())
@@ -2584,11 +2584,12 @@ private slots:
         screenshot(mainWindow(), "switched-send-refused");
     }
 
-    // A folder offered directly (tree/: a.txt, keep.txt, sub/b.txt, sub/c.txt, sub/d.txt, 5000
-    // bytes each) whose a.txt and sub/b.txt become links to files outside and sub/c.txt another
-    // file before it is taken: sent by 张伟 from the pane's "发送文件夹" or received by him from
-    // the transfer list. The pane keeps a line saying what was left out, and the bubble the size
-    // that came (9.8KB, not the 24.4KB offered), after the strip has gone.
+    // A folder offered directly (tree/: a.txt, keep.txt, grown.txt, sub/b.txt, sub/c.txt,
+    // sub/d.txt, 5000 bytes each) whose a.txt and sub/b.txt become links to files outside,
+    // sub/c.txt another file and grown.txt a larger file in place before it is taken: sent by 张伟
+    // from the pane's "发送文件夹" or received by him from the transfer list. The pane keeps a line
+    // saying what was left out, and the bubble the size that came (9.8KB, not the 29.3KB offered),
+    // after the strip has gone.
     void folderWithChangedEntriesIsToldInTheChat_data()
     {
         QTest::addColumn<bool>("sent");
@@ -2604,8 +2605,10 @@ private slots:
         QVERIFY(pane);
         const QString uuid = sent ? sendChangedFolder(pane) : receiveChangedFolder(pane);
         QVERIFY(!uuid.isEmpty());
-        const QString notice = sent ? QStringLiteral("文件夹“tree”中有 3 个文件在发送前已改变，未发送")
-                                    : QStringLiteral("文件夹“tree”未收全：其中 3 个文件在发送前已改变，对方未发送");
+        const QString notice
+            = (sent ? QStringLiteral("文件夹“tree”中有 %1 个文件在发送前已改变，未发送")
+                    : QStringLiteral("文件夹“tree”未收全：其中 %1 个文件在发送前已改变，对方未发送"))
+                  .arg(ListedFolderSteps::kChanged);
         RecordContentFile *bubble = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((bubble = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), uuid))
                 && bubble->getFileStateDescribe() == (sent ? "在线发送文件成功" : "在线接收文件成功"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ekfolderlisting.h"
 #include "eksdk_global.h"
 
 #include <QString>
@@ -17,9 +18,8 @@ struct EKSDK_PRIVATE_EXPORT EK_FOLDER_SUB_FILE_INFO
     quint64 nTotalSize = 0; // the file's size; 0 for a folder
     quint64 nTransferredSize = 0; // bytes of the entry done
     bool bHasNext = true; // another entry follows
-    // Sending: which file or folder the entry was when listed (see EkFolderListing).
-    quint64 nDevice = 0;
-    quint64 nInode = 0;
+    // Sending: which file or folder the entry was when listed.
+    EkFolderListing::Identity listed;
 };
 
 EKSDK_END_NAMESPACE

@@ -2,6 +2,7 @@
 
 #include "ekfiletransitem.h"
 #include "ekfileutils.h"
+#include "ekfolderlisting.h"
 #include "fileevent.h"
 #include "icallback.h"
 
@@ -105,7 +106,12 @@ private:
     EkFileChunkWriter &chunkWriter(int dataAction);
     qint64 localFileSize() const;
     bool openSendFile();
+    // The file being sent cannot be read as it was offered: the transfer fails, and an online
+    // receiver is told so at once rather than left waiting for the rest.
+    void failReading();
     void leaveOutChangedEntries();
+    // The identity a folder entry's map keeps of its file (EkFileTransItem::appendFilesInfo).
+    static EkFolderListing::Identity listedIdentity(const QVariantMap &entry);
     void sendOfflineLogout(FileEvent &event, int loadType);
 
     // download and resume
@@ -191,8 +197,7 @@ private:
     bool m_entryClosed = false;
     bool m_entriesChecked = false; // sending a folder: the changed entries were left out
     // Which file the folder entry being sent was when listed.
-    quint64 m_entryDevice = 0;
-    quint64 m_entryInode = 0;
+    EkFolderListing::Identity m_entryListed;
     bool m_awaitingData = false; // receiver: a data request is out and its file not complete
     qint64 m_requestedFrom = -1; // receiver: position asked for again after a gap
     QJsonObject m_unansweredEntry; // sender: the entry announced, before the receiver's next word

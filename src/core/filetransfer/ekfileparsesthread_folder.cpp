@@ -28,12 +28,23 @@ void EkFileParsesThread::getDirInfo(QString path)
     EkFolderListing::list(path, &entries, &total, &m_keepRunning);
     for (const EkFolderListing::Entry &entry : entries)
         m_item.appendFilesInfo(entry.remoteName, entry.relativePath, entry.itemType, entry.size, entry.absolutePath,
-            entry.device, entry.inode);
+            entry.identity.device, entry.identity.inode, entry.identity.modifiedNs);
     m_item.folderSize = total;
 }
 
+EkFolderListing::Identity EkFileParsesThread::listedIdentity(const QVariantMap &entry)
+{
+    EkFolderListing::Identity listed;
+    listed.device = entry.value(QStringLiteral("device")).toULongLong();
+    listed.inode = entry.value(QStringLiteral("inode")).toULongLong();
+    listed.size = entry.value(QStringLiteral("size")).toLongLong();
+    listed.modifiedNs = entry.value(QStringLiteral("modified")).toLongLong();
+    return listed;
+}
+
 // Sending a folder, when the receiver takes it: the entries changed since the listing (a link or
-// another file put at a file's place) are left out, the announced size without them.
+// another file put at a file's place, a file written to) are left out, the announced size without
+// them.
 void EkFileParsesThread::leaveOutChangedEntries()
 {
     if (m_entriesChecked)
@@ -45,8 +56,7 @@ void EkFileParsesThread::leaveOutChangedEntries()
     for (const QVariant &value : qAsConst(m_item.folderEntries)) {
         const QVariantMap entry = value.toMap();
         const int kind = entry.value(QStringLiteral("itemtype")).toInt();
-        if (!EkFolderListing::stillListed(entry.value(QStringLiteral("abspath")).toString(), kind,
-                entry.value(QStringLiteral("device")).toULongLong(), entry.value(QStringLiteral("inode")).toULongLong())) {
+        if (!EkFolderListing::stillListed(entry.value(QStringLiteral("abspath")).toString(), kind, listedIdentity(entry))) {
             ++changed;
             continue;
         }

@@ -183,8 +183,7 @@ void EkFileParsesThread::announceNextEntry(FileEvent &event)
     }
     const QVariantMap entry = m_item.firstItem();
     m_item.currentEntryPath = entry.value(QStringLiteral("abspath")).toString();
-    m_entryDevice = entry.value(QStringLiteral("device")).toULongLong();
-    m_entryInode = entry.value(QStringLiteral("inode")).toULongLong();
+    m_entryListed = listedIdentity(entry);
     m_size = entry.value(QStringLiteral("size")).toLongLong();
     m_sendPos = 0;
     m_entryCounted = 0;

@@ -235,7 +235,7 @@ bool EkFileParsesThread::openSendFile()
     }
     m_entryClosed = false;
     // The file that was listed, not what a link put at its place since leads to.
-    const int descriptor = EkFolderListing::openListed(m_item.currentEntryPath, m_entryDevice, m_entryInode);
+    const int descriptor = EkFolderListing::openListed(m_item.currentEntryPath, m_entryListed);
     if (descriptor < 0) {
         EkLog_Warning(kModule, QStringLiteral("EkFileParsesThread::openSendFile: the entry is no longer the file listed"));
         return false;
@@ -250,6 +250,19 @@ bool EkFileParsesThread::openSendFile()
     return true;
 }
 
+void EkFileParsesThread::failReading()
+{
+    if (m_item.transType != TransferOffline && m_driver) {
+        FileEvent logout { QJsonObject { { QStringLiteral("action"), ActionOnlineLogout },
+                               { QStringLiteral("error"), LogoutSenderCancelled }, { QStringLiteral("cid"), m_item.cid },
+                               { QStringLiteral("filetrantype"), m_item.transType },
+                               { QStringLiteral("loadType"), int(m_item.mode) } },
+            QByteArray(), nullptr };
+        m_driver->SendCancel(logout);
+    }
+    onStatus(StatusFailed, ResultReadFailed);
+}
+
 void EkFileParsesThread::readFile(FileEvent &event)
 {
     if (EkFileMessage(event.json).text(QStringLiteral("cid")) == m_idText)
@@ -262,11 +275,11 @@ void EkFileParsesThread::sendChunks(FileEvent &event)
         return;
     if (!m_file && !openSendFile()) {
         EkLog_Warning(kModule, QStringLiteral("When readed cannot open file:") + m_item.localPath);
-        onStatus(StatusFailed, ResultReadFailed);
+        failReading();
         return;
     }
     if (m_file->pos() != m_sendPos && !m_file->seek(m_sendPos)) {
-        onStatus(StatusFailed, ResultReadFailed);
+        failReading();
         return;
     }
     const int dataAction = m_item.transType == TransferOffline ? ActionUploadData : ActionOnlineData;
@@ -281,10 +294,17 @@ void EkFileParsesThread::sendChunks(FileEvent &event)
         if (frame.isEmpty()) {
             // The file shrank or cannot be read any more.
             EkLog_Warning(kModule, QStringLiteral("When readed cannot open file:") + m_item.localPath);
-            onStatus(StatusFailed, ResultReadFailed);
+            failReading();
             return;
         }
         const bool last = chunk.last;
+        // Written to while it was sent, a folder entry would arrive part old and part new, or cut.
+        if (last && m_item.isFolder && !EkFolderListing::unchangedSinceListed(m_file->handle(), m_entryListed)) {
+            EkLog_Warning(kModule,
+                QStringLiteral("EkFileParsesThread::sendChunks: an entry of the folder changed while it was sent"));
+            failReading();
+            return;
+        }
         m_sendPos += chunk.size;
         m_folderSent += chunk.size;
         m_entryCounted += chunk.size;

@@ -25,12 +25,13 @@ EkFileTransItem &EkFileTransItem::operator=(const EkFileTransItem &other) = defa
 EkFileTransItem::~EkFileTransItem() = default;
 
 void EkFileTransItem::appendFilesInfo(const QString &remoteName, const QString &filePath, int itemtype, qint64 size,
-    const QString &abspath, quint64 device, quint64 inode)
+    const QString &abspath, quint64 device, quint64 inode, qint64 modifiedNs)
 {
     folderEntries.append(QVariantMap { { QStringLiteral("remoteName"), remoteName },
         { QStringLiteral("filePath"), filePath }, { QStringLiteral("itemtype"), itemtype },
         { QStringLiteral("size"), qlonglong(size) }, { QStringLiteral("abspath"), abspath },
-        { QStringLiteral("device"), qulonglong(device) }, { QStringLiteral("inode"), qulonglong(inode) } });
+        { QStringLiteral("device"), qulonglong(device) }, { QStringLiteral("inode"), qulonglong(inode) },
+        { QStringLiteral("modified"), qlonglong(modifiedNs) } });
 }
 
 QVariantMap EkFileTransItem::firstItem()

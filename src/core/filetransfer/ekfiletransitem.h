@@ -26,9 +26,10 @@ public:
     ~EkFileTransItem() override;
 
     // Appends one folder entry: a map with "remoteName", "filePath", "itemtype", "size", "abspath",
-    // and "device" and "inode", which file or folder it was when listed.
+    // and "device", "inode" and "modified" (a file's last change, in nanoseconds since the epoch),
+    // which file or folder it was when listed.
     void appendFilesInfo(const QString &remoteName, const QString &filePath, int itemtype, qint64 size,
-        const QString &abspath, quint64 device = 0, quint64 inode = 0);
+        const QString &abspath, quint64 device = 0, quint64 inode = 0, qint64 modifiedNs = 0);
     // Takes the first folder entry off the list; an empty map when there is none.
     QVariantMap firstItem();
 

@@ -2,6 +2,7 @@
 
 #include "ekfileutils.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -22,8 +23,25 @@ const QDir::Filters kTaken = QDir::NoDotAndDotDot | QDir::NoSymLinks;
 
 namespace {
 
+#ifdef Q_OS_UNIX
+EkFolderListing::Identity identityOf(const struct stat &status)
+{
+#ifdef Q_OS_DARWIN
+    const struct timespec &modified = status.st_mtimespec;
+#else
+    const struct timespec &modified = status.st_mtim;
+#endif
+    EkFolderListing::Identity identity;
+    identity.device = quint64(status.st_dev);
+    identity.inode = quint64(status.st_ino);
+    identity.size = qint64(status.st_size);
+    identity.modifiedNs = qint64(modified.tv_sec) * 1000000000 + qint64(modified.tv_nsec);
+    return identity;
+}
+#endif
+
 // The entry at path itself (a link is not followed): its kind and identity; false when there is none.
-bool identityOf(const QString &path, bool *file, bool *folder, quint64 *device, quint64 *inode)
+bool identityOf(const QString &path, bool *file, bool *folder, EkFolderListing::Identity *identity)
 {
 #ifdef Q_OS_UNIX
     struct stat status;
@@ -31,31 +49,38 @@ bool identityOf(const QString &path, bool *file, bool *folder, quint64 *device, 
         return false;
     *file = S_ISREG(status.st_mode);
     *folder = S_ISDIR(status.st_mode);
-    *device = quint64(status.st_dev);
-    *inode = quint64(status.st_ino);
+    *identity = identityOf(status);
     return true;
 #else
     const QFileInfo info(path);
     *file = info.isFile() && !info.isSymLink();
     *folder = info.isDir() && !info.isSymLink();
-    *device = 0;
-    *inode = 0;
+    *identity = EkFolderListing::Identity();
+    identity->size = info.size();
+    identity->modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
     return info.exists();
 #endif
 }
 
-} // namespace
-
-bool EkFolderListing::stillListed(const QString &path, int itemType, quint64 device, quint64 inode)
+// A file is the one listed only as it was then; a folder's size and last change follow its files.
+bool same(const EkFolderListing::Identity &now, const EkFolderListing::Identity &listed, bool file)
 {
-    bool file = false, folder = false;
-    quint64 nowDevice = 0, nowInode = 0;
-    if (!identityOf(path, &file, &folder, &nowDevice, &nowInode))
-        return false;
-    return (itemType == 0 ? file : folder) && nowDevice == device && nowInode == inode;
+    return now.device == listed.device && now.inode == listed.inode
+        && (!file || (now.size == listed.size && now.modifiedNs == listed.modifiedNs));
 }
 
-int EkFolderListing::openListed(const QString &path, quint64 device, quint64 inode)
+} // namespace
+
+bool EkFolderListing::stillListed(const QString &path, int itemType, const Identity &listed)
+{
+    bool file = false, folder = false;
+    Identity now;
+    if (!identityOf(path, &file, &folder, &now))
+        return false;
+    return (itemType == 0 ? file : folder) && same(now, listed, itemType == 0);
+}
+
+int EkFolderListing::openListed(const QString &path, const Identity &listed)
 {
 #ifdef Q_OS_UNIX
     // Not blocking on a pipe put at its place; a plain file reads as ever.
@@ -64,8 +89,7 @@ int EkFolderListing::openListed(const QString &path, quint64 device, quint64 ino
     if (descriptor < 0)
         return -1;
     struct stat status;
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || quint64(status.st_dev) != device
-        || quint64(status.st_ino) != inode) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || !same(identityOf(status), listed, true)) {
         ::close(descriptor);
         return -1;
     }
@@ -77,9 +101,20 @@ int EkFolderListing::openListed(const QString &path, quint64 device, quint64 ino
     return descriptor;
 #else
     Q_UNUSED(path)
-    Q_UNUSED(device)
-    Q_UNUSED(inode)
+    Q_UNUSED(listed)
     return -1;
+#endif
+}
+
+bool EkFolderListing::unchangedSinceListed(int descriptor, const Identity &listed)
+{
+#ifdef Q_OS_UNIX
+    struct stat status;
+    return descriptor >= 0 && ::fstat(descriptor, &status) == 0 && same(identityOf(status), listed, true);
+#else
+    Q_UNUSED(descriptor)
+    Q_UNUSED(listed)
+    return false;
 #endif
 }
 
@@ -112,18 +147,19 @@ bool EkFolderListing::list(
         entry.absolutePath = info.absoluteFilePath();
         entry.relativePath = entry.absolutePath.mid(base.size() + 1);
         bool file = false, folder = false;
-        if (!identityOf(entry.absolutePath, &file, &folder, &entry.device, &entry.inode) || !(file || folder))
+        if (!identityOf(entry.absolutePath, &file, &folder, &entry.identity) || !(file || folder))
             continue; // gone, or no longer a plain file or folder
-        if (info.isDir()) {
+        if (folder) {
             if (hasSubFolders(path))
                 continue;
             entry.itemType = 1;
             entry.size = filesSize(path);
         } else {
+            // Hashed after its identity was taken: a change meanwhile shows as a change since.
             entry.remoteName = EkFileUtils::md5(path, keepRunning);
             if (keepRunning && !keepRunning->load())
                 return false;
-            entry.size = info.size();
+            entry.size = entry.identity.size;
             *totalFileBytes += entry.size;
         }
         entries->append(entry);

@@ -82,7 +82,7 @@ bool FileTransferIO::initReadFolderFile(quint32 index)
     }
     closeFile(false);
     // The file that was listed, not what a link put at its place since leads to.
-    const int descriptor = EkFolderListing::openListed(entry.strLocalPath, entry.nDevice, entry.nInode);
+    const int descriptor = EkFolderListing::openListed(entry.strLocalPath, entry.listed);
     if (descriptor < 0) {
         logError(QStringLiteral("FileTransferIO::initReadFolderFile: the entry is no longer the file listed"));
         return false;
@@ -101,13 +101,18 @@ bool FileTransferIO::initReadFolderFile(quint32 index)
     return true;
 }
 
+bool FileTransferIO::openEntryUnchanged(quint32 index) const
+{
+    return m_pLockedFile->isOpen() && EkFolderListing::unchangedSinceListed(m_pLockedFile->handle(), getSubFileInfo(index).listed);
+}
+
 int FileTransferIO::leaveOutChangedEntries()
 {
     QMap<quint32, EK_FOLDER_SUB_FILE_INFO> kept;
     quint64 total = 0;
     int leftOut = 0;
     for (const EK_FOLDER_SUB_FILE_INFO &entry : qAsConst(m_mapSubFiles)) {
-        if (!EkFolderListing::stillListed(entry.strLocalPath, int(entry.nItemType), entry.nDevice, entry.nInode)) {
+        if (!EkFolderListing::stillListed(entry.strLocalPath, int(entry.nItemType), entry.listed)) {
             ++leftOut;
             continue;
         }
@@ -157,8 +162,7 @@ void FileTransferIO::_getFolderInfo()
         entry.nItemType = quint32(found.itemType);
         // A folder carries no data of its own: its files are entries of their own.
         entry.nTotalSize = found.itemType == SingleFile ? quint64(found.size) : 0;
-        entry.nDevice = found.device;
-        entry.nInode = found.inode;
+        entry.listed = found.identity;
         m_mapSubFiles.insert(quint32(m_mapSubFiles.size()), entry);
         m_nTotalSize += entry.nTotalSize;
     }

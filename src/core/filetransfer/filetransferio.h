@@ -31,9 +31,12 @@ public:
     // The entry's file, read-only under a read lock: the file that was listed, or nothing (a link
     // at its place is not followed).
     bool initReadFolderFile(quint32 index);
-    // Sending a folder: drops the entries that are no longer the plain files and folders listed,
-    // the total and the entries' order following; the count dropped.
+    // Sending a folder: drops the entries that are no longer the plain files and folders listed
+    // (a file written to since included), the total and the entries' order following; the count
+    // dropped.
     int leaveOutChangedEntries();
+    // Whether the open file is the entry's file as it was listed, not written to since it was.
+    bool openEntryUnchanged(quint32 index) const;
     // Creates a missing file, then opens it for positioned writes (neither emptied nor in append
     // mode) under a write lock. A folder path opens nothing. The read path is left as it is.
     bool initWriteFile(const QString &path);

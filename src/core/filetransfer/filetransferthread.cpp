@@ -381,6 +381,12 @@ void FileTransferThread::_sendFileBytes(quint64 startPos)
             _failSending();
             return;
         }
+        // Written to while it was sent, a folder entry would arrive part old and part new, or cut.
+        if (folder && position + length == end && !m_pTransferIO->openEntryUnchanged(index)) {
+            logError(QStringLiteral("FileTransferThread::_sendFileBytes: an entry of the folder changed while it was sent"));
+            _failSending();
+            return;
+        }
         m_pProtocol->uploadData(item, ++m_nPackId, position, end, bytes);
         position += length;
         if (offline) {

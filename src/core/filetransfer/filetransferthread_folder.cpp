@@ -56,7 +56,8 @@ void FileTransferThread::_announceEntryAgain()
 }
 
 // Sending a folder, when the receiver takes it: the entries changed since the listing (a link or
-// another file put at a file's place) are left out, the announced size without them.
+// another file put at a file's place, a file written to) are left out, the announced size without
+// them.
 void FileTransferThread::_leaveOutChangedEntries()
 {
     m_bEntriesChecked = true;

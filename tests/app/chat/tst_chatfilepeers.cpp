@@ -397,10 +397,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             QFileInfo(m_bob.invoke("Quick.defaultDir").result.toString() + "/拖入/丙.txt").size(), qint64(5000), kWaitMs);
 
-        // A file of a folder offered becomes a link to the key outside before B takes it: B gets the
-        // rest, nothing of the key, and A is told what was left out.
+        // Before B takes a folder offered, one of its files becomes a link to the key outside and
+        // another is written over in place, larger: B gets the rest, nothing of the key and no part
+        // of the file written over, and A is told what was left out.
         QVERIFY(folder.mkpath("../变了"));
-        for (const QString &name : { QStringLiteral("丁.txt"), QStringLiteral("戊.txt") }) {
+        for (const QString &name : { QStringLiteral("丁.txt"), QStringLiteral("戊.txt"), QStringLiteral("己.txt") }) {
             QFile file(m_files.filePath("变了/" + name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(4000, 'd'));
@@ -410,12 +411,17 @@ private slots:
         QVERIFY(bobSees(kBobsChat, "transName", "接收: " + EkTest::isolated("变了")));
         QVERIFY(QFile::remove(m_files.filePath("变了/丁.txt")));
         QVERIFY(QFile::link(m_files.filePath("id_rsa"), m_files.filePath("变了/丁.txt")));
+        QFile writtenOver(m_files.filePath("变了/己.txt"));
+        QVERIFY(writtenOver.open(QIODevice::ReadWrite));
+        QCOMPARE(writtenOver.write(QByteArray(6000, 'e')), qint64(6000));
+        writtenOver.close();
         bobCalls("Quick.click", { kBobsChat, "receiveLink" });
         const QString changed = m_bob.invoke("Quick.defaultDir").result.toString() + "/变了";
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(changed + "/戊.txt").size(), qint64(4000), kWaitMs);
-        const QString sentNotice = QStringLiteral("文件夹“变了”中有 1 个文件在发送前已改变，未发送");
+        const QString sentNotice = QStringLiteral("文件夹“变了”中有 2 个文件在发送前已改变，未发送");
         QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(alicesChat(), "warningText"), sentNotice, kWaitMs);
         QVERIFY(!QFileInfo::exists(changed + "/丁.txt"));
+        QVERIFY(!QFileInfo::exists(changed + "/己.txt"));
         // The strip goes after a while; both chats keep a line of what was left out, and both
         // bubbles say how much came.
         QTRY_VERIFY_WITH_TIMEOUT(aliceTexts("noticeLine").contains(sentNotice), kWaitMs);
@@ -423,12 +429,12 @@ private slots:
         QQuickItem *sentFolder = EkTest::windowItem(alicesChat(), QStringLiteral("record_%1").arg(recordOfFile("变了")));
         QVERIFY(sentFolder);
         QTRY_COMPARE(EkTest::findItem(sentFolder, "fileSize")->property("text").toString(), QString("3.9KB"));
-        const QString receivedNotice = QStringLiteral("文件夹“变了”未收全：其中 1 个文件在发送前已改变，对方未发送");
+        const QString receivedNotice = QStringLiteral("文件夹“变了”未收全：其中 2 个文件在发送前已改变，对方未发送");
         QVERIFY2(QTest::qWaitFor([&] { return bobTexts("noticeLine").contains(receivedNotice); }, kWaitMs),
             qPrintable(bobTexts("noticeLine").join(", ")));
         QVERIFY2(QTest::qWaitFor([&] { return bobTexts("fileSize").contains("3.9KB"); }, kWaitMs),
             qPrintable(bobTexts("fileSize").join(", ")));
-        QVERIFY(!bobTexts("fileSize").contains("7.8KB"));
+        QVERIFY(!bobTexts("fileSize").contains("11.7KB"));
         screenshot(alicesChat(), "chatfilepeers-a-folder-changed.png");
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-changed.png") });
     }

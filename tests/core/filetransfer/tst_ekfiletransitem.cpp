@@ -44,12 +44,14 @@ void TestEkFileTransItem::firstItemTakesEntriesInOrder()
 {
     EkFileTransItem item;
     QVERIFY(item.firstItem().isEmpty());
-    item.appendFilesInfo("md5", "a/b.txt", 0, 12, "/send/a/b.txt", 2049, 77);
+    item.appendFilesInfo("md5", "a/b.txt", 0, 12, "/send/a/b.txt", 2049, 77, 1766400000123456789);
     item.appendFilesInfo("", "c", 1, 0, "/send/c");
     const QVariantMap first = item.firstItem();
-    QCOMPARE(first.keys(), (QStringList { "abspath", "device", "filePath", "inode", "itemtype", "remoteName", "size" }));
+    QCOMPARE(first.keys(),
+        (QStringList { "abspath", "device", "filePath", "inode", "itemtype", "modified", "remoteName", "size" }));
     QCOMPARE(first.value("device").toULongLong(), 2049u);
     QCOMPARE(first.value("inode").toULongLong(), 77u);
+    QCOMPARE(first.value("modified").toLongLong(), 1766400000123456789);
     QCOMPARE(first.value("filePath").toString(), QStringLiteral("a/b.txt"));
     QCOMPARE(first.value("size").toLongLong(), 12);
     QCOMPARE(item.firstItem().value("itemtype").toInt(), 1);

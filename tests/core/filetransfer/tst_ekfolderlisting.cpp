@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace EKSDK_NAMESPACE;
 
@@ -36,6 +38,9 @@ private slots:
     void nestedFolder();
     void emptyFolder();
     void linksAndSpecialFilesAreLeftOut();
+    void fileChangedSinceTheListingIsNoLongerListed_data();
+    void fileChangedSinceTheListingIsNoLongerListed();
+    void fileWrittenToWhileOpenIsNoLongerAsListed();
     void stopsWhenCancelled();
     void md5Worker_data();
     void md5Worker();
@@ -114,6 +119,77 @@ void TestEkFolderListing::linksAndSpecialFilesAreLeftOut()
             QCOMPARE(entry.size, qint64(0));
         }
     }
+}
+
+void TestEkFolderListing::fileChangedSinceTheListingIsNoLongerListed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("unchanged") << "none" << true;
+    QTest::newRow("grown in place") << "grow" << false;
+    QTest::newRow("rewritten in place, same size") << "rewrite" << false;
+    QTest::newRow("cut in place") << "cut" << false;
+    QTest::newRow("replaced by another file") << "replace" << false;
+    QTest::newRow("removed") << "remove" << false;
+}
+
+// f2.dat of 500 bytes listed, then changed: only the file as it was listed is still listed, and
+// only that one opens as listed.
+void TestEkFolderListing::fileChangedSinceTheListingIsNoLongerListed()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, listed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("send/f2.dat");
+    writeFile(path, QByteArray(500, 'a'));
+    QList<EkFolderListing::Entry> entries;
+    qint64 total = 0;
+    QVERIFY(EkFolderListing::list(dir.filePath("send"), &entries, &total));
+    QCOMPARE(entries.size(), 1);
+    const EkFolderListing::Identity identity = entries.first().identity;
+    QCOMPARE(identity.size, qint64(500));
+
+    QFile file(path);
+    const QDateTime listedAt = QFileInfo(path).lastModified();
+    if (change == "grow" || change == "rewrite" || change == "cut") {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(change == "grow" ? 900 : 500, 'b'));
+        if (change == "cut")
+            QVERIFY(file.resize(300));
+        // As an editor's save a while later: the last change moves on.
+        QVERIFY(file.setFileTime(listedAt.addSecs(2), QFileDevice::FileModificationTime));
+        file.close();
+    } else if (change == "replace") {
+        writeFile(dir.filePath("other"), QByteArray(500, 'a'));
+        QVERIFY(QFile::remove(path) && QFile::rename(dir.filePath("other"), path));
+    } else if (change == "remove") {
+        QVERIFY(QFile::remove(path));
+    }
+    QCOMPARE(EkFolderListing::stillListed(path, 0, identity), listed);
+    const int descriptor = EkFolderListing::openListed(path, identity);
+    QCOMPARE(descriptor >= 0, listed);
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+// Opened as listed, then written to by another program: no longer as listed, though the same file.
+void TestEkFolderListing::fileWrittenToWhileOpenIsNoLongerAsListed()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("send/f2.dat"), QByteArray(500, 'a'));
+    QList<EkFolderListing::Entry> entries;
+    qint64 total = 0;
+    QVERIFY(EkFolderListing::list(dir.filePath("send"), &entries, &total));
+    const EkFolderListing::Entry entry = entries.value(0);
+    const int descriptor = EkFolderListing::openListed(entry.absolutePath, entry.identity);
+    QVERIFY(descriptor >= 0);
+    const auto closing = qScopeGuard([descriptor] { ::close(descriptor); });
+    QVERIFY(EkFolderListing::unchangedSinceListed(descriptor, entry.identity));
+    QFile other(entry.absolutePath);
+    QVERIFY(other.open(QIODevice::Append));
+    other.write(QByteArray(400, 'b'));
+    other.close();
+    QVERIFY(!EkFolderListing::unchangedSinceListed(descriptor, entry.identity));
 }
 
 void TestEkFolderListing::stopsWhenCancelled()
