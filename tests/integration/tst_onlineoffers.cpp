@@ -158,6 +158,8 @@ private slots:
 private:
     // A row per pair of stacks and path; with ends, one per way the offer is given up.
     void addPairs(bool ends = false);
+    // A row per pair of stacks, on one path.
+    static void addPairsOn(int type);
     // The stand-in and the row's two peers signed in: m_sender and m_receiver on the row's stacks.
     void startPair();
     // The sender offers a file of that size, the receiver is told of it; both logged in to the
@@ -205,6 +207,17 @@ void TestOnlineOffers::addPairs(bool ends)
                 }
             }
         }
+    }
+}
+
+void TestOnlineOffers::addPairsOn(int type)
+{
+    QTest::addColumn<int>("senderStack");
+    QTest::addColumn<int>("receiverStack");
+    QTest::addColumn<int>("type");
+    for (const auto &from : kStacks) {
+        for (const auto &to : kStacks)
+            QTest::addRow("%s to %s", from.name, to.name) << int(from.stack) << int(to.stack) << type;
     }
 }
 
@@ -402,13 +415,7 @@ void TestOnlineOffers::entriesLeftOutAreToldToTheReceiver()
 
 void TestOnlineOffers::entryWrittenToWhileSentIsNotCalledComplete_data()
 {
-    QTest::addColumn<int>("senderStack");
-    QTest::addColumn<int>("receiverStack");
-    QTest::addColumn<int>("type");
-    for (const auto &from : kStacks) {
-        for (const auto &to : kStacks)
-            QTest::addRow("%s to %s, relayed", from.name, to.name) << int(from.stack) << int(to.stack) << kOnlineRelayed;
-    }
+    addPairsOn(kOnlineRelayed);
 }
 
 // The sender offers big/ with data.bin of 200 chunks; the file server keeps back what it relays
@@ -475,13 +482,7 @@ void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives()
 
 void TestOnlineOffers::folderMovedToTheLinkBetweenEntriesArrives_data()
 {
-    QTest::addColumn<int>("senderStack");
-    QTest::addColumn<int>("receiverStack");
-    QTest::addColumn<int>("type");
-    for (const auto &from : kStacks) {
-        for (const auto &to : kStacks)
-            QTest::addRow("%s to %s", from.name, to.name) << int(from.stack) << int(to.stack) << kOnlineDirect;
-    }
+    addPairsOn(kOnlineDirect);
 }
 
 // The direct link comes once the receiver has asked for the folder's second entry through the

@@ -324,13 +324,22 @@ private:
         QCOMPARE(mainWindow()->focusWidget(), shownPane<ChatWidget>()->toolBar()->inputBox());
     }
 
-    // Types into the pane's input box and presses Return; what B receives.
-    QJsonObject sendTyped(ChatWidget *pane, const QString &text)
+    // Types into the pane's input box and presses Return; the uuid of the record it stored.
+    static QString typeAndReturn(ChatWidget *pane, const QString &text)
     {
         TextInputedWidget *input = pane->toolBar()->inputBox();
         input->setFocus();
         typeText(input, text);
         QTest::keyClick(input, Qt::Key_Return);
+        return ProgramSteps::row("select msgid from msgrecord where content = ? order by id desc limit 1", { text })
+            .value("msgid")
+            .toString();
+    }
+
+    // Types into the pane's input box and presses Return; what B receives.
+    QJsonObject sendTyped(ChatWidget *pane, const QString &text)
+    {
+        typeAndReturn(pane, text);
         const auto got = m_b->waitForSignal("EkMessage.onGetMessage", messageFrom(kA, 0));
         return got ? got->at(0).toObject() : QJsonObject();
     }
@@ -563,13 +572,8 @@ private slots:
         QSignalSpy heart(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat);
         server.control("message-silence on");
         auto answerAgain = qScopeGuard([&server] { server.control("message-silence off"); });
-        TextInputedWidget *input = pane->toolBar()->inputBox();
-        input->setFocus();
-        typeText(input, text);
-        QTest::keyClick(input, Qt::Key_Return);
+        const QString uuid = typeAndReturn(pane, text);
         QVERIFY(server.waitForLog(unanswered, before + 1, kWaitMs));
-        const QString uuid
-            = ProgramSteps::row("select msgid from msgrecord where content = ?", { text }).value("msgid").toString();
         const auto bubble = [records, &uuid] { return ProgramSteps::bubbleOf<RecordContentText>(records, uuid); };
         const auto sent = [&bubble] {
             RecordContentText *shown = bubble();
@@ -639,13 +643,8 @@ private slots:
         const int before = server.countLogLines(held);
         server.control("hold 87/20 on");
         auto answer = qScopeGuard([&server] { server.control("hold 87/20 off"); });
-        TextInputedWidget *input = pane->toolBar()->inputBox();
-        input->setFocus();
-        typeText(input, text);
-        QTest::keyClick(input, Qt::Key_Return);
+        const QString uuid = typeAndReturn(pane, text);
         QVERIFY(server.waitForLog(held, before + 1, kWaitMs));
-        const QString uuid
-            = ProgramSteps::row("select msgid from msgrecord where content = ?", { text }).value("msgid").toString();
         const auto bubble = [records, &uuid] { return ProgramSteps::bubbleOf<RecordContentText>(records, uuid); };
         const auto failed = [&bubble] {
             RecordContentText *shown = bubble();
@@ -674,8 +673,7 @@ private slots:
         records->scrollToBottom();
         screenshot(mainWindow(), "one-to-one-held-answered");
         // Once 王芳 has the line written after it, the copies sent again have all reached her: as one.
-        typeText(input, QStringLiteral("压着之后的一句"));
-        QTest::keyClick(input, Qt::Key_Return);
+        typeAndReturn(pane, QStringLiteral("压着之后的一句"));
         QVERIFY(m_b->waitForSignal("EkMessage.onGetMessage", OrgSteps::with({ { "msg", "压着之后的一句" } })));
         QCOMPARE(m_b->signalCount("EkMessage.onGetMessage", OrgSteps::with({ { "msg", text } })), 1);
     }
