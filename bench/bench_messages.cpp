@@ -78,19 +78,20 @@ qint64 burst(PeerProcess &sender, PeerProcess &receiver, int count)
     return qint64(arrived - started);
 }
 
-// Every message of the sender has a status after 0 (sending).
-bool allEnded(PeerProcess &sender, int count)
+// The sender's messages still sending: without a status after 0; -1 while fewer than count were sent.
+int stillSending(PeerProcess &sender, int count)
 {
     const QJsonObject sent = summaryOf(sender).value(QStringLiteral("sent")).toObject();
     if (sent.size() < count)
-        return false;
+        return -1;
+    int sending = 0;
     for (const QJsonValue &statuses : sent) {
         const QJsonArray list = statuses.toArray();
-        if (list.isEmpty() || list.last().toInt() == 0)
-            return false;
+        sending += list.isEmpty() || list.last().toInt() == 0 ? 1 : 0;
     }
-    return true;
+    return sending;
 }
+
 
 // A process's resident size and its peak so far, in MB ("VmRSS" and "VmHWM" of its status).
 QPair<double, double> memoryMb(qint64 pid)
@@ -123,6 +124,15 @@ int duplicatesAt(Harness &harness)
     return duplicates;
 }
 
+// Messages of the peer's that its library gave up at some time (status 6), answered later or not.
+int givenUpAt(PeerProcess &peer)
+{
+    int givenUp = 0;
+    for (const QJsonValue &statuses : summaryOf(peer).value(QStringLiteral("sent")).toObject())
+        givenUp += statuses.toArray().contains(6) ? 1 : 0;
+    return givenUp;
+}
+
 // Each of the peers sends count messages at once to the next, or to each of the others (all),
 // receipts on; writes messages per second (first send to last arrival), the copies the stand-in got
 // again and the messages handed on twice.
@@ -130,9 +140,12 @@ bool ring(Harness &harness, int count, bool all, QTextStream &out)
 {
     const int receivers = all ? kRingPeers - 1 : 1;
     QList<int> before;
+    QList<int> givenUpBefore;
     const int duplicatesBefore = duplicatesAt(harness);
-    for (int i = 0; i < kRingPeers; ++i)
+    for (int i = 0; i < kRingPeers; ++i) {
         before << receivedCount(harness.peer(i));
+        givenUpBefore << givenUpAt(harness.peer(i));
+    }
     const QRegularExpression again(QStringLiteral("^organisation message .* again"));
     const int againBefore = harness.server().countLogLines(again);
     const QRegularExpression replaced(QStringLiteral("^replace session="));
@@ -151,9 +164,17 @@ bool ring(Harness &harness, int count, bool all, QTextStream &out)
     for (int i = 0; i < kRingPeers; ++i) {
         PeerProcess &receiver = harness.peer(i);
         const int expected = before.at(i) + receivers * count;
-        if (!EkTest::waitUntil([&] { return receivedCount(receiver) >= expected; }, kWaitMs)
-            || !EkTest::waitUntil([&] { return allEnded(harness.peer(i), receivers * count); }, kWaitMs)) {
-            out << "peer " << i << ": messages did not all arrive or end" << Qt::endl;
+        // A loaded machine slows the burst down, it does not stop it: the waits last while the
+        // counts move.
+        int received = 0;
+        int sending = -1;
+        if (!EkTest::waitWhileMoving([&] { return (received = receivedCount(receiver)) >= expected; },
+                [&] { return QVariant(received); }, kWaitMs)
+            || !EkTest::waitWhileMoving([&] { return (sending = stillSending(harness.peer(i), receivers * count)) == 0; },
+                [&] { return QVariant(sending); }, kWaitMs)) {
+            out << "peer " << i << ": messages did not all arrive or end: " << received - before.at(i) << " of "
+                << receivers * count << " arrived, " << sending << " still sending, "
+                << givenUpAt(harness.peer(i)) - givenUpBefore.at(i) << " given up meanwhile" << Qt::endl;
             return false;
         }
         const double sentAt = summaryOf(harness.peer(i)).value(QStringLiteral("burstStartedMs")).toDouble();
@@ -164,12 +185,15 @@ bool ring(Harness &harness, int count, bool all, QTextStream &out)
     const qint64 ms = qMax<qint64>(1, qint64(arrived - started));
     const int resent = harness.server().countLogLines(again) - againBefore;
     const int duplicates = duplicatesAt(harness) - duplicatesBefore;
+    int givenUp = 0;
+    for (int i = 0; i < kRingPeers; ++i)
+        givenUp += givenUpAt(harness.peer(i)) - givenUpBefore.at(i);
     out << kRingPeers << " peers x " << count << " messages to " << (all ? "each of the others" : "the next")
         << ", receipts on (" << total << " messages), first send to last arrival: " << ms << " ms ("
         << qint64(total) * 1000 / ms << " messages/s), copies sent again: " << resent << " ("
         << perThousand(resent, total) << " per 1,000), handed on twice: " << duplicates << " ("
-        << perThousand(duplicates, total) << " per 1,000), sessions replaced: "
-        << harness.server().countLogLines(replaced) - replacedBefore << Qt::endl;
+        << perThousand(duplicates, total) << " per 1,000), given up meanwhile (answered later or not): " << givenUp
+        << ", sessions replaced: " << harness.server().countLogLines(replaced) - replacedBefore << Qt::endl;
     return true;
 }
 
