@@ -591,7 +591,9 @@ void RecordsList::_showArrived()
             _appendPendingMarker();
             _addRecordRow(index, -1, false);
         }
+        m_moreArriving = taken < m_arrived.size();
     });
+    m_moreArriving = false;
     m_arrived.erase(m_arrived.begin(), m_arrived.begin() + taken);
     if (m_arrived.isEmpty()) {
         setCurrentRow(count() - 1);
@@ -881,6 +883,11 @@ void RecordsList::_placeRowsInView()
 // bottom when the list showed it), rows that grew or shrank above them notwithstanding.
 void RecordsList::_makeRowsInView()
 {
+    // A list showing its newest row while a backlog joins turn by turn shows another newest row at
+    // each turn: the rows at its bottom get their widgets once all have joined, not at every turn
+    // (on a loaded machine a turn takes fewer rows, and a thousand made a screen of widgets a turn).
+    if ((m_arrivalsDue || m_moreArriving) && m_atBottom)
+        return;
     const QAbstractItemModel *rows = QListWidget::model();
     for (int round = 0; round < 8 && !m_unmade.isEmpty(); ++round) {
         const QRect view = viewport()->rect();

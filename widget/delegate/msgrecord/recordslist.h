@@ -201,6 +201,8 @@ private:
     // the next turn of the event loop), in the order they came.
     QStringList m_arrived;
     bool m_arrivalsDue = false;
+    // A turn of arrivals is placing its rows and more arrivals wait for the next turns.
+    bool m_moreArriving = false;
     QPersistentModelIndex m_lastArrival; // of the last record that came made a row
     QHash<QString, QListWidgetItem *> m_recordRows; // record and notice rows by message id
     QHash<const QWidget *, QListWidgetItem *> m_rowOfWidget; // every row's item by its widget
