@@ -4,6 +4,7 @@
 #include "circlemention.h"
 #include "datamanager.h"
 #include "ekcircleroammsgthreadwidget.h"
+#include "ekasynctaskmanager.h"
 #include "ekglobal.h"
 #include "ektestgui.h"
 #include "file.h"
@@ -273,16 +274,22 @@ private slots:
         const auto member = [](const QString &ekid, int type) {
             return QVariantMap { { "userekid", ekid }, { "usertype", type }, { "username", ekid + ":::::" } };
         };
+        // Each list is merged on a task thread of its own: the counts are read once it has ended
+        // (a stored administrator is there before the list's merge, and the next list must not
+        // race it), and the join request is decided when the end is told here.
         circles()->slot_onRecvCircleUser(QVariantMap { { "circleid", circle }, { "result", 0 }, { "version", 1 },
             { "circleuserlist", QVariantList { member("10001", serviceType), member("10002", 1 - serviceType) } } });
-        QTRY_COMPARE(count("select count(*) from circleuser where circleid = ? and userekid = '10001' and usertype = ?",
-                         { circle, serviceType }),
+        EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->waitForTasks();
+        QCOMPARE(count("select count(*) from circleuser where circleid = ?", { circle }), 2);
+        QCOMPARE(count("select count(*) from circleuser where circleid = ? and userekid = '10001' and usertype = ?",
+                     { circle, serviceType }),
             1);
         QTRY_COMPARE(count(requests), storedAfterTheList);
         // Decided once: a later list stores nothing more.
         circles()->slot_onRecvCircleUser(QVariantMap { { "circleid", circle }, { "result", 0 }, { "version", 2 },
             { "circleuserlist", QVariantList { member("10001", 1) } } });
-        QTRY_COMPARE(count("select count(*) from circleuser where circleid = ?", { circle }), 1);
+        EKSDK_NAMESPACE::EkAsyncTaskManager::getInstance()->waitForTasks();
+        QCOMPARE(count("select count(*) from circleuser where circleid = ?", { circle }), 1);
         QCOMPARE(count(requests), storedAfterTheList);
     }
 
