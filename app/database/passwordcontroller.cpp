@@ -26,7 +26,8 @@ PassWordController::PassWordController(QObject *parent)
     : QObject(parent)
     , m_enterprise(EkEnterprise::getInstance())
 {
-    connect(m_enterprise, &EkEnterprise::changePasswordResult, this, &PassWordController::changePassWordResult);
+    connect(m_enterprise, &EkEnterprise::changePasswordResult, this, &PassWordController::_onChangeResult);
+    m_requests.clearOnLinkLoss(this);
     m_directoryWait.setSingleShot(true);
     connect(&m_directoryWait, &QTimer::timeout, this, &PassWordController::_giveUpWaitingChange);
     connect(OrgArchController::getInstance(), &OrgArchController::loadCompleteResult, this,
@@ -43,31 +44,52 @@ bool PassWordController::mayChange(const QVariantMap &request) const
     return OrgArchController::getInstance()->getUserType() == Administrator;
 }
 
-void PassWordController::changePassWord(QVariant variant)
+int PassWordController::changePassWord(QVariant variant)
 {
     const QVariantMap request = variant.toMap();
-    if (!mayChange(request)) {
-        emit changePassWordResult(QVariant());
-        return;
-    }
+    if (!mayChange(request))
+        return refuseLater();
     if (!request.value(QStringLiteral("userid")).toString().isEmpty())
-        m_enterprise->changePassword(request);
-    else if (sendWithStoredUserId(request))
-        return;
-    else if (request.value(QStringLiteral("ekid")).toString() == DataManager::getInstance()->myselfText())
-        waitForDirectory(request);
-    else
-        emit changePassWordResult(QVariant());
+        return send(request);
+    if (const int number = sendWithStoredUserId(request))
+        return number;
+    if (request.value(QStringLiteral("ekid")).toString() == DataManager::getInstance()->myselfText())
+        return waitForDirectory(request);
+    return refuseLater();
 }
 
-bool PassWordController::sendWithStoredUserId(QVariantMap request)
+void PassWordController::giveUp(int request)
+{
+    m_requests.forgetUpTo(request);
+}
+
+int PassWordController::send(const QVariantMap &request, int number)
+{
+    number = m_requests.ask(QString(), true, number);
+    m_enterprise->changePassword(request);
+    return number;
+}
+
+int PassWordController::refuseLater(int number)
+{
+    return m_requests.answerLater(
+        this, {}, [this](const QVariantMap &answer) { emit changePassWordResult(answer); }, number);
+}
+
+void PassWordController::_onChangeResult(QVariant variant)
+{
+    QVariantMap answer = variant.toMap();
+    m_requests.takeFor(answer, QString());
+    emit changePassWordResult(answer);
+}
+
+int PassWordController::sendWithStoredUserId(QVariantMap request, int number)
 {
     const QString userId = storedUserId(request);
     if (userId.isEmpty())
-        return false;
+        return 0;
     request.insert(QStringLiteral("userid"), userId);
-    m_enterprise->changePassword(request);
-    return true;
+    return send(request, number);
 }
 
 QString PassWordController::storedUserId(const QVariantMap &request)
@@ -83,11 +105,16 @@ QString PassWordController::storedUserId(const QVariantMap &request)
     return row.value(names.key("userid")).toString();
 }
 
-void PassWordController::waitForDirectory(const QVariantMap &request)
+int PassWordController::waitForDirectory(const QVariantMap &request)
 {
+    // One change waits at a time: one asked before goes unanswered no more.
+    if (!m_waitingChange.isEmpty())
+        refuseLater(m_waitingNumber);
     m_waitingChange = request;
+    m_waitingNumber = m_requests.nextNumber();
     m_waitingOwner = DataManager::getInstance()->myselfText();
     m_directoryWait.start(EKSDK_NAMESPACE::EkTimings::ms(DirectoryWaitMs));
+    return m_waitingNumber;
 }
 
 void PassWordController::_sendWaitingChange()
@@ -99,8 +126,8 @@ void PassWordController::_sendWaitingChange()
     // Asked in another session, it is no longer this user's to send.
     if (m_waitingOwner != DataManager::getInstance()->myselfText())
         return;
-    if (!sendWithStoredUserId(request))
-        emit changePassWordResult(QVariant());
+    if (!sendWithStoredUserId(request, m_waitingNumber))
+        refuseLater(m_waitingNumber);
 }
 
 void PassWordController::_giveUpWaitingChange()
@@ -109,7 +136,7 @@ void PassWordController::_giveUpWaitingChange()
         return;
     m_waitingChange.clear();
     if (m_waitingOwner == DataManager::getInstance()->myselfText())
-        emit changePassWordResult(QVariant());
+        refuseLater(m_waitingNumber);
 }
 
 void PassWordController::changeAccountPassWord()

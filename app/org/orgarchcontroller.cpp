@@ -20,7 +20,7 @@ OrgArchController::OrgArchController(QObject *parent)
     , m_pEnterprise(EkSingleton<EkEnterprise>::getInstance())
     , m_pSignTimer(new QTimer)
 {
-    connect(m_pEnterprise, SIGNAL(regResult(QVariant)), this, SIGNAL(regResult(QVariant)));
+    connect(m_pEnterprise, SIGNAL(regResult(QVariant)), this, SLOT(slot_onRegResult(QVariant)));
     connect(m_pEnterprise, SIGNAL(recvEnList(QVariant)), this, SLOT(slot_onRecvEnList(QVariant)));
     connect(m_pEnterprise, SIGNAL(loginResult(QVariant)), this, SLOT(slot_onLoginResult(QVariant)));
     connect(m_pEnterprise, SIGNAL(loginOrgResult(QVariant)), this, SLOT(slot_onLoginOrgResult(QVariant)));
@@ -40,6 +40,7 @@ OrgArchController::OrgArchController(QObject *parent)
     connect(m_pEnterprise, SIGNAL(recvEmpInfo(QVariant)), this, SLOT(slot_onRecvEmpInfo(QVariant)));
     connect(m_pEnterprise, SIGNAL(recvEmpSignedResult(QVariant)), this, SLOT(slot_onRecvEmpSigned(QVariant)));
     connect(m_pSignTimer, &QTimer::timeout, this, &OrgArchController::slot_onSignTimeout);
+    m_requests.clearOnLinkLoss(this);
 }
 
 OrgArchController::~OrgArchController()

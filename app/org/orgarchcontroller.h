@@ -2,6 +2,7 @@
 
 #include "eksingleton.h"
 #include "emprecord.h"
+#include "pendinganswers.h"
 #include "tcpfulldownload.h"
 
 #include <QHash>
@@ -28,6 +29,10 @@ EKSDK_END_NAMESPACE
 // The organisation chart controller: the organisation log-in that both interfaces use and its
 // completion, the directory download into the dept and emp tables, pushed changes and the user's
 // own edits, look-ups of the stored chart, and the device group of the chart. GUI thread only.
+// The registration and the edits of departments and employees return the request's number, which
+// their answer (regResult, editDeptResult, editEmpResult) carries as "requestid": the service
+// answers each kind in the order sent, naming nothing, and several windows may wait at once. A
+// window that gives up waiting says so (giveUp): the service may have dropped the request.
 class OrgArchController : public QObject, public EkSingleton<OrgArchController>
 {
     Q_OBJECT
@@ -59,7 +64,7 @@ public:
     QVariantMap lastLoginResult() const;
 
     // Organisation look-up, registration, credential log-in.
-    Q_INVOKABLE void regEnterprise(QVariant variant);
+    Q_INVOKABLE int regEnterprise(QVariant variant);
     Q_INVOKABLE void getEnterprise(QVariant variant);
     // What the widget log-in form looks the organisations up by, for the text of its account box:
     // an 11-character phone number, or an 8-character text up to its last "@" (the whole text
@@ -93,9 +98,14 @@ public:
     static QString httpQuery(const QVariantMap &map, const QString &dateKey, quint32 ownEkid, const QString &orgId);
 
     // Edits and own profile.
-    Q_INVOKABLE void editDept(QVariant variant);
-    Q_INVOKABLE void editEmp(QVariant variant);
-    Q_INVOKABLE void editEmpTel(QString strOrgId, QString strTel);
+    Q_INVOKABLE int editDept(QVariant variant);
+    // A delete followed by an add of the same user number in one turn (a phone change) is one
+    // request: both calls return its number, and its one answer carries it.
+    Q_INVOKABLE int editEmp(QVariant variant);
+    Q_INVOKABLE int editEmpTel(QString strOrgId, QString strTel);
+    // A request whose answer a window no longer waits for is taken as unanswered, and so is every
+    // one sent before it: the answers that come after are the later requests'.
+    Q_INVOKABLE void giveUp(int request);
     Q_INVOKABLE void getEnType();
     Q_INVOKABLE void editEmpSigned(QString empsigned);
     Q_INVOKABLE void getEmpInfo(QVariant variant);
@@ -183,6 +193,7 @@ public slots:
     void slot_onRecvDeptEmpCount(QVariant variant);
     void slot_onRecvSearchInfoFinished();
     void slot_onRecvOnOffNotice(QVariant variant);
+    void slot_onRegResult(QVariant variant);
     void slot_onEditDeptResult(QVariant variant);
     void slot_onEditEmpResult(QVariant variant);
     void slot_onRecvDeptSingle(QVariant variant);
@@ -277,8 +288,12 @@ private:
     void repeatFullDownload();
     // Sends an employee delete held back to see whether an add of the same user follows.
     void flushPendingDelete();
-    // Sends an employee edit, noting whom it moves to another department.
-    void sendEmpEdit(const QVariantMap &map);
+    // Sends an employee edit under that number (a new one when 0), noting whom it moves to another
+    // department; the request's number.
+    int sendEmpEdit(const QVariantMap &map, int number = 0);
+    // A request refused here, told as the service's refusal would be: once the call has returned
+    // the number (a new one when 0) that the answer carries.
+    int refuseLater(void (OrgArchController::*answered)(QVariant), int number = 0);
     // The stored row of the colleague the edit moves to another department, as a merge takes it,
     // with his new department; empty when the edit moves no stored colleague.
     QVariantMap movedEmployee(const QVariantMap &edit) const;
@@ -338,6 +353,8 @@ private:
     QStringList m_signsSent;
     QString m_signOnService;
     QVariantMap m_pendingDelete;
-    // The colleague the last employee edit sent moves (movedEmployee), until its answer.
-    QVariantMap m_sentMove;
+    int m_pendingDeleteNumber = 0;
+    // The registrations and edits sent and not answered, under their kind in the order sent, and
+    // numbered in one count; an employee edit keeps the colleague it moves (movedEmployee).
+    PendingAnswers m_requests;
 };

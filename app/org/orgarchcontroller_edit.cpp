@@ -16,8 +16,6 @@
 #include <QMutexLocker>
 #include <QTimer>
 
-#include <utility>
-
 namespace {
 
 const QString kResult = QStringLiteral("result");
@@ -25,11 +23,17 @@ const QString kOrgId = QStringLiteral("orgid");
 const QString kEditType = QStringLiteral("edittype");
 const QString kUserId = QStringLiteral("userid");
 const QString kDeptNo = QStringLiteral("deptno");
+// The kinds of request answered in the order sent.
+const QString kDeptEdit = QStringLiteral("dept");
+const QString kEmpEdit = QStringLiteral("emp");
 const int kSignTimeoutMs = 5000;
 
-QVariantMap refused()
+// The library refuses a new employee without a password after the call, out of the order of the
+// service's answers: such an edit is refused here instead.
+bool isNewWithoutPassword(const QVariantMap &edit)
 {
-    return { { kResult, 1 } };
+    return edit.value(kEditType).toInt() == 0 && edit.value(QStringLiteral("ekid")).toUInt() == 0
+        && edit.value(QStringLiteral("password")).toString().isEmpty();
 }
 
 UserPicTableModel *pictureModel()
@@ -44,25 +48,35 @@ bool OrgArchController::mayAdminister() const
     return m_userType == 0;
 }
 
-void OrgArchController::editDept(QVariant variant)
+int OrgArchController::refuseLater(void (OrgArchController::*answered)(QVariant), int number)
 {
-    if (!mayAdminister()) {
-        emit editDeptResult(refused());
-        return;
-    }
+    return m_requests.answerLater(
+        this, { { kResult, 1 } }, [this, answered](const QVariantMap &answer) { emit(this->*answered)(answer); },
+        number);
+}
+
+void OrgArchController::giveUp(int request)
+{
+    m_requests.forgetUpTo(request);
+}
+
+int OrgArchController::editDept(QVariant variant)
+{
+    if (!mayAdminister())
+        return refuseLater(&OrgArchController::editDeptResult);
     const QVariantMap map = variant.toMap();
     m_curDeptNo = map.value(QStringLiteral("parentno")).toString();
     if (m_curDeptNo.isNull())
         m_curDeptNo = QStringLiteral("");
+    const int request = m_requests.ask(kDeptEdit);
     m_pEnterprise->editDept(map);
+    return request;
 }
 
-void OrgArchController::editEmp(QVariant variant)
+int OrgArchController::editEmp(QVariant variant)
 {
-    if (!mayAdminister()) {
-        emit editEmpResult(refused());
-        return;
-    }
+    if (!mayAdminister())
+        return refuseLater(&OrgArchController::editEmpResult);
     QVariantMap map = variant.toMap();
     m_curDeptNo = map.value(QStringLiteral("deptno")).toString();
     const int editType = map.value(kEditType).toInt();
@@ -71,17 +85,18 @@ void OrgArchController::editEmp(QVariant variant)
     if (editType == 2) {
         flushPendingDelete();
         m_pendingDelete = map;
+        m_pendingDeleteNumber = m_requests.nextNumber();
         QTimer::singleShot(0, this, &OrgArchController::flushPendingDelete);
-        return;
+        return m_pendingDeleteNumber;
     }
     if (editType == 0 && !m_pendingDelete.isEmpty()
         && m_pendingDelete.value(kUserId).toString() == map.value(kUserId).toString()) {
         m_pendingDelete.clear();
         map.insert(kEditType, 1);
-    } else {
-        flushPendingDelete();
+        return sendEmpEdit(map, m_pendingDeleteNumber);
     }
-    sendEmpEdit(map);
+    flushPendingDelete();
+    return sendEmpEdit(map);
 }
 
 void OrgArchController::flushPendingDelete()
@@ -90,13 +105,16 @@ void OrgArchController::flushPendingDelete()
         return;
     const QVariantMap map = m_pendingDelete;
     m_pendingDelete.clear();
-    sendEmpEdit(map);
+    sendEmpEdit(map, m_pendingDeleteNumber);
 }
 
-void OrgArchController::sendEmpEdit(const QVariantMap &map)
+int OrgArchController::sendEmpEdit(const QVariantMap &map, int number)
 {
-    m_sentMove = movedEmployee(map);
+    if (isNewWithoutPassword(map))
+        return refuseLater(&OrgArchController::editEmpResult, number);
+    number = m_requests.ask(kEmpEdit, movedEmployee(map), number);
     m_pEnterprise->editEmp(map);
+    return number;
 }
 
 QVariantMap OrgArchController::movedEmployee(const QVariantMap &edit) const
@@ -113,15 +131,13 @@ QVariantMap OrgArchController::movedEmployee(const QVariantMap &edit) const
     return stored;
 }
 
-void OrgArchController::editEmpTel(QString strOrgId, QString strTel)
+int OrgArchController::editEmpTel(QString strOrgId, QString strTel)
 {
     EmpTableModel *model = empModel();
     const QVariantMap own = model ? model->getEmpByEkidOld(strOrgId.toInt(), ownEkidText()) : QVariantMap();
     // Without the stored row the edit would blank the employee on the service.
-    if (!own.contains(QStringLiteral("userid")) || own.value(QStringLiteral("userid")).toString().isEmpty()) {
-        emit editEmpResult(refused());
-        return;
-    }
+    if (!own.contains(QStringLiteral("userid")) || own.value(QStringLiteral("userid")).toString().isEmpty())
+        return refuseLater(&OrgArchController::editEmpResult);
     QVariantMap map { { kEditType, 1 }, { kOrgId, strOrgId }, { QStringLiteral("tel"), strTel },
         { QStringLiteral("ekid"), ownEkid() }, { QStringLiteral("password"), QStringLiteral("") } };
     for (const char *key : { "deptno", "usertype", "userid", "name", "phone", "post", "address", "email", "company" })
@@ -130,7 +146,7 @@ void OrgArchController::editEmpTel(QString strOrgId, QString strTel)
     map.insert(QStringLiteral("usertype"), own.value(QStringLiteral("usertype")).toInt());
     map.insert(QStringLiteral("extra"), own.value(QStringLiteral("extra")).toInt());
     m_curDeptNo = own.value(QStringLiteral("deptno")).toString();
-    sendEmpEdit(map);
+    return sendEmpEdit(map);
 }
 
 void OrgArchController::getEnType()
@@ -193,19 +209,22 @@ void OrgArchController::slot_onSignTimeout()
 
 void OrgArchController::slot_onEditDeptResult(QVariant variant)
 {
+    QVariantMap answer = variant.toMap();
+    m_requests.takeFor(answer, kDeptEdit);
     refreshBtnClicked(m_curDeptNo);
-    emit editDeptResult(variant);
+    emit editDeptResult(answer);
 }
 
 void OrgArchController::slot_onEditEmpResult(QVariant variant)
 {
+    QVariantMap answer = variant.toMap();
     // Over HTTP only the new department is downloaded again: the colleague the service moved
     // leaves the old one's rows now.
-    const QVariantMap moved = std::exchange(m_sentMove, QVariantMap());
-    if (m_syncType != 0 && !moved.isEmpty() && variant.toMap().value(kResult, 1).toInt() == 0)
+    const QVariantMap moved = m_requests.takeFor(answer, kEmpEdit).kept.toMap();
+    if (m_syncType != 0 && !moved.isEmpty() && answer.value(kResult, 1).toInt() == 0)
         mergeEmployeeChange(moved.value(kOrgId).toString(), QVariantList { moved });
     refreshBtnClicked(m_curDeptNo);
-    emit editEmpResult(variant);
+    emit editEmpResult(answer);
 }
 
 void OrgArchController::slot_onRecvDeptSingle(QVariant variant)

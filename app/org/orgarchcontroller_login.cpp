@@ -341,9 +341,18 @@ void OrgArchController::slot_onRecvEnList(QVariant variant)
     emit recvEnList(list);
 }
 
-void OrgArchController::regEnterprise(QVariant variant)
+int OrgArchController::regEnterprise(QVariant variant)
 {
+    const int request = m_requests.ask(QStringLiteral("registration"));
     m_pEnterprise->regEnterprise(variant.toMap());
+    return request;
+}
+
+void OrgArchController::slot_onRegResult(QVariant variant)
+{
+    QVariantMap answer = variant.toMap();
+    m_requests.takeFor(answer, QStringLiteral("registration"));
+    emit regResult(answer);
 }
 
 void OrgArchController::onRegisterSuccess(QString orgid, QString orgname, QString phone)

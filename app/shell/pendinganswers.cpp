@@ -2,6 +2,8 @@
 
 #include "ekenterprise.h"
 
+#include <algorithm>
+
 void PendingAnswers::clearOnLinkLoss(QObject *owner)
 {
     QObject::connect(EKSDK_NAMESPACE::EkEnterprise::getInstance(), &EKSDK_NAMESPACE::EkEnterprise::HeartStat, owner,
@@ -11,11 +13,18 @@ void PendingAnswers::clearOnLinkLoss(QObject *owner)
         });
 }
 
-int PendingAnswers::ask(const QString &identity, const QVariant &kept)
+int PendingAnswers::ask(const QString &identity, const QVariant &kept, int number)
+{
+    if (number == 0)
+        number = nextNumber();
+    m_asked.append({ identity, { number, kept } });
+    return number;
+}
+
+int PendingAnswers::nextNumber()
 {
     // Numbers stay positive: 0 is no request.
     m_lastNumber = m_lastNumber == INT_MAX ? 1 : m_lastNumber + 1;
-    m_asked.append({ identity, { m_lastNumber, kept } });
     return m_lastNumber;
 }
 
@@ -27,9 +36,9 @@ QString PendingAnswers::editIdentity(const QVariantMap &edit, const QString &idK
     return QStringLiteral("%1/%2").arg(editType).arg(edit.value(idKey).toLongLong());
 }
 
-PendingAnswers::Asked PendingAnswers::takeEdit(QVariantMap &answer, const QString &idKey)
+PendingAnswers::Asked PendingAnswers::takeFor(QVariantMap &answer, const QString &identity)
 {
-    const Asked asked = take(editIdentity(answer, idKey));
+    const Asked asked = take(identity);
     if (asked)
         answer.insert(QStringLiteral("requestid"), asked.number);
     return asked;
@@ -56,6 +65,19 @@ bool PendingAnswers::has(const QString &identity) const
 void PendingAnswers::forget(const QString &identity)
 {
     for (int i = m_asked.size() - 1; i >= 0; --i) {
+        if (m_asked.at(i).identity == identity)
+            m_asked.removeAt(i);
+    }
+}
+
+void PendingAnswers::forgetUpTo(int number)
+{
+    const auto given = std::find_if(m_asked.cbegin(), m_asked.cend(),
+        [number](const Request &request) { return request.asked.number == number; });
+    if (given == m_asked.cend())
+        return;
+    const QString identity = given->identity;
+    for (int i = int(given - m_asked.cbegin()); i >= 0; --i) {
         if (m_asked.at(i).identity == identity)
             m_asked.removeAt(i);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <climits>
 #include <QString>
@@ -31,15 +32,38 @@ public:
         return ask(editIdentity(edit, idKey), kept);
     }
     // The edit an answer answers, taken; the answer then carries its number as "requestid".
-    Asked takeEdit(QVariantMap &answer, const QString &idKey);
+    Asked takeEdit(QVariantMap &answer, const QString &idKey) { return takeFor(answer, editIdentity(answer, idKey)); }
+    // The oldest request asked under that identity, taken for the answer, which then carries its
+    // number as "requestid" (nothing is added when none is asked).
+    Asked takeFor(QVariantMap &answer, const QString &identity);
 
-    // Remembers a request and what the asker keeps for its answer; the request's number.
-    int ask(const QString &identity, const QVariant &kept = true);
+    // Remembers a request and what the asker keeps for its answer; the request's number (the one
+    // given, when nextNumber gave it out before the request was sent).
+    int ask(const QString &identity, const QVariant &kept = true, int number = 0);
+    // A request's number given out before it is asked, from the count of those asked: a request
+    // sent later, or answered without the service (refused at once).
+    int nextNumber();
+    // A request answered here instead of by the service (refused before it is sent), under that
+    // number (a new one when 0): `tell` gets the answer, carrying it as "requestid", once the call
+    // that returns the number has returned.
+    template <typename Tell>
+    int answerLater(QObject *context, QVariantMap answer, Tell tell, int number = 0)
+    {
+        if (number == 0)
+            number = nextNumber();
+        answer.insert(QStringLiteral("requestid"), number);
+        QMetaObject::invokeMethod(
+            context, [answer, tell] { tell(answer); }, Qt::QueuedConnection);
+        return number;
+    }
     // The oldest request asked under that identity, forgotten; a false Asked when none is.
     Asked take(const QString &identity);
     bool has(const QString &identity) const;
     // Forgets every request of that identity.
     void forget(const QString &identity);
+    // Forgets the request of that number and every one of its identity asked before it: where
+    // answers come in the order asked, those before a request given up are unanswered too.
+    void forgetUpTo(int number);
     // How many requests keep that value, and forgetting them (the requests of one origin).
     int countKept(const QVariant &kept) const;
     void forgetKept(const QVariant &kept);

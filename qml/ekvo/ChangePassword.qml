@@ -52,9 +52,8 @@ Window {
             showAlert("您已处于离线状态，请上线后再次尝试")
             return
         }
-        asked.ask("")
-        passwordcontroller.changePassWord({ "orgid": orgid, "ekid": ekid, "edittype": 2,
-                                            "oldpassword": oldField.text, "password": newField.text })
+        asked.ask(passwordcontroller.changePassWord({ "orgid": orgid, "ekid": ekid, "edittype": 2,
+                                                      "oldpassword": oldField.text, "password": newField.text }))
         if (noShowBox.checked)
             passwordcontroller.setNoShowAgain()
     }
@@ -65,7 +64,7 @@ Window {
     Connections {
         target: passwordcontroller
         function onChangePassWordResult(answer) {
-            if (asked.take("") === undefined)
+            if (asked.take(answer.requestid) === undefined)
                 return
             window.clearFields()
             if (answer === undefined || answer.result === undefined || answer.result !== 0) {

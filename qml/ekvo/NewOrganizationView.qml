@@ -64,14 +64,13 @@ FramelessWindow {
             notice.show("您已处于离线状态，请上线后再次尝试")
             return
         }
-        asked.ask("")
         var shortName = shortNameField.text.trim()
-        orgarchcontroller.regEnterprise({ "edittype": 0, "name": name,
-                                          "shortname": shortName === "" ? name.substring(0, 7) : shortName,
-                                          "adminpassword": adminPasswordField.text,
-                                          "defaultpassword": defaultPasswordField.text,
-                                          "createname": founderField.text.trim(), "createtel": telField.text.trim(),
-                                          "createphone": ownPhone })
+        asked.ask(orgarchcontroller.regEnterprise({ "edittype": 0, "name": name,
+                                                    "shortname": shortName === "" ? name.substring(0, 7) : shortName,
+                                                    "adminpassword": adminPasswordField.text,
+                                                    "defaultpassword": defaultPasswordField.text,
+                                                    "createname": founderField.text.trim(),
+                                                    "createtel": telField.text.trim(), "createphone": ownPhone }))
     }
 
     onWaitingChanged: waiting ? answerWait.restart() : answerWait.stop()
@@ -80,7 +79,7 @@ FramelessWindow {
         id: answerWait
         interval: 15000
         onTriggered: {
-            asked.forget("")
+            asked.giveUp(orgarchcontroller)
             notice.show("操作超时!")
         }
     }
@@ -90,7 +89,7 @@ FramelessWindow {
         target: orgarchcontroller
         enabled: view.waiting
         function onRegResult(answer) {
-            if (asked.take("") === undefined)
+            if (asked.take(answer.requestid) === undefined)
                 return
             if (answer.result === 0) {
                 adminPasswordField.text = ""

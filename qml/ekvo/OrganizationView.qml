@@ -56,11 +56,10 @@ FramelessWindow {
             notice.show("默认密码为6~16位")
             return
         }
-        asked.ask("")
-        orgarchcontroller.regEnterprise({ "edittype": 1, "orgid": orgid, "name": name,
-                                          "shortname": shortName === "" ? name.substring(0, 7) : shortName,
-                                          "defaultpassword": password, "createname": createname,
-                                          "createtel": createtel, "createphone": createphone })
+        asked.ask(orgarchcontroller.regEnterprise({ "edittype": 1, "orgid": orgid, "name": name,
+                                                    "shortname": shortName === "" ? name.substring(0, 7) : shortName,
+                                                    "defaultpassword": password, "createname": createname,
+                                                    "createtel": createtel, "createphone": createphone }))
     }
 
     function submit() {
@@ -77,8 +76,7 @@ FramelessWindow {
         if (administrator) {
             submitOrganization()
         } else {
-            asked.ask("")
-            orgarchcontroller.editEmpTel(orgid, telField.text.trim())
+            asked.ask(orgarchcontroller.editEmpTel(orgid, telField.text.trim()))
         }
     }
 
@@ -88,7 +86,7 @@ FramelessWindow {
         id: answerWait
         interval: 15000
         onTriggered: {
-            asked.forget("")
+            asked.giveUp(orgarchcontroller)
             notice.show("操作超时!")
         }
     }
@@ -98,9 +96,7 @@ FramelessWindow {
         target: orgarchcontroller
         enabled: view.waiting
         function onRegResult(answer) {
-            if (!view.administrator)
-                return
-            if (asked.take("") === undefined)
+            if (asked.take(answer.requestid) === undefined)
                 return
             if (answer.result === 0) {
                 var shortName = shortNameField.text.trim() === "" ? nameField.text.trim().substring(0, 7)
@@ -114,9 +110,7 @@ FramelessWindow {
             }
         }
         function onEditEmpResult(answer) {
-            if (view.administrator)
-                return
-            if (asked.take("") === undefined)
+            if (asked.take(answer.requestid) === undefined)
                 return
             notice.show(answer.result === 0 ? "编辑成功" : "编辑失败")
         }

@@ -126,7 +126,7 @@ Window {
             window.typeList = list
         }
         function onRegResult(answer) {
-            if (asked.take("organisation") === undefined)
+            if (asked.take(answer.requestid) === undefined)
                 return
             window.stopCountdown()
             if (answer.result === 0) {
@@ -162,12 +162,12 @@ Window {
                 var orgName = orgField.text.trim()
                 var chosen = typeBox.currentIndex >= 0 && window.typeList.length > 0
                         ? String(window.typeList[typeBox.currentIndex].type) : "0"
-                asked.ask("organisation")
-                orgarchcontroller.regEnterprise({ "edittype": 0, "name": orgName, "shortname": orgName.substring(0, 7),
-                                                  "adminpassword": passwordField.text.trim(),
-                                                  "createname": nameField.text.trim(),
-                                                  "createphone": phoneField.text.trim(),
-                                                  "extra": { "orgtype": chosen, "email": "" } })
+                asked.ask(orgarchcontroller.regEnterprise({ "edittype": 0, "name": orgName,
+                                                            "shortname": orgName.substring(0, 7),
+                                                            "adminpassword": passwordField.text.trim(),
+                                                            "createname": nameField.text.trim(),
+                                                            "createphone": phoneField.text.trim(),
+                                                            "extra": { "orgtype": chosen, "email": "" } }))
                 return
             }
             window.stopCountdown()

@@ -97,17 +97,16 @@ FramelessWindow {
             showPasswordAlert("您已处于离线状态，请上线后再次尝试")
             return
         }
-        asked.ask("")
-        passwordcontroller.changePassWord({ "orgid": orgid, "ekid": ekid, "edittype": 2,
-                                            "oldpassword": oldPasswordField.text,
-                                            "password": newPasswordField.text })
+        asked.ask(passwordcontroller.changePassWord({ "orgid": orgid, "ekid": ekid, "edittype": 2,
+                                                      "oldpassword": oldPasswordField.text,
+                                                      "password": newPasswordField.text }))
     }
 
     PendingAnswers { id: asked }
     Connections {
         target: passwordcontroller
         function onChangePassWordResult(answer) {
-            if (asked.take("") === undefined)
+            if (asked.take(answer.requestid) === undefined)
                 return
             settingView.clearPasswordFields()
             if (answer === undefined || answer.result === undefined || answer.result !== 0) {

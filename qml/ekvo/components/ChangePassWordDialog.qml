@@ -25,7 +25,7 @@ Window {
     function open() {
         passwordField.text = ""
         alert.text = ""
-        asked.forget("")
+        asked.giveUp(passwordcontroller)
         show()
         raise()
         requestActivate()
@@ -49,10 +49,9 @@ Window {
             return
         }
         alert.text = ""
-        asked.ask("")
         answerWait.restart()
-        passwordcontroller.changePassWord({ "orgid": orgid, "userid": userid, "ekid": ekid, "edittype": 2,
-                                            "oldpassword": "", "password": password })
+        asked.ask(passwordcontroller.changePassWord({ "orgid": orgid, "userid": userid, "ekid": ekid, "edittype": 2,
+                                                      "oldpassword": "", "password": password }))
     }
 
     // An answer that never comes is given up: the dialog may be used again.
@@ -60,7 +59,7 @@ Window {
         id: answerWait
         interval: 15000
         onTriggered: {
-            asked.forget("")
+            asked.giveUp(passwordcontroller)
             alert.text = "操作超时!"
         }
     }
@@ -69,7 +68,7 @@ Window {
     Connections {
         target: passwordcontroller
         function onChangePassWordResult(answer) {
-            if (asked.take("") === undefined)
+            if (asked.take(answer.requestid) === undefined)
                 return
             answerWait.stop()
             if (answer === undefined || answer.result === undefined || answer.result !== 0) {

@@ -81,6 +81,14 @@ QtObject {
         asked = {}
     }
 
+    // Gives up every request still waiting, telling the controller that numbered them
+    // (controller.giveUp(number)), which then takes them as unanswered.
+    function giveUp(controller) {
+        for (var key in asked)
+            controller.giveUp(Number(key))
+        clear()
+    }
+
     function copy() {
         var next = {}
         for (var key in asked)

@@ -64,10 +64,9 @@ FramelessWindow {
             notice.show("上级部门不能是它自己")
             return
         }
-        asked.ask("")
         timeout.restart()
-        orgarchcontroller.editDept({ "orgid": orgid, "edittype": adding ? 0 : 1, "parentno": parent,
-                                     "deptno": number, "name": name, "extra": orderField.text.trim() })
+        asked.ask(orgarchcontroller.editDept({ "orgid": orgid, "edittype": adding ? 0 : 1, "parentno": parent,
+                                               "deptno": number, "name": name, "extra": orderField.text.trim() }))
     }
 
     ColumnLayout {
@@ -143,7 +142,7 @@ FramelessWindow {
         id: timeout
         interval: 15000
         onTriggered: {
-            asked.forget("")
+            asked.giveUp(orgarchcontroller)
             notice.show("操作超时!")
         }
     }
@@ -153,7 +152,7 @@ FramelessWindow {
         target: orgarchcontroller
         enabled: form.waiting
         function onEditDeptResult(result) {
-            if (asked.take("") === undefined)
+            if (asked.take(result.requestid) === undefined)
                 return
             timeout.stop()
             if (result.result === 0)

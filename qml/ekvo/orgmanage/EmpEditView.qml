@@ -74,15 +74,15 @@ FramelessWindow {
             notice.show("密码为6~16位")
             return
         }
-        asked.ask("")
         timeout.restart()
+        // A phone change's delete and add are one request, answered once under its number.
         if (!adding && values.phone !== text("phone")) {
             orgarchcontroller.editEmp({ "orgid": orgid, "edittype": 2, "userid": userid, "deptno": values.deptno })
             values.edittype = 0
         } else {
             values.edittype = adding ? 0 : 1
         }
-        orgarchcontroller.editEmp(values)
+        asked.ask(orgarchcontroller.editEmp(values))
     }
 
     ColumnLayout {
@@ -229,7 +229,7 @@ FramelessWindow {
         id: timeout
         interval: 15000
         onTriggered: {
-            asked.forget("")
+            asked.giveUp(orgarchcontroller)
             notice.show("操作超时!")
         }
     }
@@ -239,7 +239,7 @@ FramelessWindow {
         target: orgarchcontroller
         enabled: form.waiting
         function onEditEmpResult(result) {
-            if (asked.take("") === undefined)
+            if (asked.take(result.requestid) === undefined)
                 return
             timeout.stop()
             var failures = { 1: form.adding ? "新建失败" : "编辑失败", 2: "该手机号已经存在!", 3: "该员工编号已存在!" }

@@ -142,7 +142,8 @@ private slots:
         utils()->writeConfig("initial", "password", "907381");
     }
 
-    // Refusals answer with an invalid variant (the views show "修改失败") and send nothing.
+    // Refusals answer after the call without a result (the views show "修改失败"), under the
+    // number the call returned, and send nothing.
     void changeRefused_data()
     {
         QTest::addColumn<QVariantMap>("request");
@@ -155,9 +156,11 @@ private slots:
     {
         QFETCH(QVariantMap, request);
         QSignalSpy answered(password(), &PassWordController::changePassWordResult);
-        password()->changePassWord(request);
-        QCOMPARE(answered.size(), 1);
-        QVERIFY(!answered.first().first().isValid());
+        const int number = password()->changePassWord(request);
+        QVERIFY(number > 0);
+        QCOMPARE(answered.size(), 0);
+        QTRY_COMPARE(answered.size(), 1);
+        QCOMPARE(answered.first().first().toMap(), (QVariantMap { { "requestid", number } }));
     }
 
     // The own row comes with the directory, which may still be on its way after a log-in: the own
@@ -168,19 +171,19 @@ private slots:
         const QVariantMap own { { "orgid", "81000001" }, { "ekid", "1001" }, { "edittype", 2 },
             { "oldpassword", "oldpass1" }, { "password", "newpass1" } };
         QSignalSpy answered(password(), &PassWordController::changePassWordResult);
-        password()->changePassWord(own);
+        const int waiting = password()->changePassWord(own);
         QCOMPARE(answered.size(), 0);
         OrgArchController::getInstance()->loadComplete();
-        QCOMPARE(answered.size(), 1);
-        QVERIFY(!answered.first().first().isValid());
+        QTRY_COMPARE(answered.size(), 1);
+        QCOMPARE(answered.first().first().toMap(), (QVariantMap { { "requestid", waiting } }));
 
         const double scale = EKSDK_NAMESPACE::EkTimings::scale();
         const auto restore = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
         EKSDK_NAMESPACE::EkTimings::setScale(0.01);
-        password()->changePassWord(own);
+        const int givenUp = password()->changePassWord(own);
         QCOMPARE(answered.size(), 1);
         QVERIFY(answered.wait(5000));
-        QVERIFY(!answered.last().first().isValid());
+        QCOMPARE(answered.last().first().toMap(), (QVariantMap { { "requestid", givenUp } }));
     }
 
     void noShowAgain()

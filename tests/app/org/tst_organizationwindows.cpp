@@ -5,6 +5,7 @@
 #include "harness.h"
 #include "interfacesteps.h"
 #include "onlinestatcontroller.h"
+#include "orgarchcontroller.h"
 #include "programsteps.h"
 #ifdef ORGANIZATION_WINDOWS_QML
 #include "qmldoorsteps.h"
@@ -111,6 +112,7 @@ private slots:
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
         m_harness.server().control(QStringLiteral("org-silence 1 off"));
+        m_harness.server().control(QStringLiteral("hold 87/1 off"));
         QVERIFY(InterfaceSteps::closeWindowsAndGoOnLine({ "organizationView", "newOrganizationView" }, kWaitMs));
     }
 
@@ -173,6 +175,48 @@ private slots:
         EkTest::click(view, QStringLiteral("orgSaveButton"));
         QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(view, QStringLiteral("noticeText")), QString("编辑成功"), kWaitMs);
         QCOMPARE(registrations(mark), 1);
+    }
+
+    // 创建组织 and 组织信息 both saved while the service holds the answers and gives them one at a
+    // time: the new organisation is created and its window says so while 组织信息 still waits;
+    // its rename to the name just taken is then refused, told in 组织信息 alone, and the
+    // organisation keeps its name.
+    void twoWindowsEachTakeTheirOwnAnswer()
+    {
+        const QString name = QStringLiteral("两窗同名组织");
+        const QString kept = OrgArchController::getInstance()->lastLoginResult().value("name").toString();
+        QQuickWindow *founding = openFromTheBar(QStringLiteral("newOrganizationView"));
+        QVERIFY(founding);
+        QVERIFY(fill(founding, 3));
+        QVERIFY(EkTest::retypeText(founding, QStringLiteral("newOrgNameField"), name, kWaitMs));
+        QQuickWindow *info = openFromTheBar(QStringLiteral("organizationView"));
+        QVERIFY(info);
+        QVERIFY(EkTest::retypeText(info, QStringLiteral("orgNameField"), name, kWaitMs));
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold 87/1 on")).contains("error"));
+        const QRegularExpression held(QStringLiteral("command 87/1 held"));
+        for (const auto &[view, button] : { std::pair<QQuickWindow *, QString> { founding, "newOrgCreateButton" },
+                 { info, "orgSaveButton" } }) {
+            QVERIFY(EkTest::activateWindow(view, kWaitMs));
+            const int before = m_harness.server().countLogLines(held);
+            EkTest::click(view, button);
+            QVERIFY(m_harness.server().waitForLog(held, before + 1));
+        }
+
+        QCOMPARE(m_harness.server().control(QStringLiteral("hold 87/1 next")).value("answered").toInt(), 1);
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("registration type=0 org=\\d+ result=0")));
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(founding, QStringLiteral("noticeText")), QString("创建成功"), kWaitMs);
+        QVERIFY2(!EkTest::windowItem(info, QStringLiteral("orgSaveButton"))->isEnabled(),
+            "组织信息 took the new organisation's answer as its own");
+        QVERIFY(EkTest::itemText(info, QStringLiteral("noticeText")) != QStringLiteral("编辑成功"));
+        EkTest::screenshot(founding, kShots + QStringLiteral("two-windows-created.png"));
+
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold 87/1 off")).contains("error"));
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("registration type=1 org=1001 result=2")));
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(info, QStringLiteral("noticeText")), QString("已有同名组织"), kWaitMs);
+        QVERIFY(EkTest::windowItem(info, QStringLiteral("orgSaveButton"))->isEnabled());
+        QCOMPARE(EkTest::itemText(founding, QStringLiteral("noticeText")), QString("创建成功"));
+        QCOMPARE(OrgArchController::getInstance()->lastLoginResult().value("name").toString(), kept);
+        EkTest::screenshot(info, kShots + QStringLiteral("two-windows-refused.png"));
     }
 };
 

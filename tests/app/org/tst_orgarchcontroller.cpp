@@ -253,12 +253,16 @@ private slots:
         QSignalSpy deptResult(controller(), &OrgArchController::editDeptResult);
         QSignalSpy empResult(controller(), &OrgArchController::editEmpResult);
         const int line = m_server.logLines().size();
-        controller()->editDept(QVariantMap { { "orgid", "1001" }, { "edittype", 0 }, { "deptno", "77" }, { "name", "x" } });
-        controller()->editEmp(QVariantMap { { "orgid", "1001" }, { "edittype", 2 }, { "userid", "lina" } });
-        QCOMPARE(deptResult.size(), 1);
-        QCOMPARE(deptResult.first().first().toMap().value("result").toInt(), 1);
-        QCOMPARE(empResult.size(), 1);
-        QCOMPARE(empResult.first().first().toMap().value("result").toInt(), 1);
+        const int dept = controller()->editDept(
+            QVariantMap { { "orgid", "1001" }, { "edittype", 0 }, { "deptno", "77" }, { "name", "x" } });
+        const int emp = controller()->editEmp(QVariantMap { { "orgid", "1001" }, { "edittype", 2 }, { "userid", "lina" } });
+        // Told once the calls have returned the numbers the refusals carry.
+        QVERIFY(dept > 0 && emp > 0 && dept != emp);
+        QCOMPARE(deptResult.size(), 0);
+        QTRY_COMPARE(deptResult.size(), 1);
+        QCOMPARE(deptResult.first().first().toMap(), (QVariantMap { { "result", 1 }, { "requestid", dept } }));
+        QTRY_COMPARE(empResult.size(), 1);
+        QCOMPARE(empResult.first().first().toMap(), (QVariantMap { { "result", 1 }, { "requestid", emp } }));
         // A request sent after them is answered; the refused edits never reached the service.
         QSignalSpy types(controller(), &OrgArchController::recvEnType);
         controller()->getEnType();
@@ -497,18 +501,50 @@ private slots:
         QVariantMap lina = controller()->getEmpByPhone("1001", "13800010003");
         QCOMPARE(lina.value("name").toString(), QString("李娜"));
         const QString userId = lina.value("userid").toString();
-        controller()->editEmp(QVariantMap { { "orgid", "1001" }, { "edittype", 2 }, { "userid", userId } });
+        const int request = controller()->editEmp(QVariantMap { { "orgid", "1001" }, { "edittype", 2 }, { "userid", userId } });
         QVariantMap changed { { "orgid", "1001" }, { "edittype", 0 }, { "ekid", lina.value("ekid").toInt() },
             { "userid", userId }, { "name", lina.value("name") }, { "phone", "13911112222" },
             { "deptno", lina.value("deptno").toString() }, { "usertype", 1 }, { "extra", lina.value("extra").toInt() },
             { "post", lina.value("post") }, { "tel", lina.value("tel") }, { "password", "" } };
-        controller()->editEmp(changed);
+        // One request: both calls give its number, which its one answer carries.
+        QCOMPARE(controller()->editEmp(changed), request);
         QVERIFY(empResult.wait(kWaitMs));
         QVERIFY2(empResult.first().first().toMap().value("result").toInt() == 0,
             qPrintable(m_server.logLines().filter("edit").join('\n') + QJsonDocument::fromVariant(lina).toJson()));
+        QCOMPARE(empResult.first().first().toMap().value("requestid").toInt(), request);
         // Refreshed from the service: the employee is there with the new number.
         QTRY_COMPARE_WITH_TIMEOUT(controller()->getEmpByUserId("1001", userId).value("phone").toString(),
             QString("13911112222"), kWaitMs);
+    }
+
+    // Employee edits in flight are answered under their own numbers, in the order the service
+    // answers them: a new employee without a password, refused here after an edit still held,
+    // is told before it under its own number; the held edit's answer carries its number.
+    void editsInFlightCarryTheirNumbers()
+    {
+        QVERIFY(logInWithDirectory("zhangwei"));
+        QSignalSpy empResult(controller(), &OrgArchController::editEmpResult);
+        QVERIFY(!m_server.control("hold 87/5 on").isEmpty());
+        const auto release = qScopeGuard([this] { m_server.control("hold 87/5 off"); });
+        const int line = m_server.logLines().size();
+        const QVariantMap newcomer { { "orgid", "1001" }, { "edittype", 0 }, { "ekid", 0 }, { "deptno", "3" },
+            { "userid", "13922220009" }, { "name", "赵六" }, { "phone", "13922220009" }, { "usertype", 1 },
+            { "extra", "0" } };
+        QVariantMap withPassword = newcomer;
+        withPassword.insert("password", "first-pw");
+        const int held = controller()->editEmp(withPassword);
+        QVERIFY(m_server.waitForLog(QRegularExpression("command 87/5 held")));
+        const int refused = controller()->editEmp(newcomer);
+        QVERIFY(held > 0 && refused > 0 && refused != held);
+        QTRY_COMPARE(empResult.size(), 1);
+        QCOMPARE(empResult.at(0).first().toMap(), (QVariantMap { { "result", 1 }, { "requestid", refused } }));
+        QCOMPARE(m_server.control("hold 87/5 next").value("answered").toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(empResult.size(), 2, kWaitMs);
+        const QVariantMap answer = empResult.at(1).first().toMap();
+        QCOMPARE(answer.value("result").toInt(), 0);
+        QCOMPARE(answer.value("requestid").toInt(), held);
+        // The one without a password never reached the service.
+        QCOMPARE(m_server.logLines().mid(line).filter(QRegularExpression("command 87/5 held")).size(), 1);
     }
 };
 

@@ -406,8 +406,9 @@ private slots:
             BoxAnswer answer(QMessageBox::Ok);
             entry(menu, "删除部门")->trigger();
         }
-        QCOMPARE(deptResult.size(), 1);
         closeAndFree(menu);
+        // The refusal is told once the call has returned.
+        QTRY_COMPARE(deptResult.size(), 1);
 
         core()->onDeptArchMenu(true, false, "org", "D5");
         {
@@ -430,8 +431,8 @@ private slots:
             BoxAnswer answer(QMessageBox::Ok);
             entry(menu, "删除成员")->trigger();
         }
-        QCOMPARE(empResult.size(), 1);
         closeAndFree(menu);
+        QTRY_COMPARE(empResult.size(), 1);
     }
 
     void memberMenus()

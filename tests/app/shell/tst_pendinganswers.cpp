@@ -4,6 +4,17 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScopedPointer>
+#include <algorithm>
+
+// A controller that numbers requests, as far as giving up tells it.
+class GiveUps : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<int> numbers;
+    Q_INVOKABLE void giveUp(int number) { numbers << number; }
+};
 
 // The one rule that pairs an answer with its request, in both forms: the class the widget panes
 // and the controllers use, and PendingAnswers.qml of the QML views.
@@ -56,6 +67,39 @@ private slots:
         QCOMPARE(pending.count(), 1);
         pending.clear();
         QVERIFY(pending.isEmpty());
+    }
+
+    // A number given out before its request is asked (a request sent later, one refused at once)
+    // is no other request's, and the request asked with it is answered under it.
+    void numberGivenBeforeTheRequestIsAsked()
+    {
+        PendingAnswers pending;
+        const int early = pending.nextNumber();
+        const int asked = pending.ask(QString());
+        QVERIFY(early > 0 && asked != early);
+        QCOMPARE(pending.ask(QString(), QStringLiteral("sent later"), early), early);
+        QCOMPARE(pending.take(QString()).number, asked);
+        const PendingAnswers::Asked later = pending.take(QString());
+        QCOMPARE(later.number, early);
+        QCOMPARE(later.kept.toString(), QStringLiteral("sent later"));
+        QVERIFY(pending.isEmpty());
+    }
+
+    // A request given up is forgotten with those of its identity asked before it; those after it,
+    // other identities and unknown numbers stay.
+    void givingUpForgetsTheRequestsBeforeIt()
+    {
+        PendingAnswers pending;
+        pending.ask(QStringLiteral("a"));
+        const int other = pending.ask(QStringLiteral("b"));
+        const int given = pending.ask(QStringLiteral("a"));
+        const int after = pending.ask(QStringLiteral("a"));
+        pending.forgetUpTo(after + 100);
+        QCOMPARE(pending.count(), 4);
+        pending.forgetUpTo(given);
+        QCOMPARE(pending.count(), 2);
+        QCOMPARE(pending.take(QStringLiteral("a")).number, after);
+        QCOMPARE(pending.take(QStringLiteral("b")).number, other);
     }
 
     // What an edit and its answer name: a new record by its kind alone, others by kind and record,
@@ -125,6 +169,20 @@ private slots:
         call(pending.data(), "forget", 2);
         QCOMPARE(call(pending.data(), "takeFirst").toString(), QStringLiteral("third"));
         QVERIFY(!call(pending.data(), "takeFirst").isValid());
+    }
+
+    // Giving up tells the controller of each number still waiting, and waits no more.
+    void qmlTypeGivesUpToItsController()
+    {
+        QScopedPointer<QObject> pending(makeQml());
+        QVERIFY(pending);
+        call(pending.data(), "ask", 4, true);
+        call(pending.data(), "ask", QStringLiteral("9"), true);
+        GiveUps controller;
+        call(pending.data(), "giveUp", QVariant::fromValue<QObject *>(&controller));
+        std::sort(controller.numbers.begin(), controller.numbers.end());
+        QCOMPARE(controller.numbers, (QList<int> { 4, 9 }));
+        QCOMPARE(pending->property("waiting").toBool(), false);
     }
 };
 
