@@ -135,6 +135,22 @@ class CheckAnswerPairing(unittest.TestCase):
         self.assertEqual(sorted(line.split(": ")[1].split(" ")[0] for line in out.splitlines()),
                          ["onCancelResult", "onQuitResult"])
 
+    def test_all_gives_the_whole_reason(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "qml", "ekvo"))
+            with open(os.path.join(root, "qml", "ekvo", "View.qml"), "w", encoding="utf-8") as file:
+                file.write(HEAD + textwrap.indent(textwrap.dedent("""
+                    Connections {
+                        target: circlecontroller
+                        // unpaired: a push of the service,
+                        // shown where it belongs.
+                        function onRecvOtherNotice(args) { show(args) }
+                    }
+                    """), "    ") + "}\n")
+            done = subprocess.run([sys.executable, CHECK, "--root", root, "--all"], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("| unpaired: a push of the service, shown where it belongs.", done.stdout)
+
 
 if __name__ == "__main__":
     CHECK = sys.argv.pop(1)

@@ -67,6 +67,18 @@ inline QQuickWindow *shownWindow(const QString &name)
     return nullptr;
 }
 
+// The visible top-level windows of that name.
+inline QList<QQuickWindow *> shownWindows(const QString &name)
+{
+    QList<QQuickWindow *> shown;
+    for (QWindow *top : QGuiApplication::topLevelWindows()) {
+        auto *window = qobject_cast<QQuickWindow *>(top);
+        if (window && window->objectName() == name && window->isVisible())
+            shown.append(window);
+    }
+    return shown;
+}
+
 // A visible top-level window of that name other than those known (the second of two windows of one
 // kind); null when none shows.
 inline QQuickWindow *shownWindowBesides(const QString &name, const QList<QQuickWindow *> &known)

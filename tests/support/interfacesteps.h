@@ -52,7 +52,7 @@ inline bool choosePresence(const QString &entry, int timeoutMs)
 inline bool closeWindowsAndGoOnLine(const QStringList &windows, int timeoutMs)
 {
     for (const QString &name : windows) {
-        if (QQuickWindow *window = EkTest::shownWindow(name))
+        for (QQuickWindow *window : EkTest::shownWindows(name))
             window->close();
         if (!QTest::qWaitFor([&name] { return !EkTest::shownWindow(name); }, timeoutMs))
             return false;

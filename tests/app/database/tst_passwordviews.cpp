@@ -15,6 +15,7 @@
 #endif
 
 #include <QMenu>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -36,7 +37,8 @@ const QString kShots = QStringLiteral("passwordviews-widget-");
 
 // The password changes of one interface (built once for each), from its logged-in main window:
 // the settings' "密码修改" and the administrator's "设置成员密码" send nothing off line and say
-// why; the member's dialog gives up an answer that never comes, so that it can be used again.
+// why; the member's dialog gives up an answer that never comes, so that it can be used again; two
+// members' dialogs waiting at once each take their own answer.
 class TestPasswordViews : public QObject
 {
     Q_OBJECT
@@ -47,38 +49,60 @@ private:
     static QQuickWindow *memberDialog() { return EkTest::shownWindow(QStringLiteral("changePassWordDialog")); }
 
     // 李娜's "编辑成员" from the organisation tab, then its "设置成员密码".
-    static void openMemberDialog()
+    static void openMemberDialog() { QVERIFY(openMemberDialogOf({ "3" }, "10003")); }
+
+    // The "设置成员密码" of the colleague in that department (its path from the top), besides the
+    // member forms and dialogs shown already; null when it did not show.
+    static QQuickWindow *openMemberDialogOf(const QStringList &departments, const QString &ekid)
     {
+        const QList<QQuickWindow *> forms = EkTest::shownWindows(QStringLiteral("empEditView"));
+        const QList<QQuickWindow *> dialogs = EkTest::shownWindows(QStringLiteral("changePassWordDialog"));
 #ifdef PASSWORD_VIEWS_QML
         QQuickWindow *main = ProgramSteps::qmlMainWindow();
-        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        if (!EkTest::activateWindow(main, kWaitMs))
+            return nullptr;
         QmlDoorSteps::showOrgTop();
-        QmlDoorSteps::clickInMainView({ "treeRow_dept3" });
-        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, QStringLiteral("treeRow_10003")), kWaitMs);
-        EkTest::click(main, QStringLiteral("treeRow_10003"), Qt::RightButton);
-        QVERIFY(EntryPointSteps::clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
+        for (const QString &department : departments)
+            QmlDoorSteps::clickInMainView({ "treeRow_dept" + department });
+        const QString row = "treeRow_" + ekid;
+        if (QTest::currentTestFailed() || !QTest::qWaitFor([&] { return EkTest::itemShown(main, row); }, kWaitMs))
+            return nullptr;
+        EkTest::click(main, row, Qt::RightButton);
 #else
-        QVERIFY(MainWindowSteps::activateMainWindow(kWaitMs));
+        if (!MainWindowSteps::activateMainWindow(kWaitMs))
+            return nullptr;
         MainWindowSteps::clickTab(2);
-        const QList<MainWindowSteps::TreeStep> market { { TreeModel::DeptNoRole, "3" } };
-        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::rowAt(market).isValid(), kWaitMs);
-        QVERIFY(MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(market), kWaitMs));
-        QModelIndex lina;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (lina = MainWindowSteps::treeRow(MainWindowSteps::rowAt(market), TreeModel::ContactEkidRole, "10003")).isValid(),
-            kWaitMs);
-        MainWindowSteps::rightClickTreeRow(lina);
+        QList<MainWindowSteps::TreeStep> path;
+        for (const QString &department : departments) {
+            path.append({ TreeModel::DeptNoRole, department });
+            if (!QTest::qWaitFor([&] { return MainWindowSteps::rowAt(path).isValid(); }, kWaitMs)
+                || !MainWindowSteps::expandTreeRow(MainWindowSteps::rowAt(path), kWaitMs))
+                return nullptr;
+        }
+        QModelIndex member;
+        if (!QTest::qWaitFor(
+                [&] { return (member = MainWindowSteps::treeRow(MainWindowSteps::rowAt(path), TreeModel::ContactEkidRole, ekid)).isValid(); },
+                kWaitMs))
+            return nullptr;
+        MainWindowSteps::rightClickTreeRow(member);
         if (QTest::currentTestFailed())
-            return;
-        QVERIFY(EntryPointSteps::clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")));
+            return nullptr;
 #endif
+        if (!EntryPointSteps::clickMenuEntry(Core::getInstance()->lastMenu(), QStringLiteral("编辑成员")))
+            return nullptr;
         QQuickWindow *form = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((form = EkTest::shownWindow(QStringLiteral("empEditView"))) && form->isExposed(), kWaitMs);
-        QVERIFY(EkTest::activateWindow(form, kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(form, QStringLiteral("memberPasswordButton")), kWaitMs);
+        if (!QTest::qWaitFor([&] { return (form = EkTest::shownWindowBesides(QStringLiteral("empEditView"), forms)) && form->isExposed(); },
+                kWaitMs)
+            || !EkTest::activateWindow(form, kWaitMs)
+            || !QTest::qWaitFor([&] { return EkTest::itemShown(form, QStringLiteral("memberPasswordButton")); }, kWaitMs))
+            return nullptr;
         EkTest::click(form, QStringLiteral("memberPasswordButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(memberDialog() && memberDialog()->isExposed(), kWaitMs);
-        QVERIFY(EkTest::activateWindow(memberDialog(), kWaitMs));
+        QQuickWindow *dialog = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return (dialog = EkTest::shownWindowBesides(QStringLiteral("changePassWordDialog"), dialogs)) && dialog->isExposed(); },
+                kWaitMs))
+            return nullptr;
+        return EkTest::activateWindow(dialog, kWaitMs) ? dialog : nullptr;
     }
 
     // The settings window on its "密码修改" tab.
@@ -120,6 +144,7 @@ private slots:
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
         m_harness.server().control(QStringLiteral("org-silence 9 off"));
+        m_harness.server().control(QStringLiteral("hold 87/9 off"));
         QVERIFY(InterfaceSteps::closeWindowsAndGoOnLine({ "changePassWordDialog", "empEditView", "settingView" }, kWaitMs));
     }
 
@@ -185,6 +210,41 @@ private slots:
         EkTest::screenshot(settings, kShots + QStringLiteral("own-offline.png"));
         QCOMPARE(EkTest::itemText(settings, QStringLiteral("newPasswordField")), QString("n3wown12"));
         QCOMPARE(passwordChanges(), before);
+    }
+
+    // "设置成员密码" of 李娜 and of 王芳, each from her own member form, both sent while the
+    // service holds the answers and gives them one at a time: the first dialog closes and its form
+    // says so while the second still waits, telling nothing; its own answer then closes it.
+    void twoChangesEachTakeTheirOwnAnswer()
+    {
+        QQuickWindow *lina = openMemberDialogOf({ "3" }, "10003");
+        QVERIFY(lina);
+        QVERIFY(EkTest::typeText(lina, QStringLiteral("memberPasswordField"), QStringLiteral("n3wpass8"), kWaitMs));
+        QQuickWindow *wang = openMemberDialogOf({ "2", "4" }, "10002");
+        QVERIFY(wang);
+        QVERIFY(EkTest::typeText(wang, QStringLiteral("memberPasswordField"), QStringLiteral("n3wpass9"), kWaitMs));
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold 87/9 on")).contains("error"));
+        const QRegularExpression held(QStringLiteral("command 87/9 held"));
+        for (QQuickWindow *dialog : { lina, wang }) {
+            QVERIFY(EkTest::activateWindow(dialog, kWaitMs));
+            const int before = m_harness.server().countLogLines(held);
+            EkTest::click(dialog, QStringLiteral("memberPasswordOk"));
+            QVERIFY(m_harness.server().waitForLog(held, before + 1));
+        }
+        QPointer<QQuickWindow> linaShown(lina);
+        QPointer<QQuickWindow> wangShown(wang);
+
+        QCOMPARE(m_harness.server().control(QStringLiteral("hold 87/9 next")).value("answered").toInt(), 1);
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("password change ekid=10001 of 10003 done")));
+        QTRY_VERIFY_WITH_TIMEOUT(!linaShown || !linaShown->isVisible(), kWaitMs);
+        QVERIFY2(wangShown && wangShown->isVisible(), "王芳's dialog took 李娜's answer");
+        QCOMPARE(EkTest::itemText(wang, QStringLiteral("memberPasswordAlert")), QString());
+        QVERIFY(!EkTest::windowItem(wang, QStringLiteral("memberPasswordOk"))->isEnabled());
+        EkTest::screenshot(wang, kShots + QStringLiteral("second-member-waits.png"));
+
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold 87/9 off")).contains("error"));
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("password change ekid=10001 of 10002 done")));
+        QTRY_VERIFY_WITH_TIMEOUT(!wangShown || !wangShown->isVisible(), kWaitMs);
     }
 };
 

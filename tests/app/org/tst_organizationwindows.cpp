@@ -16,6 +16,7 @@
 #include <QPushButton>
 #endif
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -36,7 +37,8 @@ const QString kShots = QStringLiteral("organizationwindows-widget-");
 
 // "组织信息" and "创建组织" under the organisation tab of one interface (built once for each), as
 // the administrator: off line nothing is sent and the window says why, and it saves once back on
-// line; an answer that never comes is given up, so that the window can save again.
+// line; an answer that never comes is given up, so that the window can save again. Windows of one
+// kind of request waiting at once, and the department and member forms, each take their own answer.
 class TestOrganizationWindows : public QObject
 {
     Q_OBJECT
@@ -71,6 +73,46 @@ private:
         if (!QTest::qWaitFor([&] { return (view = EkTest::shownWindow(window)) && view->isExposed(); }, kWaitMs))
             return nullptr;
         return EkTest::activateWindow(view, kWaitMs) ? view : nullptr;
+    }
+
+    // A new department's or member's form besides those known, opened as a person opens it: from
+    // the organisation's own menu below 通讯录's rows (QML) or the organisation tab's buttons.
+    static QQuickWindow *openNewForm(const QString &form, const QList<QQuickWindow *> &known)
+    {
+        const bool department = form == QStringLiteral("deptEditView");
+#ifdef ORGANIZATION_WINDOWS_QML
+        if (!EkTest::activateWindow(ProgramSteps::qmlMainWindow(), kWaitMs))
+            return nullptr;
+        QmlDoorSteps::rightClickBelowOrgRows();
+        if (QTest::currentTestFailed()
+            || !EntryPointSteps::clickPoppedUpEntry(department ? QStringLiteral("新增部门") : QStringLiteral("添加成员")))
+            return nullptr;
+#else
+        if (!MainWindowSteps::activateMainWindow(kWaitMs))
+            return nullptr;
+        MainWindowSteps::clickTab(2);
+        auto *button = MainWindowSteps::middle()->userList()->findChild<QPushButton *>(
+            department ? QStringLiteral("createDeptBtn") : QStringLiteral("createEmpBtn"));
+        if (!button || !button->isVisible())
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+#endif
+        QQuickWindow *view = nullptr;
+        if (!QTest::qWaitFor([&] { return (view = EkTest::shownWindowBesides(form, known)) && view->isExposed(); },
+                kWaitMs))
+            return nullptr;
+        return EkTest::activateWindow(view, kWaitMs) ? view : nullptr;
+    }
+
+    // Fills a form's fields, each "field=text"; false when one is missing.
+    static bool fillFields(QQuickWindow *view, const QStringList &fields)
+    {
+        for (const QString &field : fields) {
+            const int at = field.indexOf(QLatin1Char('='));
+            if (!EkTest::retypeText(view, field.left(at), field.mid(at + 1), kWaitMs))
+                return false;
+        }
+        return true;
     }
 
     // The own presence chosen in the tray's menu, in either interface.
@@ -112,8 +154,10 @@ private slots:
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
         m_harness.server().control(QStringLiteral("org-silence 1 off"));
-        m_harness.server().control(QStringLiteral("hold 87/1 off"));
-        QVERIFY(InterfaceSteps::closeWindowsAndGoOnLine({ "organizationView", "newOrganizationView" }, kWaitMs));
+        for (const char *held : { "hold 87/1 off", "hold 87/4 off", "hold 87/5 off" })
+            m_harness.server().control(QString::fromLatin1(held));
+        QVERIFY(InterfaceSteps::closeWindowsAndGoOnLine(
+            { "organizationView", "newOrganizationView", "deptEditView", "empEditView" }, kWaitMs));
     }
 
     void offLineSaveIsRefused_data()
@@ -217,6 +261,65 @@ private slots:
         QCOMPARE(EkTest::itemText(founding, QStringLiteral("noticeText")), QString("创建成功"));
         QCOMPARE(OrgArchController::getInstance()->lastLoginResult().value("name").toString(), kept);
         EkTest::screenshot(info, kShots + QStringLiteral("two-windows-refused.png"));
+    }
+
+    // Two new departments' or members' forms saved while the service holds the edits' answers and
+    // gives them one at a time: the first form closes on its answer while the second still
+    // waits, open and telling nothing; the second, whose number or phone is taken, then says so.
+    void twoFormsEachTakeTheirOwnAnswer_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("okButton");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("新增部门") << "deptEditView" << "deptOkButton" << "87/4"
+                              << QStringList { "deptNameField=两窗部门甲", "deptNumberField=91" }
+                              << QStringList { "deptNameField=两窗部门乙", "deptNumberField=3" } << "该部门编号已存在！";
+        QTest::newRow("添加成员") << "empEditView" << "empOkButton" << "87/5"
+                              << QStringList { "empNameField=赵一", "empPhoneField=13922220001", "empUseridField=zhaoyi",
+                                     "empPasswordField=abc12345" }
+                              << QStringList { "empNameField=钱二", "empPhoneField=13800010003", "empUseridField=qianer",
+                                     "empPasswordField=abc12345" }
+                              << "该手机号已经存在!";
+    }
+
+    void twoFormsEachTakeTheirOwnAnswer()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, okButton);
+        QFETCH(QString, held);
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QFETCH(QString, refusal);
+        QQuickWindow *firstForm = openNewForm(form, {});
+        QVERIFY(firstForm);
+        QVERIFY(fillFields(firstForm, first));
+        QQuickWindow *secondForm = openNewForm(form, { firstForm });
+        QVERIFY(secondForm);
+        QVERIFY(fillFields(secondForm, second));
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold %1 on").arg(held)).contains("error"));
+        const QRegularExpression heldLine(QStringLiteral("command %1 held").arg(held));
+        for (QQuickWindow *view : { firstForm, secondForm }) {
+            QVERIFY(EkTest::activateWindow(view, kWaitMs));
+            const int before = m_harness.server().countLogLines(heldLine);
+            EkTest::click(view, okButton);
+            QVERIFY(m_harness.server().waitForLog(heldLine, before + 1));
+        }
+        QPointer<QQuickWindow> firstShown(firstForm);
+        QPointer<QQuickWindow> secondShown(secondForm);
+
+        QCOMPARE(m_harness.server().control(QStringLiteral("hold %1 next").arg(held)).value("answered").toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!firstShown || !firstShown->isVisible(), kWaitMs);
+        QVERIFY2(secondShown && secondShown->isVisible(), "the second form took the first one's answer");
+        QVERIFY(!EkTest::itemShown(secondForm, QStringLiteral("noticeText")));
+        EkTest::screenshot(secondForm, kShots + form + QStringLiteral("-second-waits.png"));
+
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold %1 off").arg(held)).contains("error"));
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(secondForm, QStringLiteral("noticeText")), refusal, kWaitMs);
+        QVERIFY(secondShown && secondShown->isVisible());
+        EkTest::screenshot(secondForm, kShots + form + QStringLiteral("-second-refused.png"));
     }
 };
 
