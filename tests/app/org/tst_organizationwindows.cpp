@@ -46,6 +46,31 @@ class TestOrganizationWindows : public QObject
 private:
     Harness m_harness;
 
+#ifndef ORGANIZATION_WINDOWS_QML
+    // A click on a button of the widget main window's organisation tab; false when it does not show.
+    static bool clickOrganizationTabButton(const QString &name)
+    {
+        if (!MainWindowSteps::activateMainWindow(kWaitMs))
+            return false;
+        MainWindowSteps::clickTab(2);
+        auto *button = MainWindowSteps::middle()->userList()->findChild<QPushButton *>(name);
+        if (!button || !button->isVisible())
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+#endif
+
+    // The window of that name besides those known once it shows, made active; null when it does not.
+    static QQuickWindow *activeWindowBesides(const QString &window, const QList<QQuickWindow *> &known)
+    {
+        QQuickWindow *view = nullptr;
+        if (!QTest::qWaitFor([&] { return (view = EkTest::shownWindowBesides(window, known)) && view->isExposed(); },
+                kWaitMs))
+            return nullptr;
+        return EkTest::activateWindow(view, kWaitMs) ? view : nullptr;
+    }
+
     // The window behind the bar's button under the organisation tab, opened as a person opens it.
     static QQuickWindow *openFromTheBar(const QString &window)
     {
@@ -60,19 +85,10 @@ private:
             return nullptr;
         EkTest::click(main, button);
 #else
-        if (!MainWindowSteps::activateMainWindow(kWaitMs))
+        if (!clickOrganizationTabButton(founding ? QStringLiteral("newOrganizationBtn") : QStringLiteral("organizationBtn")))
             return nullptr;
-        MainWindowSteps::clickTab(2);
-        auto *button = MainWindowSteps::middle()->userList()->findChild<QPushButton *>(
-            founding ? QStringLiteral("newOrganizationBtn") : QStringLiteral("organizationBtn"));
-        if (!button || !button->isVisible())
-            return nullptr;
-        QTest::mouseClick(button, Qt::LeftButton);
 #endif
-        QQuickWindow *view = nullptr;
-        if (!QTest::qWaitFor([&] { return (view = EkTest::shownWindow(window)) && view->isExposed(); }, kWaitMs))
-            return nullptr;
-        return EkTest::activateWindow(view, kWaitMs) ? view : nullptr;
+        return activeWindowBesides(window, {});
     }
 
     // A new department's or member's form besides those known, opened as a person opens it: from
@@ -88,20 +104,10 @@ private:
             || !EntryPointSteps::clickPoppedUpEntry(department ? QStringLiteral("新增部门") : QStringLiteral("添加成员")))
             return nullptr;
 #else
-        if (!MainWindowSteps::activateMainWindow(kWaitMs))
+        if (!clickOrganizationTabButton(department ? QStringLiteral("createDeptBtn") : QStringLiteral("createEmpBtn")))
             return nullptr;
-        MainWindowSteps::clickTab(2);
-        auto *button = MainWindowSteps::middle()->userList()->findChild<QPushButton *>(
-            department ? QStringLiteral("createDeptBtn") : QStringLiteral("createEmpBtn"));
-        if (!button || !button->isVisible())
-            return nullptr;
-        QTest::mouseClick(button, Qt::LeftButton);
 #endif
-        QQuickWindow *view = nullptr;
-        if (!QTest::qWaitFor([&] { return (view = EkTest::shownWindowBesides(form, known)) && view->isExposed(); },
-                kWaitMs))
-            return nullptr;
-        return EkTest::activateWindow(view, kWaitMs) ? view : nullptr;
+        return activeWindowBesides(form, known);
     }
 
     // Fills a form's fields, each "field=text"; false when one is missing.
