@@ -106,7 +106,8 @@ void ChatController::_offerFile(const QString &peer, const MediaMsgContent &cont
     list->addFile(row);
     if (content.transferType != ServerTransfer) {
         const QModelIndex index = list->index(list->indexByMsgId(recordId), 0);
-        const int id = m_pFileTrans->downloadFile(true, content.remoteName, path, uuid, content.transferType);
+        const int id
+            = m_pFileTrans->downloadFile(true, content.remoteName, path, uuid, content.transferType, content.sizeText);
         if (id < 0) {
             _refused(list, index, false);
         } else {

@@ -108,7 +108,7 @@ void ChatControllerWidget::_offerFile(const QString &peer, const MediaMsgContent
     uint transferId = 0;
     if (content.transferType != ServerTransfer) {
         transferId = _transferManager()->downloadFile(
-            path, uuid, true, content.remoteName, quint8(content.transferType));
+            path, uuid, true, content.remoteName, quint8(content.transferType), content.sizeText);
     }
     File *row = receivedRow(
         transferId, recordId, QUrl::fromLocalFile(path).toString(), offered, uuid, content.transferType);

@@ -164,6 +164,8 @@ private slots:
     void brokenUploadResumesFromWhatTheServerHolds();
     void onlineTransferDeliversTheFile_data();
     void onlineTransferDeliversTheFile();
+    void onlineReceiveOfAnotherSizeThanOfferedIsRefusedUnwritten_data();
+    void onlineReceiveOfAnotherSizeThanOfferedIsRefusedUnwritten();
     void brokenOnlineReceiveLeavesNoResumeFiles();
     void senderEndsWhenTheFinishedReceiverIsRemovedAtOnce();
     void folderArrivesWhole();
@@ -578,6 +580,59 @@ void TestFileTransfer::onlineTransferDeliversTheFile()
         QCOMPARE(relayedChunks, int((file.value(QStringLiteral("size")).toDouble() + 31999) / 32000));
         QCOMPARE(countLog(harness.server(), QStringLiteral("^file direct link offered")), 0);
     }
+}
+
+void TestFileTransfer::onlineReceiveOfAnotherSizeThanOfferedIsRefusedUnwritten_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("relayed, 200,000 bytes offered as 80B") << kOnlineRelayed << QStringLiteral("80B") << true;
+    QTest::newRow("direct, 200,000 bytes offered as 80B") << kOnlineDirect << QStringLiteral("80B") << true;
+    QTest::newRow("direct, offered as 190 KB") << kOnlineDirect << QStringLiteral("190.0KB") << true;
+    QTest::newRow("direct, offered as they are") << kOnlineDirect << QStringLiteral("195.3KB") << false;
+}
+
+// A peer offers 200,000 bytes online under a smaller size and announces their real size once the
+// receiver accepts: the receiver asks for no data, writes nothing and tells the sender it ended.
+void TestFileTransfer::onlineReceiveOfAnotherSizeThanOfferedIsRefusedUnwritten()
+{
+    QFETCH(int, type);
+    QFETCH(QString, offered);
+    QFETCH(bool, refused);
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const QJsonObject file
+        = resultOf(alice, QStringLiteral("peer.writeFile"), { QStringLiteral("小文件.txt"), 200000.0, 3 }).toObject();
+    const QString md5 = file.value(QStringLiteral("md5")).toString();
+    const QString cid = newCid();
+    const int sending = upload(alice, file.value(QStringLiteral("path")).toString(), QString(), cid, type);
+    QVERIFY(sending >= 0);
+    QVERIFY(waitForStatus(alice, sending, kStatusOnlineLoggedIn));
+    EK_CALL(bob, "peer.makeDir", { QStringLiteral("in") });
+    const QString target = bob.home() + QStringLiteral("/in/小文件.txt");
+    const int receiving = download(bob, true, md5, target, cid, type, offered);
+    QVERIFY(receiving >= 0);
+    QVERIFY(waitForStatus(bob, receiving, kStatusOnlineLoggedIn));
+    if (type == kOnlineDirect)
+        QVERIFY(harness.server().waitForLog(QRegularExpression(QStringLiteral("^file logout ekid=")), 2));
+    QCOMPARE(resultOf(bob, QStringLiteral("EkFileTrans.startOnline"), { receiving, target, false }).toInt(), 1);
+
+    const QList<QJsonObject> received = reportsUntilFinal(bob, receiving);
+    const QList<QJsonObject> sent = reportsUntilFinal(alice, sending);
+    QVERIFY(!received.isEmpty() && !sent.isEmpty());
+    const QJsonArray kept = resultOf(bob, QStringLiteral("peer.tree"), { QStringLiteral("in") }).toArray();
+    if (!refused) {
+        QVERIFY2(statusOf(received.last()) == kStatusFinished, qPrintable(describe(received)));
+        QCOMPARE(kept.size(), 1);
+        return;
+    }
+    QVERIFY2(statusOf(received.last()) == kStatusFailed, qPrintable(describe(received)));
+    QCOMPARE(received.last().value(QStringLiteral("result")).toInt(), kResultSizeMismatch);
+    QVERIFY2(statusOf(sent.last()) == kStatusFailed, qPrintable(describe(sent)));
+    QVERIFY2(kept.isEmpty(), qPrintable(QJsonDocument(kept).toJson()));
 }
 
 // A relayed receive that the sender cancels after data arrived leaves nothing in the receiver's

@@ -198,6 +198,8 @@ private slots:
     void switchedSendKeepsItsIdUntilItEnds();
     void refusalEndsTheJobWithItsResult_data();
     void refusalEndsTheJobWithItsResult();
+    void onlineReceiveOfAnotherSizeThanOfferedIsRefused_data();
+    void onlineReceiveOfAnotherSizeThanOfferedIsRefused();
     void receiverCancelFailsTheOnlineSender();
     void refusedLogOutStillEndsBothTransfers();
     void hostileFolderEntryIsRefused_data();
@@ -216,7 +218,8 @@ private:
     QJsonObject uploadThroughServer(PeerProcess &peer, const QString &path);
     // Both clients of an online transfer logged in (status 9): the receiver's transfer id.
     uint pairOnline(Harness &harness, PeerProcess &sender, PeerProcess &receiver, const QString &source,
-        const QString &target, const QString &remoteName, int type, uint *sendId);
+        const QString &target, const QString &remoteName, int type, uint *sendId,
+        const QString &offeredSize = QString());
 
     QString m_failure;
 };
@@ -243,7 +246,7 @@ QJsonObject TestPooledTransfer::uploadThroughServer(PeerProcess &peer, const QSt
 }
 
 uint TestPooledTransfer::pairOnline(Harness &harness, PeerProcess &sender, PeerProcess &receiver, const QString &source,
-    const QString &target, const QString &remoteName, int type, uint *sendId)
+    const QString &target, const QString &remoteName, int type, uint *sendId, const QString &offeredSize)
 {
     const QString uuid = newUuid();
     const int fromLine = harness.server().logLines().size();
@@ -252,7 +255,7 @@ uint TestPooledTransfer::pairOnline(Harness &harness, PeerProcess &sender, PeerP
             return statusOf(r) == kStatusOnlineLoggedIn;
         }).isEmpty())
         return 0;
-    const uint receiveId = download(receiver, target, uuid, true, remoteName, type);
+    const uint receiveId = download(receiver, target, uuid, true, remoteName, type, offeredSize);
     if (!receiveId || nextReport(receiver, receiveId, [](const QJsonObject &r) {
             return statusOf(r) == kStatusOnlineLoggedIn;
         }).isEmpty())
@@ -721,6 +724,42 @@ void TestPooledTransfer::refusedLogOutStillEndsBothTransfers()
     QVERIFY2(!reports.isEmpty() && statusOf(reports.last()) == kStatusFinished, qPrintable(describe(reports)));
     QCOMPARE(callResult(alice, QStringLiteral("peer.fileInfo"), { target }).toObject().value(QStringLiteral("md5")).toString(),
         md5);
+}
+
+void TestPooledTransfer::onlineReceiveOfAnotherSizeThanOfferedIsRefused_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("relayed by the server") << kOnlineRelayed << 0.25;
+    QTest::newRow("over the direct link") << kOnlineDirect << kDirectScale;
+}
+
+// A peer offers 70,000 bytes online as "80B": once the receiver accepts and hears their real size it
+// asks for no data, writes nothing, and the sender's job fails by the receiver's end.
+void TestPooledTransfer::onlineReceiveOfAnotherSizeThanOfferedIsRefused()
+{
+    QFETCH(int, type);
+    QFETCH(double, scale);
+    Harness harness;
+    QVERIFY2(startSignedIn(harness, 2, scale), qPrintable(m_failure));
+    PeerProcess &alice = harness.peer(0);
+    PeerProcess &bob = harness.peer(1);
+    const QJsonObject file = writeFile(alice, QStringLiteral("f.bin"), 70000, 43);
+    callResult(bob, QStringLiteral("peer.makeDir"), { QStringLiteral("down") });
+    const QString target = bob.home() + QStringLiteral("/down/f.bin");
+    uint sendId = 0;
+    const uint receiveId = pairOnline(harness, alice, bob, file.value(QStringLiteral("path")).toString(), target,
+        file.value(QStringLiteral("md5")).toString(), type, &sendId, QStringLiteral("80B"));
+    QVERIFY(receiveId > 0);
+    QVERIFY(callResult(bob, QStringLiteral("EKFileTransferManager.startOnlineTransfer"), { double(receiveId), target })
+                .toBool());
+    const QJsonObject refused = nextReport(bob, receiveId, endsTheJob);
+    QCOMPARE(statusOf(refused), kStatusFailed);
+    QCOMPARE(resultOf(refused), 31);
+    const QJsonObject failed = nextReport(alice, sendId, endsTheJob);
+    QCOMPARE(statusOf(failed), kStatusFailed);
+    QCOMPARE(resultOf(failed), 8);
+    QCOMPARE(callResult(bob, QStringLiteral("peer.tree"), { QStringLiteral("down") }).toArray().size(), 0);
 }
 
 // The receiving side cancels a running online transfer: its own job ends as cancelled, the

@@ -162,6 +162,8 @@ private:
     void nextItemOperate(QJsonObject &reply);
     QString dirConfigFilePath() const;
     void refuseEntry(QJsonObject &reply, const QString &why);
+    // Whether a file of that size is the one its offer named (logged when not).
+    bool admitsOfferedSize(qint64 size) const;
 
     EkFileTransItem m_item;
     mutable QMutex m_snapshotLock;

@@ -144,6 +144,18 @@ bool EkFileParsesThread::moveIntoPlace()
     return true;
 }
 
+bool EkFileParsesThread::admitsOfferedSize(qint64 size) const
+{
+    if (EkOfferedSize::admits(m_item.offeredSize, size))
+        return true;
+    EkLog_Warning(kModule,
+        QStringLiteral("EkFileParsesThread: %1 holds %2 bytes, its offer said %3: refused")
+            .arg(m_item.remoteName)
+            .arg(size)
+            .arg(m_item.offeredSize));
+    return false;
+}
+
 void EkFileParsesThread::_onDownloadAction(FileEvent &event)
 {
     const EkFileMessage answer(event.json);
@@ -153,12 +165,7 @@ void EkFileParsesThread::_onDownloadAction(FileEvent &event)
         onStatus(StatusFailed, ResultDownloadRefused);
         return;
     }
-    if (!EkOfferedSize::admits(m_item.offeredSize, m_size)) {
-        EkLog_Warning(kModule,
-            QStringLiteral("EkFileParsesThread::_onDownloadAction: %1 holds %2 bytes, its offer said %3: refused")
-                .arg(m_item.remoteName)
-                .arg(m_size)
-                .arg(m_item.offeredSize));
+    if (!admitsOfferedSize(m_size)) {
         onStatus(StatusFailed, ResultSizeMismatch);
         return;
     }

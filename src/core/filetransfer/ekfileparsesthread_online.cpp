@@ -137,6 +137,17 @@ void EkFileParsesThread::receiveAnnouncement(FileEvent &event)
     QJsonObject reply;
     if (announcement.number(QStringLiteral("itemtype")) == WholeFolder)
         m_item.isFolder = true;
+    if (!m_item.isFolder && !admitsOfferedSize(announcement.decimal(QStringLiteral("totalSize")))) {
+        // Nothing is asked for nor written; the sender learns that this side ended it.
+        reply.insert(QStringLiteral("action"), ActionOnlineLogout);
+        reply.insert(QStringLiteral("error"), LogoutReceiverCancelled);
+        reply.insert(QStringLiteral("cid"), m_item.cid);
+        reply.insert(QStringLiteral("filetrantype"), m_item.transType);
+        FileEvent refusal { reply, QByteArray(), event.socket };
+        m_driver->SendUpLoad(refusal);
+        onStatus(StatusFailed, ResultSizeMismatch);
+        return;
+    }
     if (m_item.isFolder) {
         folderTrans(event.json, reply);
     } else {

@@ -285,6 +285,17 @@ void FileTransferThread::_onUploadDataAction(const QJsonObject &json)
     _sendFileBytes(m_transferItem.nTransferredSize);
 }
 
+bool FileTransferThread::_admitsOfferedSize(qint64 size) const
+{
+    if (EkOfferedSize::admits(m_transferItem.strOfferedSize, size))
+        return true;
+    logError(QStringLiteral("FileTransferThread: %1 holds %2 bytes, its offer said %3: refused")
+                 .arg(m_transferItem.strRemoteName)
+                 .arg(size)
+                 .arg(m_transferItem.strOfferedSize));
+    return false;
+}
+
 void FileTransferThread::_onDownloadAction(const QJsonObject &json)
 {
     const EkFileMessage answer(json);
@@ -299,11 +310,7 @@ void FileTransferThread::_onDownloadAction(const QJsonObject &json)
         return;
     }
     const qint64 size = qMax<qint64>(0, answer.decimal(QStringLiteral("totalSize")));
-    if (!EkOfferedSize::admits(m_transferItem.strOfferedSize, size)) {
-        logError(QStringLiteral("FileTransferThread::_onDownloadAction: %1 holds %2 bytes, its offer said %3: refused")
-                     .arg(m_transferItem.strRemoteName)
-                     .arg(size)
-                     .arg(m_transferItem.strOfferedSize));
+    if (!_admitsOfferedSize(size)) {
         _transferFinish(StatusFailed, ResultSizeMismatch);
         return;
     }

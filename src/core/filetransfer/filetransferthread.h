@@ -74,6 +74,8 @@ private:
     void _onUploadAction(const QJsonObject &json);
     void _onUploadDataAction(const QJsonObject &json);
     void _onDownloadAction(const QJsonObject &json);
+    // Whether a file of that size is the one its offer named (logged when not).
+    bool _admitsOfferedSize(qint64 size) const;
     void _onDownloadDataActon(const QJsonObject &json, const QByteArray &data);
     void _sendFileBytes(quint64 startPos);
     void _failSending();

@@ -109,7 +109,14 @@ void FileTransferThread::_receiveFileAnnouncement(const QJsonObject &json)
         EkLog_Error(kModule, QStringLiteral("FileTransferThread::_receiveFileAnnouncement: the folder again, ignored"));
         return;
     }
-    item.nTotalSize = quint64(qMax<qint64>(0, EkFileMessage(json).decimal(QStringLiteral("totalSize"))));
+    const qint64 size = qMax<qint64>(0, EkFileMessage(json).decimal(QStringLiteral("totalSize")));
+    if (!_admitsOfferedSize(size)) {
+        // Nothing is asked for nor written; the sender learns that this side ended it.
+        m_pProtocol->sendData(ActionCancel, item);
+        _transferFinish(StatusFailed, ResultSizeMismatch);
+        return;
+    }
+    item.nTotalSize = quint64(size);
     if (item.nTotalSize == 0) {
         // Nothing to ask for: the empty file is the whole of it.
         QFile empty(item.strLocalPath);

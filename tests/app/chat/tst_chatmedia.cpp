@@ -341,6 +341,34 @@ private slots:
         QCOMPARE(QFile(existing).size(), 5);
     }
 
+    // B offers 90,000 bytes directly as "80B": once A takes it and B's client names their size, the
+    // receive is refused with nothing written, B hears that A ended it, and the record tells why.
+    void directFileLargerThanItsOfferIsRefused()
+    {
+        const QString source = writeBytes(m_bob->home() + "/direct/小文件.txt", QByteArray(90000, 's'));
+        const QString uuid = QUuid::createUuid().toString();
+        const uint bobId = uint(m_bob->invoke("EKFileTransferManager.uploadFile", { source, uuid, 0 }).result.toDouble());
+        QVERIFY(bobId != 0);
+        const auto bobReports = [&](int status) {
+            return m_bob->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
+                [&uuid, status](const QJsonArray &a) {
+                    const QJsonObject r = a.first().toObject();
+                    return r["strUuid"].toString() == uuid && r["eStatus"].toInt() == status;
+                },
+                kWaitMs);
+        };
+        QVERIFY(bobReports(9));
+        FileListModel *list = chat()->fileListModel(kBobText, 3);
+        bobSends(3, md5Of(source), { "小文件.txt", "80B", "2026-12-14", "txt", "0", "0" }, uuid);
+        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, kWaitMs);
+        chat()->downloadFile(kBobText, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(uuid).value("filestate").toInt(), 31, kWaitMs);
+        QCOMPARE(recordWithFile(uuid).value("msgstate").toInt(), 3);
+        QVERIFY(bobReports(6));
+        const QDir folder(Core::getInstance()->getDefaultDir());
+        QVERIFY2(folder.entryList({ "小文件*" }, QDir::Files | QDir::Hidden).isEmpty(), qPrintable(folder.path()));
+    }
+
     void switchToTheServerLeavesOneNotice()
     {
         FileListModel *list = chat()->fileListModel(kBobText, 3);

@@ -378,6 +378,32 @@ private slots:
         EK_CALL(*m_bob, "EkFileTrans.cancel", { bobId });
     }
 
+    // B offers 90,000 bytes directly as "80B": once A takes it and B's client names their size, the
+    // receive is refused with nothing written, B hears that A ended it, and the record tells why.
+    void directFileLargerThanItsOfferIsRefused()
+    {
+        const QString source = writeBytes(m_bob->home() + "/direct/小文件.txt", QByteArray(90000, 's'));
+        const QString uuid = newUuid();
+        const int bobId = m_bob->invoke("EkFileTrans.uploadFile", { source, "", uuid, 0 }).result.toInt(-1);
+        QVERIFY(bobId >= 0);
+        const QJsonObject waiting = OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+            [bobId](const QJsonArray &a) { return a.first()["transId"].toInt() == bobId && a.first()["status"].toInt() == 9; },
+            kWaitMs));
+        FileListModel *list = chat()->fileModel(kBob, 3);
+        bobSends(3, waiting.value("remoteName").toString(), { "小文件.txt", "80B", "2026-12-14", "txt", "0", "0" }, uuid);
+        QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, kWaitMs);
+        const int id = list->index(0, 0).data(L::MsgIdRole).toInt();
+        chat()->downloadFile(kBob, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(id).value("filestate").toInt(), 31, kWaitMs);
+        QCOMPARE(recordWithFile(id).value("msgstate").toInt(), 3);
+        QVERIFY(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+            [bobId](const QJsonArray &a) { return a.first()["transId"].toInt() == bobId && a.first()["status"].toInt() == 6; },
+            kWaitMs));
+        const QDir folder(Core::getInstance()->getDefaultDir());
+        QVERIFY2(folder.entryList({ "小文件*" }, QDir::Files | QDir::Hidden).isEmpty(), qPrintable(folder.path()));
+        EK_CALL(*m_bob, "EkFileTrans.remove", { bobId });
+    }
+
     // The file server cuts an upload: the record fails; sending it again answers 0, and its
     // other answers for a missing record, a listed one and a missing file.
     void cutUploadIsSentAgain()
