@@ -12,6 +12,9 @@
 // on twice, the sessions made anew, and what each sender's records end in. RING_TARGETS=3 spreads
 // each program's count texts over the three others (one in turn to each), 1 (the default) sends
 // them all to the next.
+// `bench_programburst memory [count [programpeer]]` has one library client send count texts
+// (100,000 by default) to the widget program in bursts of 10,000 and prints the program's resident
+// memory after each.
 #include "ektest.h"
 #include "harness.h"
 #include "orgsteps.h"
@@ -429,6 +432,64 @@ int ring(Harness &harness, int count, const QString &programPath, QTextStream &o
     return 0;
 }
 
+// Resident memory of a process in KiB (Linux); -1 when unknown.
+qint64 residentKiB(PeerProcess &peer)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(peer.process().processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// One library client sends count texts to the widget program in bursts of 10,000, each stored
+// before the next goes: the program's resident memory before and after each burst.
+int memory(Harness &harness, int count, const QString &programPath, QTextStream &out)
+{
+    const int burst = 10000;
+    if (!logInLibraryPeer(harness, QStringLiteral("zhangwei"))) {
+        out << "the library client did not log in" << Qt::endl;
+        return 1;
+    }
+    PeerProcess &sender = harness.peer(0);
+    PeerProcess *program = logInWidgetProgram(harness, programPath);
+    if (!program) {
+        out << "the program did not log in" << Qt::endl;
+        return 1;
+    }
+    const auto stored = [&] {
+        return programCount(*program, QStringLiteral("Program.sql"),
+            { QStringLiteral("select count(*) from msgrecord where ekid = '10001'") });
+    };
+    const qint64 before = residentKiB(*program);
+    out << "program resident before: " << before << " KiB" << Qt::endl;
+    for (int sent = 0; sent < count; sent += burst) {
+        const int size = qMin(burst, count - sent);
+        if (!OrgSteps::callFails(sender, QStringLiteral("PeerMessages.sendBurst"),
+                { 10002, size, QStringLiteral("memory %1").arg(sent), 0 }).isEmpty()) {
+            out << "the client did not send" << Qt::endl;
+            return 1;
+        }
+        int seen = -1;
+        while (stored() < sent + size && stored() > seen) {
+            seen = stored();
+            EkTest::waitUntil([&] { return stored() > seen; }, kRingQuietMs);
+        }
+        if (stored() < sent + size) {
+            out << "texts did not all arrive: " << stored() << " of " << sent + size << Qt::endl;
+            return 1;
+        }
+        const qint64 now = residentKiB(*program);
+        out << sent + size << " texts: " << now << " KiB, " << QString::number(1024.0 * double(now - before) / (sent + size), 'f', 0)
+            << " bytes a text" << Qt::endl;
+    }
+    harness.stop();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -447,6 +508,11 @@ int main(int argc, char *argv[])
     if (arguments.value(1) == QLatin1String("ring")) {
         const int count = arguments.value(2).toInt();
         return ring(harness, count > 0 ? count : kRingBurst,
+            arguments.size() > 3 ? arguments.at(3) : QStringLiteral(EKVO_PROGRAMPEER), out);
+    }
+    if (arguments.value(1) == QLatin1String("memory")) {
+        const int count = arguments.value(2).toInt();
+        return memory(harness, count > 0 ? count : 100000,
             arguments.size() > 3 ? arguments.at(3) : QStringLiteral(EKVO_PROGRAMPEER), out);
     }
     if (!logInLibraryPeer(harness, QStringLiteral("zhangwei")) || !logInLibraryPeer(harness, QStringLiteral("lina"))) {
