@@ -473,10 +473,10 @@ int memory(Harness &harness, int count, const QString &programPath, QTextStream 
             out << "the client did not send" << Qt::endl;
             return 1;
         }
-        int seen = -1;
-        while (stored() < sent + size && stored() > seen) {
-            seen = stored();
-            EkTest::waitUntil([&] { return stored() > seen; }, kRingQuietMs);
+        // Asked between looks, not from within a wait's events: each look is a call to the program.
+        for (int seen = -1, now = stored(); now < sent + size && now > seen; now = stored()) {
+            seen = now;
+            pollUntil([&] { return stored() > seen; }, kRingQuietMs, 200);
         }
         if (stored() < sent + size) {
             out << "texts did not all arrive: " << stored() << " of " << sent + size << Qt::endl;
