@@ -1,5 +1,8 @@
 #include "ekemployeerecords.h"
 
+#include <algorithm>
+#include <iterator>
+
 EKSDK_BEGIN_NAMESPACE
 
 EkEmployeeRecords::EkEmployeeRecords()
@@ -26,15 +29,25 @@ QString EkEmployeeRecords::keyOf(Field field)
     return keys[field];
 }
 
+void EkEmployeeRecords::reserve(int count, int textLength)
+{
+    m_records.reserve(count);
+    m_texts.reserve(textLength);
+}
+
 void EkEmployeeRecords::append()
 {
-    m_records.append(Record());
+    Record record;
+    std::fill(std::begin(record.textLength), std::end(record.textLength), -1);
+    m_records.append(record);
 }
 
 void EkEmployeeRecords::setText(Field field, const QString &text)
 {
     Record &record = m_records.last();
-    record.texts[field] = text;
+    record.textAt[field] = m_texts.size();
+    record.textLength[field] = text.isNull() ? -1 : text.size();
+    m_texts.append(text);
     record.present |= 1u << field;
 }
 
@@ -57,6 +70,15 @@ void EkEmployeeRecords::remove(Field field)
     m_records.last().present &= ~(1u << field);
 }
 
+QString EkEmployeeRecords::text(int record, Field field) const
+{
+    const Record &found = m_records.at(record);
+    const int length = found.textLength[field];
+    if (length <= 0)
+        return length < 0 ? QString() : QString(QLatin1String(""));
+    return m_texts.mid(found.textAt[field], length);
+}
+
 int EkEmployeeRecords::number(int record, Field field) const
 {
     const Record &found = m_records.at(record);
@@ -68,7 +90,7 @@ QVariant EkEmployeeRecords::value(int record, Field field) const
     if (!has(record, field))
         return QVariant();
     if (field < UserType)
-        return m_records.at(record).texts[field];
+        return text(record, field);
     if (field == LastDate)
         return m_records.at(record).lastDate;
     return number(record, field);

@@ -15,7 +15,9 @@ EKSDK_BEGIN_NAMESPACE
 // field, and which fields it has (a field it lacks is a key its map leaves out). The directory's
 // readers hand long lists on in this form, which costs a reader no map per employee; a QVariant
 // that holds it reads as the list of employee maps, each as the answer's maps always were
-// (QVariant::toList, value<QVariantList>(), canConvert<QVariantList>()).
+// (QVariant::toList, value<QVariantList>(), canConvert<QVariantList>()). The texts of all records
+// lie one after another in one buffer: a page of hundreds of employees holds a few blocks of memory,
+// not a dozen for each (a fresh process paid for every one of them in page faults).
 class EKSDK_EXPORT EkEmployeeRecords
 {
 public:
@@ -46,7 +48,8 @@ public:
 
     int size() const { return m_records.size(); }
     bool isEmpty() const { return m_records.isEmpty(); }
-    void reserve(int count) { m_records.reserve(count); }
+    // Room for that many records and their texts' characters.
+    void reserve(int count, int textLength = 0);
 
     // Starts a record with no field; the setters fill the last one.
     void append();
@@ -56,7 +59,7 @@ public:
     void remove(Field field);
 
     bool has(int record, Field field) const { return (m_records.at(record).present & (1u << field)) != 0; }
-    QString text(int record, Field field) const { return m_records.at(record).texts[field]; }
+    QString text(int record, Field field) const;
     int number(int record, Field field) const;
     // The field as its map holds it; invalid when the record lacks it.
     QVariant value(int record, Field field) const;
@@ -69,7 +72,9 @@ public:
 private:
     struct Record
     {
-        QString texts[UserType];
+        // Where each text starts in m_texts and its length; -1 for a null text.
+        int textAt[UserType] = {};
+        int textLength[UserType] = {};
         int userType = 0;
         int editType = 0;
         double lastDate = 0;
@@ -77,6 +82,7 @@ private:
     };
 
     QVector<Record> m_records;
+    QString m_texts;
 };
 
 EKSDK_END_NAMESPACE

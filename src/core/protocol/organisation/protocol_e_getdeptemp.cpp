@@ -91,7 +91,9 @@ bool Protocol_E_getDeptEmp::readBatch(const QByteArray &packet)
         // Employees as flat records (a download brings tens of thousands), departments as maps.
         EkEmployeeRecords staff;
         QVariantList departments;
-        staff.reserve(employees ? count : 0);
+        // A text takes no more characters than its bytes.
+        if (employees)
+            staff.reserve(count, packet.size());
         // Employees whose member text is no JSON object, and where the first of them begins.
         QStringList unread;
         int unreadAt = -1;

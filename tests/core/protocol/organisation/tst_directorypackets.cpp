@@ -78,6 +78,60 @@ QByteArray batch(quint8 sub, quint8 count, const QByteArray &records, const QByt
         .packet();
 }
 
+// The heap blocks this thread took and has not given back, counted by the test program's own
+// allocator entry points (none under the address sanitizer, which brings its own).
+#if defined(__SANITIZE_ADDRESS__)
+const bool kBlocksCounted = false;
+long blocksHeld()
+{
+    return 0;
+}
+#else
+const bool kBlocksCounted = true;
+thread_local long t_blocksHeld = 0;
+long blocksHeld()
+{
+    return t_blocksHeld;
+}
+} // namespace
+
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *block, size_t size);
+void __libc_free(void *block);
+
+void *malloc(size_t size)
+{
+    void *block = __libc_malloc(size);
+    t_blocksHeld += block ? 1 : 0;
+    return block;
+}
+
+void *calloc(size_t count, size_t size)
+{
+    void *block = __libc_calloc(count, size);
+    t_blocksHeld += block ? 1 : 0;
+    return block;
+}
+
+void *realloc(void *block, size_t size)
+{
+    void *moved = __libc_realloc(block, size);
+    t_blocksHeld += (block ? 0 : 1) - (block && size == 0 ? 1 : 0);
+    return moved;
+}
+
+void free(void *block)
+{
+    t_blocksHeld -= block ? 1 : 0;
+    __libc_free(block);
+}
+}
+
+namespace {
+#endif
+
 QByteArray employeePushPacket(const QByteArray &texts, const QByteArray &tail)
 {
     return hex("57 ffffffff 10 01 07000000") + texts + tail;
@@ -114,6 +168,7 @@ private slots:
     // Changed-since batches.
     void departmentBatch();
     void employeeBatch();
+    void employeeBatchHoldsItsTextsInAFewBlocks();
     void failureResults_data();
     void failureResults();
     void malformedBatches_data();
@@ -416,6 +471,45 @@ void TestDirectoryPackets::employeeBatch()
         wang.insert(QLatin1String(key), QString());
     wang.insert(QStringLiteral("extra"), "0");
     QCOMPARE(list, (QVariantList { zhang, wang }));
+}
+
+// A download brings its employees in batches of up to 255; their texts are held in a few blocks
+// however many records a batch has (a dozen blocks a record made a fresh process page-fault through
+// every page of the download on the thread that reads them).
+void TestDirectoryPackets::employeeBatchHoldsItsTextsInAFewBlocks()
+{
+    if (!kBlocksCounted)
+        QSKIP("the heap's blocks are counted by the sanitizer's allocator here");
+    const QByteArray json
+        = "{\"address\":\"Rd 1\",\"email\":\"a@b.c\",\"order\":12,\"company\":\"C\",\"signed\":\"hi\"}";
+    QVariantList lastRecords;
+    const auto blocksOfBatch = [&](int count) {
+        QByteArray records;
+        for (int i = 0; i < count; ++i) {
+            records += employeeRecord(
+                quint32(20000 + i), "u" + QByteArray::number(i), "张伟", hex("00") + i32(json.size()) + json);
+        }
+        const QByteArray packet = batch(15, quint8(count), records);
+        QSignalSpy spy(dispatcher(), &Protocol_Enterprise::recvEmp);
+        const long before = blocksHeld();
+        dispatcher()->parse(packet);
+        const long held = blocksHeld() - before;
+        const QVariantList list = spy.value(0).value(0).toMap().value(QStringLiteral("emplist")).toList();
+        lastRecords << (list.size() == count ? list.last() : QVariant());
+        return held;
+    };
+    const long few = blocksOfBatch(25);
+    const long many = blocksOfBatch(250);
+    QVariantMap last = employeeMap("20249", "u249", QStringLiteral("张伟"));
+    last.insert(QStringLiteral("edittype"), 0);
+    last.insert(QStringLiteral("address"), "Rd 1");
+    last.insert(QStringLiteral("email"), "a@b.c");
+    last.insert(QStringLiteral("extra"), "12");
+    last.insert(QStringLiteral("company"), "C");
+    last.insert(QStringLiteral("signed"), "hi");
+    QCOMPARE(lastRecords.value(1).toMap(), last);
+    QCOMPARE(lastRecords.value(0).toMap().value(QStringLiteral("userid")), QVariant("u24"));
+    QVERIFY2(many - few < 25, qPrintable(QStringLiteral("blocks held: %1 for 25 employees, %2 for 250").arg(few).arg(many)));
 }
 
 void TestDirectoryPackets::failureResults_data()
