@@ -9,7 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSet>
-#include <QVector>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cstring>
 #include <QtEndian>
 
 EKSDK_BEGIN_NAMESPACE
@@ -47,8 +50,9 @@ bool readJsonText(EkWireReader &reader, QByteArray *text, EkFileMessage::DecodeE
 // Whether the text at from begins with U+FEFF, as UTF-8 or escaped ("\\ufeff", any case).
 bool byteOrderMarkAt(const QByteArray &json, int from)
 {
-    const QByteArray start = json.mid(from, 6);
-    return start.startsWith("\xEF\xBB\xBF") || start.toLower() == "\\ufeff";
+    const char *start = json.constData() + from;
+    const int left = json.size() - from;
+    return (left >= 3 && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0) || (left >= 6 && qstrnicmp(start, "\\ufeff", 6) == 0);
 }
 
 // Whether a key or text of the JSON begins with U+FEFF: Qt drops the mark, from a key too, which
@@ -76,6 +80,46 @@ QString keyText(const QByteArray &quoted)
     return QJsonDocument::fromJson("[\"" + quoted + "\"]").array().at(0).toString();
 }
 
+// A key of plain ASCII without escapes is its text byte for byte, so such keys compare as bytes.
+bool plainKey(QLatin1String quoted)
+{
+    for (const char c : quoted) {
+        if (uchar(c) >= 0x80 || c == '\\')
+            return false;
+    }
+    return true;
+}
+
+// The keys of one object: the plain ones as bytes (a few, looked through in turn), the others, and
+// every key once the object has many, as texts.
+class ObjectKeys
+{
+public:
+    // False when the object holds the key already.
+    bool insert(QLatin1String quoted)
+    {
+        if (m_texts.isEmpty() && m_plain.size() < kPlainKeys && plainKey(quoted)) {
+            if (std::find(m_plain.cbegin(), m_plain.cend(), quoted) != m_plain.cend())
+                return false;
+            m_plain.append(quoted);
+            return true;
+        }
+        for (const QLatin1String plain : qAsConst(m_plain))
+            m_texts.insert(QString(plain));
+        m_plain.clear();
+        const QString key = keyText(QByteArray(quoted.data(), quoted.size()));
+        if (m_texts.contains(key))
+            return false;
+        m_texts.insert(key);
+        return true;
+    }
+
+private:
+    static const int kPlainKeys = 16;
+    QVarLengthArray<QLatin1String, kPlainKeys> m_plain;
+    QSet<QString> m_texts;
+};
+
 // Whether an object of the JSON text, which QJsonDocument read, holds a key twice: QJsonDocument
 // keeps one of the copies, the first or the last by the object's size.
 bool keyRepeated(const QByteArray &json)
@@ -84,9 +128,9 @@ bool keyRepeated(const QByteArray &json)
     {
         bool object = false;
         bool keyNext = false;
-        QSet<QString> keys;
+        ObjectKeys keys;
     };
-    QVector<Level> levels;
+    QVarLengthArray<Level, 4> levels;
     for (int i = 0; i < json.size(); ++i) {
         const char c = json.at(i);
         if (c == '"') {
@@ -95,10 +139,9 @@ bool keyRepeated(const QByteArray &json)
                 end += json.at(end) == '\\' ? 2 : 1;
             if (!levels.isEmpty() && levels.last().object && levels.last().keyNext) {
                 Level &level = levels.last();
-                const QString key = keyText(json.mid(i + 1, end - i - 1));
-                if (level.keys.contains(key))
+                const int size = qMin(end, json.size()) - i - 1;
+                if (!level.keys.insert(QLatin1String(json.constData() + i + 1, size)))
                     return true;
-                level.keys.insert(key);
                 level.keyNext = false;
             }
             i = end;

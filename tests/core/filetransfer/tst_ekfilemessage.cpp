@@ -1,6 +1,11 @@
 #include "ekfilemessage.h"
 #include "ekfiletranstypes.h"
 #include "ektest.h"
+#include "heapblocks.h"
+
+#include <QJsonDocument>
+
+#include <functional>
 
 using namespace EKSDK_NAMESPACE;
 
@@ -28,6 +33,7 @@ private slots:
     void malformed_data();
     void malformed();
     void trailingNulAccepted();
+    void decodeMakesNoBlockAKey();
     void sameKeyInTwoObjectsIsRead();
     void typedReads();
     void oversizedPartsAreNotEncoded();
@@ -148,6 +154,14 @@ void TestEkFileMessage::malformed_data()
         << payload("{\"action\":4,\"cid\":\"a\",\"\\u0063id\":\"b\"}") << int(EkFileMessage::BadJson);
     QTest::newRow("a key twice in an inner object")
         << payload("{\"action\":4,\"files\":[{\"name\":\"a\",\"size\":1,\"name\":\"b\"}]}") << int(EkFileMessage::BadJson);
+    QByteArray many = "{\"action\":4";
+    for (int i = 0; i < 20; ++i)
+        many += ",\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    QTest::newRow("a key twice among 20") << payload(many + ",\"k3\":0}") << int(EkFileMessage::BadJson);
+    QTest::newRow("a key twice, escaped the first time")
+        << payload("{\"\\u0063id\":\"b\",\"action\":4,\"cid\":\"a\"}") << int(EkFileMessage::BadJson);
+    QTest::newRow("a key of other bytes twice")
+        << payload("{\"action\":4,\"\xE5\x90\x8D\":1,\"\xE5\x90\x8D\":2}") << int(EkFileMessage::BadJson);
 }
 
 void TestEkFileMessage::malformed()
@@ -172,6 +186,41 @@ void TestEkFileMessage::trailingNulAccepted()
 }
 
 // A key may come again in another object, and a text may hold what reads like a key.
+// Every chunk of a download is such a message: reading its keys for repeats makes no block of
+// memory a key beyond those QJsonDocument makes for it.
+void TestEkFileMessage::decodeMakesNoBlockAKey()
+{
+    if (!HeapBlocks::counted())
+        QSKIP("the heap's blocks are counted by the sanitizer's allocator here");
+    const auto header = [](int keys) {
+        QByteArray json = "{\"action\":6";
+        for (int i = 1; i < keys; ++i)
+            json += ",\"key" + QByteArray::number(i) + "\":" + QByteArray::number(i * 1000);
+        return json + "}";
+    };
+    const auto blocksOf = [](const std::function<void()> &read) {
+        const long before = HeapBlocks::made();
+        read();
+        return HeapBlocks::made() - before;
+    };
+    const QByteArray data(32000, 'x');
+    long decoded[2] = {};
+    long parsed[2] = {};
+    const int keys[2] = { 2, 14 };
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray json = header(keys[i]);
+        const QByteArray message = payload(json, data);
+        decoded[i] = blocksOf([&] { QCOMPARE(EkFileMessage::decode(message).json().size(), keys[i]); });
+        parsed[i] = blocksOf([&] { QCOMPARE(QJsonDocument::fromJson(json).object().size(), keys[i]); });
+    }
+    QVERIFY2(decoded[1] - decoded[0] <= parsed[1] - parsed[0] + 2,
+        qPrintable(QStringLiteral("blocks made reading 2 and 14 keys: %1 and %2; QJsonDocument alone %3 and %4")
+                .arg(decoded[0])
+                .arg(decoded[1])
+                .arg(parsed[0])
+                .arg(parsed[1])));
+}
+
 void TestEkFileMessage::sameKeyInTwoObjectsIsRead()
 {
     const QByteArray json = "{\"cid\":\"a\",\"list\":[{\"cid\":\"b\"},{\"cid\":\"c\"}],\"x\":\"\\\",\\\"cid\\\":\",\"action\":4}";

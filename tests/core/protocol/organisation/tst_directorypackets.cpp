@@ -1,4 +1,5 @@
 #include "ektest.h"
+#include "heapblocks.h"
 #include "ekwirewriter.h"
 #include "organisationtestsupport.h"
 #include "protocol_e_editdept.h"
@@ -77,60 +78,6 @@ QByteArray batch(quint8 sub, quint8 count, const QByteArray &records, const QByt
         .bytes(records)
         .packet();
 }
-
-// The heap blocks this thread took and has not given back, counted by the test program's own
-// allocator entry points (none under the address sanitizer, which brings its own).
-#if defined(__SANITIZE_ADDRESS__)
-const bool kBlocksCounted = false;
-long blocksHeld()
-{
-    return 0;
-}
-#else
-const bool kBlocksCounted = true;
-thread_local long t_blocksHeld = 0;
-long blocksHeld()
-{
-    return t_blocksHeld;
-}
-} // namespace
-
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *block, size_t size);
-void __libc_free(void *block);
-
-void *malloc(size_t size)
-{
-    void *block = __libc_malloc(size);
-    t_blocksHeld += block ? 1 : 0;
-    return block;
-}
-
-void *calloc(size_t count, size_t size)
-{
-    void *block = __libc_calloc(count, size);
-    t_blocksHeld += block ? 1 : 0;
-    return block;
-}
-
-void *realloc(void *block, size_t size)
-{
-    void *moved = __libc_realloc(block, size);
-    t_blocksHeld += (block ? 0 : 1) - (block && size == 0 ? 1 : 0);
-    return moved;
-}
-
-void free(void *block)
-{
-    t_blocksHeld -= block ? 1 : 0;
-    __libc_free(block);
-}
-}
-
-namespace {
-#endif
 
 QByteArray employeePushPacket(const QByteArray &texts, const QByteArray &tail)
 {
@@ -478,7 +425,7 @@ void TestDirectoryPackets::employeeBatch()
 // every page of the download on the thread that reads them).
 void TestDirectoryPackets::employeeBatchHoldsItsTextsInAFewBlocks()
 {
-    if (!kBlocksCounted)
+    if (!HeapBlocks::counted())
         QSKIP("the heap's blocks are counted by the sanitizer's allocator here");
     const QByteArray json
         = "{\"address\":\"Rd 1\",\"email\":\"a@b.c\",\"order\":12,\"company\":\"C\",\"signed\":\"hi\"}";
@@ -491,9 +438,9 @@ void TestDirectoryPackets::employeeBatchHoldsItsTextsInAFewBlocks()
         }
         const QByteArray packet = batch(15, quint8(count), records);
         QSignalSpy spy(dispatcher(), &Protocol_Enterprise::recvEmp);
-        const long before = blocksHeld();
+        const long before = HeapBlocks::held();
         dispatcher()->parse(packet);
-        const long held = blocksHeld() - before;
+        const long held = HeapBlocks::held() - before;
         const QVariantList list = spy.value(0).value(0).toMap().value(QStringLiteral("emplist")).toList();
         lastRecords << (list.size() == count ? list.last() : QVariant());
         return held;
