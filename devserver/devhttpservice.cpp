@@ -134,15 +134,10 @@ void DevHttpService::readRequest(QTcpSocket *socket)
 
 QJsonObject DevHttpService::setFlooded(const QString &arguments)
 {
-    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.size() != 2 || (words.at(1) != QLatin1String("on") && words.at(1) != QLatin1String("off")))
-        return { { QStringLiteral("error"), QStringLiteral("usage: http-flood <path> on|off") } };
-    if (words.at(1) == QLatin1String("on"))
-        m_floodedPaths.insert(words.at(0));
-    else
-        m_floodedPaths.remove(words.at(0));
-    return { { QStringLiteral("path"), words.at(0) }, { QStringLiteral("flood"), m_floodedPaths.contains(words.at(0)) },
-        { QStringLiteral("served"), double(m_floodServed) } };
+    QJsonObject answer = switchPath(arguments, QStringLiteral("http-flood"), m_floodedPaths, QStringLiteral("flood"));
+    if (!answer.contains(QStringLiteral("error")))
+        answer.insert(QStringLiteral("served"), double(m_floodServed));
+    return answer;
 }
 
 void DevHttpService::flood(QTcpSocket *socket, qint64 *served)
@@ -156,14 +151,20 @@ void DevHttpService::flood(QTcpSocket *socket, qint64 *served)
 
 QJsonObject DevHttpService::setSilent(const QString &arguments)
 {
+    return switchPath(arguments, QStringLiteral("http-silence"), m_silentPaths, QStringLiteral("silent"));
+}
+
+QJsonObject DevHttpService::switchPath(
+    const QString &arguments, const QString &command, QSet<QString> &paths, const QString &key)
+{
     const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() != 2 || (words.at(1) != QLatin1String("on") && words.at(1) != QLatin1String("off")))
-        return { { QStringLiteral("error"), QStringLiteral("usage: http-silence <path> on|off") } };
+        return { { QStringLiteral("error"), QStringLiteral("usage: %1 <path> on|off").arg(command) } };
     if (words.at(1) == QLatin1String("on"))
-        m_silentPaths.insert(words.at(0));
+        paths.insert(words.at(0));
     else
-        m_silentPaths.remove(words.at(0));
-    return { { QStringLiteral("path"), words.at(0) }, { QStringLiteral("silent"), m_silentPaths.contains(words.at(0)) } };
+        paths.remove(words.at(0));
+    return { { QStringLiteral("path"), words.at(0) }, { key, paths.contains(words.at(0)) } };
 }
 
 void DevHttpService::send(QTcpSocket *socket, const DevHttpReply &reply)

@@ -102,6 +102,10 @@ private:
     void acceptConnections();
     void readRequest(QTcpSocket *socket);
     static void send(QTcpSocket *socket, const DevHttpReply &reply);
+    // "<path> on|off" of that control command: the path put into paths or taken out;
+    // {"path", key: whether it is in}.
+    static QJsonObject switchPath(
+        const QString &arguments, const QString &command, QSet<QString> &paths, const QString &key);
 
     quint16 m_requestedPort;
     QString m_guid;

@@ -176,6 +176,23 @@ private:
             : QString();
     }
 
+    // B offers A a file of those bytes directly, its offer naming sizeText: B's transfer id once
+    // it waits for A, negative when B could not offer it.
+    int bobOffersDirectly(const QString &name, const QByteArray &bytes, const QString &sizeText, const QString &uuid)
+    {
+        const QString source = writeBytes(m_bob->home() + "/direct/" + name, bytes);
+        const int bobId = m_bob->invoke("EkFileTrans.uploadFile", { source, "", uuid, 0 }).result.toInt(-1);
+        if (bobId < 0)
+            return bobId;
+        const QJsonObject waiting = OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+            [bobId](const QJsonArray &a) { return a.first()["transId"].toInt() == bobId && a.first()["status"].toInt() == 9; },
+            kWaitMs));
+        const QString suffix = QFileInfo(name).suffix();
+        const QString sent = bobSends(3, waiting.value("remoteName").toString(),
+            { name, sizeText, "2026-12-14", suffix, "0", "0" }, uuid);
+        return waiting.isEmpty() || sent.isEmpty() ? -1 : bobId;
+    }
+
     // The message B gets with that uuid (or, without one, the next of that type).
     QJsonObject bobGets(const QString &uuid, int type = -1)
     {
@@ -357,15 +374,10 @@ private slots:
     // B offers a file directly; A cancels the receive and B hears of it.
     void cancelledDirectReceiveTellsThePeer()
     {
-        const QString source = writeBytes(m_bob->home() + "/direct/报告.pdf", QByteArray(90000, 'r'));
         const QString uuid = newUuid();
-        const int bobId = m_bob->invoke("EkFileTrans.uploadFile", { source, "", uuid, 0 }).result.toInt(-1);
+        const int bobId = bobOffersDirectly("报告.pdf", QByteArray(90000, 'r'), "87.9KB", uuid);
         QVERIFY(bobId >= 0);
-        const QJsonObject waiting = OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
-            [bobId](const QJsonArray &a) { return a.first()["transId"].toInt() == bobId && a.first()["status"].toInt() == 9; },
-            kWaitMs));
         FileListModel *list = chat()->fileModel(kBob, 3);
-        bobSends(3, waiting.value("remoteName").toString(), { "报告.pdf", "87.9KB", "2026-12-14", "pdf", "0", "0" }, uuid);
         QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, kWaitMs);
         QVERIFY(list->index(0, 0).data(L::TransIdRole).toInt() >= 0);
         const int id = list->index(0, 0).data(L::MsgIdRole).toInt();
@@ -382,15 +394,9 @@ private slots:
     // receive is refused with nothing written, B hears that A ended it, and the record tells why.
     void directFileLargerThanItsOfferIsRefused()
     {
-        const QString source = writeBytes(m_bob->home() + "/direct/小文件.txt", QByteArray(90000, 's'));
-        const QString uuid = newUuid();
-        const int bobId = m_bob->invoke("EkFileTrans.uploadFile", { source, "", uuid, 0 }).result.toInt(-1);
+        const int bobId = bobOffersDirectly("小文件.txt", QByteArray(90000, 's'), "80B", newUuid());
         QVERIFY(bobId >= 0);
-        const QJsonObject waiting = OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
-            [bobId](const QJsonArray &a) { return a.first()["transId"].toInt() == bobId && a.first()["status"].toInt() == 9; },
-            kWaitMs));
         FileListModel *list = chat()->fileModel(kBob, 3);
-        bobSends(3, waiting.value("remoteName").toString(), { "小文件.txt", "80B", "2026-12-14", "txt", "0", "0" }, uuid);
         QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, kWaitMs);
         const int id = list->index(0, 0).data(L::MsgIdRole).toInt();
         chat()->downloadFile(kBob, 0);
