@@ -11,7 +11,7 @@
 // wait on shared cores is partly the other processes'), and how long a receipt came at most after
 // its text was stored (the stored count sampled every 20 ms in the program, the senders' receipts
 // every ~100 ms).
-// Usage: bench_backlog [count] [widget | qml] [runs].
+// Usage: bench_backlog [count] [widget | qml] [runs]; BENCH_WAITS=1 also prints each wait (stderr).
 #include "benchprogram.h"
 #include "benchsupport.h"
 #include "devserverprocess.h"
@@ -158,6 +158,14 @@ int runProgram(int argc, char *argv[])
         settled = now();
     }
     ticks.stop();
+    // Each wait to find it in a profile: when it ended (ms since the epoch), its wall and CPU time.
+    if (qEnvironmentVariableIsSet("BENCH_WAITS")) {
+        for (const QJsonValue &wait : qAsConst(waits)) {
+            const QJsonArray figures = wait.toArray();
+            std::fprintf(stderr, "WAIT %s %.0f %.1f %.1f\n", existing ? "4" : "none", figures.at(0).toDouble(),
+                figures.at(1).toDouble(), figures.at(2).toDouble());
+        }
+    }
     emitLine({ { "cpuMs", double(BenchSupport::threadCpuNs() - cpuBefore) / 1e6 }, { "waits", waits },
         { "settledMs", double(settled) }, { "rssMb", BenchProgram::rssMb() } });
     return 0;
