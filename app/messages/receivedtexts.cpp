@@ -17,19 +17,37 @@ ReceivedTexts::ReceivedTexts(Stored stored, Added added, QObject *parent)
 void ReceivedTexts::add(const EkMessageArgs &args, bool read)
 {
     m_pending.append({ args, read, ChatRecordRules::receiverOf(args) });
+    _schedule();
+}
+
+void ReceivedTexts::_schedule()
+{
     if (m_scheduled)
         return;
     m_scheduled = true;
     // Queued behind what is already waiting in the event queue: the messages of this pass.
-    QMetaObject::invokeMethod(this, &ReceivedTexts::flush, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &ReceivedTexts::_storeTurn, Qt::QueuedConnection);
+}
+
+void ReceivedTexts::_storeTurn()
+{
+    m_scheduled = false;
+    _store(qMin(int(m_pending.size()), TextsPerTurn));
+    if (!m_pending.isEmpty())
+        _schedule();
 }
 
 void ReceivedTexts::flush()
 {
-    m_scheduled = false;
-    const QVector<Pending> texts = std::exchange(m_pending, {});
-    if (texts.isEmpty())
+    _store(m_pending.size());
+}
+
+void ReceivedTexts::_store(int count)
+{
+    if (count <= 0)
         return;
+    const QVector<Pending> texts = m_pending.mid(0, count);
+    m_pending.remove(0, count);
     QVector<int> ids;
     MsgRecordTableModel *records = MessageStore::recordModel();
     if (records) {
@@ -48,7 +66,7 @@ void ReceivedTexts::flush()
     for (int i = 0; i < texts.size(); ++i)
         m_stored(texts.at(i).args, ids.at(i));
     _announce(texts, ids);
-    // The pass ends here: its conversations' rows and chats follow the texts now.
+    // The turn ends here: its conversations' rows and chats follow the texts now.
     ReceiveBurst::getInstance()->flush();
 }
 

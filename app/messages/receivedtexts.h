@@ -15,6 +15,9 @@
 // and chats the pass changed refresh right after): a text lost to a crash before the commit was
 // never acknowledged, and the service passes it on again. Then each conversation's chat is told of
 // its new records once, all of the pass together (each text used to reload the chat).
+// A turn of the event loop stores TextsPerTurn of them at most, the oldest first, and leaves the
+// rest to the next turns: a backlog handed over in passes of hundreds kept the window from
+// answering while each pass was stored.
 // Whatever else a controller stores of a conversation goes after them (flush() first). GUI thread.
 class ReceivedTexts : public QObject
 {
@@ -26,11 +29,13 @@ public:
     // A conversation's records stored in the pass: row ids and message ids, in the order they came.
     using Added = std::function<void(const QString &peer, const QVector<int> &ids, const QStringList &msgIds)>;
 
+    static constexpr int TextsPerTurn = 64;
+
     ReceivedTexts(Stored stored, Added added, QObject *parent = nullptr);
 
     // Stored at the end of the pass; read tells whether it arrives read (its chat in sight now).
     void add(const EKSDK_NAMESPACE::EkMessageArgs &args, bool read);
-    // Stores the texts that wait now.
+    // Stores all the texts that wait now.
     void flush();
 
 private:
@@ -41,6 +46,9 @@ private:
         ChatRecordRules::Receiver receiver;
     };
 
+    void _schedule();
+    void _storeTurn();
+    void _store(int count);
     void _announce(const QVector<Pending> &texts, const QVector<int> &ids);
 
     Stored m_stored;

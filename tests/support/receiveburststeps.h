@@ -8,6 +8,7 @@
 #include "messagestore.h"
 #include "msgbaselistmodel.h"
 #include "programsteps.h"
+#include "receivedtexts.h"
 #include "sqlrowcounter.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
@@ -20,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantMap>
+
+#include <algorithm>
 
 // Bursts of received texts for the chat controllers of both interfaces: two colleagues' messages
 // handled in one pass of the event loop, and what the conversation lists show after that pass.
@@ -116,6 +119,44 @@ void checkBurstRow(Controller *chat)
     QCOMPARE(rowOf(lists->model(), secondText), expectedRow(secondEkid, second, false));
     QCOMPARE(rowOf(lists->unReadModel(), firstText), firstShown ? QVariantMap() : expectedRow(firstEkid, first, false));
     QCOMPARE(rowOf(lists->unReadModel(), secondText), expectedRow(secondEkid, second, false));
+}
+
+// A backlog of 300 texts from two colleagues handed to the interface's chat controller in one
+// pass is stored over turns of the event loop, no turn storing more than ReceivedTexts::TextsPerTurn
+// (the pass was stored in one turn, which the window waited for), the oldest first; once all are
+// stored each conversation shows its newest text with all of them unread.
+template <typename Controller> void checkBacklogStoredOverTurns(Controller *chat, quint32 firstEkid)
+{
+    const int each = 150;
+    const QString firstText = QString::number(firstEkid);
+    const QString secondText = QString::number(firstEkid + 1);
+    const QList<EKSDK_NAMESPACE::EkMessageArgs> texts = burst(firstEkid, each, firstEkid + 1, each, false);
+    for (const EKSDK_NAMESPACE::EkMessageArgs &args : texts)
+        chat->slot_onGetMessage(args);
+    const auto stored = [&] {
+        return ProgramSteps::count("select count(*) from msgrecord where ekid in (?, ?)", { firstText, secondText });
+    };
+    QList<int> turns;
+    for (int before = 0, now = 0; before < texts.size() && turns.size() <= texts.size(); before = now) {
+        QCoreApplication::processEvents();
+        now = stored();
+        turns << now - before;
+        // The oldest first: the newest stored is the text the count reached.
+        const QString newest = ProgramSteps::row("select content from msgrecord where ekid in (?, ?) order by id desc limit 1",
+            { firstText, secondText })
+                                   .value(QStringLiteral("content"))
+                                   .toString();
+        QCOMPARE(newest, texts.at(now - 1).msg);
+    }
+    QCOMPARE(stored(), texts.size());
+    const int most = *std::max_element(turns.begin(), turns.end());
+    QVERIFY2(most <= ReceivedTexts::TextsPerTurn,
+        qPrintable(QStringLiteral("%1 texts stored in one turn").arg(most)));
+    // The lists' rows follow each turn's texts, the last one included.
+    QCoreApplication::processEvents();
+    MessageListController *lists = MessageListController::getInstance();
+    QCOMPARE(rowOf(lists->model(), firstText), expectedRow(firstEkid, each, false));
+    QCOMPARE(rowOf(lists->model(), secondText), expectedRow(firstEkid + 1, each, false));
 }
 
 // The delivery states of a burst of texts sent to one colleague, handed to the interface's chat

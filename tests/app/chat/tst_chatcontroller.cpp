@@ -230,6 +230,9 @@ private slots:
 
     void burstInOnePassLeavesNewestAndUnread() { ReceiveBurstSteps::checkBurstRow<QWindow>(chat()); }
 
+    // A backlog handed over in one pass is stored a bounded number of texts a turn, in order.
+    void backlogIsStoredOverTurns() { ReceiveBurstSteps::checkBacklogStoredOverTurns(chat(), 21001); }
+
     // The delivery states of a burst of sent texts refresh the conversation's rows once (they
     // rebuilt both lists each).
     void receiptsOfABurstRefreshTheListsOnce() { ReceiveBurstSteps::checkReceiptsRefreshOnce(chat(), 20701); }

@@ -324,6 +324,9 @@ private slots:
 
     void burstInOnePassLeavesNewestAndUnread() { ReceiveBurstSteps::checkBurstRow<QWidget>(chat()); }
 
+    // A backlog handed over in one pass is stored a bounded number of texts a turn, in order.
+    void backlogIsStoredOverTurns() { ReceiveBurstSteps::checkBacklogStoredOverTurns(chat(), 21101); }
+
     // The delivery states of a burst of sent texts refresh the conversation's rows once.
     void receiptsOfABurstRefreshTheListsOnce() { ReceiveBurstSteps::checkReceiptsRefreshOnce(chat(), 20601); }
 
