@@ -194,7 +194,12 @@ private slots:
             QmlDoorSteps::clickAppTile("组织通知");
             QQuickWindow *view = waitForWindow("notificationView");
             QVERIFY(view && EkTest::activateWindow(view, kWaitMs));
-            QTRY_VERIFY_WITH_TIMEOUT(shown(view, "defaultPageButton") || shown(view, "newNotificationButton"), kWaitMs);
+            // Opened on the sent page, the window turns to the received page once the received ones
+            // it fetched are stored; written from there, as a click on the sent page's "+" may come
+            // while it turns and land on nothing.
+            QTRY_VERIFY_WITH_TIMEOUT(view->property("curindex").toInt() == 1
+                    && (shown(view, "defaultPageButton") || shown(view, "newNotificationButton")),
+                kWaitMs);
             QQuickWindow *editor = compose(view, QString("第%1窗").arg(i + 1), row + QString("第%1个窗口写的").arg(i + 1), editors);
             QVERIFY(editor);
             editors << editor;
