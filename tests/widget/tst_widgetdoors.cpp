@@ -41,6 +41,7 @@
 #include "msgabstractlistmodel.h"
 #include "msgrecordwidget.h"
 #include "orgsteps.h"
+#include "picturerotationlabel.h"
 #include "programsteps.h"
 #include "qmldoorsteps.h"
 #include "pushbutton.h"
@@ -2017,6 +2018,157 @@ private slots:
             kWaitMs);
         QTRY_VERIFY(wholeInItsRow(pane->recordsList(), sent.value("uuid").toString()));
         screenshot(mainWindow(), "circle-full-picture");
+    }
+
+    void updateLeavesTheViewWhereItStands_data()
+    {
+        QTest::addColumn<bool>("circle");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("circle: the service's report of his own text") << true << false;
+        QTest::newRow("circle: the full picture the viewer fetched") << true << true;
+        QTest::newRow("one-to-one: the service's report of his own text") << false << false;
+        QTest::newRow("one-to-one: the full picture the viewer fetched") << false << true;
+    }
+
+    // 张伟 turns the wheel back in the circle's pane, or in 王芳's, and clicks beside one of her
+    // messages, as a person reading there does; a record updated in its row (the service's report of
+    // a text he sent, a picture's full picture fetched by the viewer) leaves the view where he
+    // scrolled to: the pane went to its newest row at each update. A text he sends brings it to the
+    // bottom, and at the bottom what she writes keeps it there.
+    void updateLeavesTheViewWhereItStands()
+    {
+        QFETCH(bool, circle);
+        QFETCH(bool, picture);
+        const QString records = circle ? QStringLiteral("circlemsg") : QStringLiteral("msgrecord");
+        const QString text = circle ? QStringLiteral("msg") : QStringLiteral("content");
+        const auto herMessage = [this, circle](int type, const QString &content, const QStringList &extra) {
+            return circle ? circleMessage(m_shared, type, content, extra) : message(type, content, extra);
+        };
+        const QString sending = circle ? QStringLiteral("EkCircle.sendCircleMsg") : QStringLiteral("EkMessage.sendMessage");
+        // What her peer said when the call failed; empty when it went.
+        const auto sendHers = [this, &sending](const QJsonObject &sent) {
+            return OrgSteps::callFails(*m_wang, sending, { sent });
+        };
+        QJsonObject read = picture ? herMessage(2, uploadPicture("翻看.png", QColor(0x40, 0x80, 0x60)), attachment("翻看.png", "png"))
+                                   : herMessage(0, QStringLiteral("往上翻到这一条"), {});
+        RecordsList *list = nullptr;
+        TextInputedWidget *input = nullptr;
+        if (circle) {
+            CircleChatWidget *circlePane = MainWindowSteps::openCirclePane(m_shared, kWaitMs);
+            QVERIFY(circlePane);
+            list = circlePane->recordsList();
+            input = circlePane->toolBar()->inputBox();
+            QCOMPARE(sendHers(read), QString());
+        } else {
+            // Her conversation's row comes with her first message.
+            QCOMPARE(sendHers(read), QString());
+            ChatWidget *chatPane = openWangFang();
+            QVERIFY(chatPane);
+            list = chatPane->recordsList();
+            input = chatPane->toolBar()->inputBox();
+        }
+        QScrollBar *bar = list->verticalScrollBar();
+        const auto rowOf = [list](const QJsonObject &sent) {
+            return list->rowOfMsgId(QUuid(sent.value("uuid").toString()).toString());
+        };
+        const auto typeAndSend = [input](const QString &typed) {
+            input->setFocus();
+            MainWindowSteps::typeText(input, typed);
+            QTest::keyClick(input, Qt::Key_Return);
+        };
+        QJsonObject newest;
+        for (int i = 1; i <= 12; ++i) {
+            newest = herMessage(0, QStringLiteral("后面的第%1条").arg(i), {});
+            QCOMPARE(sendHers(newest), QString());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(newest) > rowOf(read) && rowOf(read) >= 0, kWaitMs);
+        const QString guid = QUuid(read.value("uuid").toString()).toString();
+        // Her picture's thumbnail is stored (its row, out of view below the texts, shows it once
+        // scrolled to).
+        if (picture) {
+            QTRY_COMPARE_WITH_TIMEOUT(
+                ProgramSteps::count(QStringLiteral("select f.filestate from filemsg f join %1 m on m.id = f.msgid where "
+                                                   "m.msgid = ? and f.category = %2 and f.imagetype = 1")
+                                        .arg(records)
+                                        .arg(circle ? 1 : 0),
+                    { guid }),
+                1, kWaitMs);
+        }
+        // His own text waits for the service's report.
+        const QString own = QStringLiteral("我在往上翻%1").arg(QTest::currentDataTag());
+        const QString stateOfOwn = QStringLiteral("select msgstate from %1 where %2 = ?").arg(records, text);
+        const QString held = circle ? QStringLiteral("hold 97") : QStringLiteral("hold 87/20");
+        if (!picture) {
+            // (A failed function's clean-up answers what the stand-in holds.)
+            QVERIFY(!m_harness.server().control(held + " on").contains("error"));
+            typeAndSend(own);
+            QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(stateOfOwn, { own }), 0, kWaitMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0 && bar->value() == bar->maximum(), kWaitMs);
+
+        // Back to her message, wholly in view, with the wheel.
+        const auto inView = [list, &rowOf, &read] {
+            const QRect place = list->visualItemRect(list->item(rowOf(read)));
+            return place.top() >= 0 && place.bottom() <= list->viewport()->height();
+        };
+        while (!inView() && bar->value() > 0) {
+            const QPoint at(list->viewport()->width() / 2, list->viewport()->height() / 2);
+            QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list->viewport(), &wheel);
+            QCoreApplication::processEvents();
+        }
+        QWidget *row = list->itemWidget(list->item(rowOf(read)));
+        QTRY_VERIFY(inView() && row && row->isVisible());
+        const QPoint beside(row->width() - 20, row->height() / 2);
+        QVERIFY2(!row->childAt(beside), "her row has something where a click beside her message lands");
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, beside);
+        QCoreApplication::processEvents();
+        const int scrolled = bar->value();
+        QVERIFY2(scrolled < bar->maximum(), qPrintable(QString("%1 of %2").arg(scrolled).arg(bar->maximum())));
+
+        if (picture) {
+            RecordContentPicture *bubble = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((bubble = ProgramSteps::bubbleOf<RecordContentPicture>(list, guid))
+                    && bubble->pictureLabel()->isVisible() && bubble->pictureLabel()->width() > 0,
+                kWaitMs);
+            const int thumbnailWidth = bubble->pictureLabel()->width();
+            QQuickWindow *viewer = doubleClickPicture(bubble);
+            QVERIFY(viewer);
+            QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
+            closeViewer();
+            // The bubble shows the full picture, wider than its thumbnail, and its row grew with it.
+            QTRY_VERIFY_WITH_TIMEOUT((bubble = ProgramSteps::bubbleOf<RecordContentPicture>(list, guid))
+                    && bubble->pictureLabel()->width() == 280 && bubble->pictureLabel()->width() > thumbnailWidth
+                    && wholeInItsRow(list, guid),
+                kWaitMs);
+        } else {
+            QVERIFY(m_harness.server().control(held + " off").value("answered").toInt() >= 1);
+            QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::count(stateOfOwn, { own }) > 0, kWaitMs);
+            const QString ownGuid = ProgramSteps::row(QStringLiteral("select msgid from %1 where %2 = ?").arg(records, text), { own })
+                                        .value("msgid")
+                                        .toString();
+            QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::bubbleOf<RecordContentText>(list, ownGuid)
+                    && ProgramSteps::bubbleOf<RecordContentText>(list, ownGuid)->spinner()->isHidden(),
+                kWaitMs);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), scrolled);
+        QVERIFY(inView());
+        screenshot(mainWindow(),
+            QStringLiteral("scrolled-back-%1-%2").arg(circle ? "circle" : "one-to-one", picture ? "picture" : "report"));
+
+        // What he sends takes him to it; at the bottom, what she writes keeps him there.
+        const QString sentNow = QStringLiteral("我回到最新%1").arg(QTest::currentDataTag());
+        typeAndSend(sentNow);
+        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::count(stateOfOwn, { sentNow }) > 0, kWaitMs);
+        QTRY_VERIFY(bar->value() == bar->maximum());
+        const QJsonObject answer = herMessage(0, QStringLiteral("看到了"), {});
+        QCOMPARE(sendHers(answer), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(answer) >= 0, kWaitMs);
+        QTRY_VERIFY(bar->value() == bar->maximum());
+        screenshot(mainWindow(),
+            QStringLiteral("back-at-the-newest-%1-%2").arg(circle ? "circle" : "one-to-one", picture ? "picture" : "report"));
     }
 
     // A file offered in a circle is received, saved elsewhere or refused from the pane's transfer

@@ -635,12 +635,15 @@ void RecordsList::_onUpdateItem(QString strMsgId)
         const QModelIndex index = m_model->index(row, 0);
         if (index.data(recordRole(m_type, RecordField::MsgId)).toString() != strMsgId)
             continue;
+        // A row updated where it stands leaves the view where the user scrolled it: making the
+        // newest row current took a reader scrolled back to the bottom at each report, picture or
+        // file state. A list at its bottom stays there as the row grows (_keepAtBottom).
         if (shown >= 0) {
             updateSpecifiedItem(shown, strMsgId, index);
-        } else {
-            _appendPendingMarker();
-            addRecordItem(index, -1);
+            return;
         }
+        _appendPendingMarker();
+        addRecordItem(index, -1);
         setCurrentRow(count() - 1);
         return;
     }
@@ -698,8 +701,12 @@ void RecordsList::_rebuildRows()
             records << index;
         }
     }
-    _inBatch([this, &records] {
+    // The rows kept, a list scrolled back stays where it stands (a record's state read again); a
+    // list made anew, or one showing its newest row, goes to its newest row.
+    bool madeAnew = false;
+    _inBatch([this, &records, &madeAnew] {
         if (!_keepRowsShown(records)) {
+            madeAnew = true;
             m_lastTimeRow = QDateTime::fromSecsSinceEpoch(0);
             clearListWidget();
             for (const QModelIndex &index : qAsConst(records))
@@ -707,7 +714,8 @@ void RecordsList::_rebuildRows()
         }
     });
     if (count() > 0) {
-        setCurrentRow(count() - 1);
+        if (madeAnew || m_atBottom)
+            setCurrentRow(count() - 1);
         _addHistoryMarker();
     }
     addMoreInfoItem();
