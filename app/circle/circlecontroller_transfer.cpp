@@ -610,7 +610,7 @@ void CircleController::reDownFile(int fileID, int msgID, int msgtype)
 
 void CircleController::slot_onTransStatusChanged(EkFileTransItem item)
 {
-    const int status = item.status;
+    int status = item.status;
     if (status == 0 || status >= 8 || !m_mapTransModel.contains(item.transId))
         return;
     const TRANS_MODEL_INFO info = m_mapTransModel.value(item.transId);
@@ -633,9 +633,16 @@ void CircleController::slot_onTransStatusChanged(EkFileTransItem item)
             _showProgress(info, row, item);
         return;
     case Cancelled:
-        m_pFileTrans->remove(item.transId);
-        m_mapTransModel.remove(item.transId);
-        return;
+        if (row < 0) {
+            m_pFileTrans->remove(item.transId);
+            m_mapTransModel.remove(item.transId);
+            return;
+        }
+        // A cancel of the user's took its row off the list before it was reported; a transfer
+        // still listed was ended by the file server or the peer: it failed, as a refusal does.
+        status = Failed;
+        item.result = item.mode == 2 ? EKSDK_NAMESPACE::ResultDownloadRefused : EKSDK_NAMESPACE::ResultUploadRefused;
+        Q_FALLTHROUGH();
     case Finished:
     case Failed: {
         const int recordId = row >= 0 ? roleOf(list, row, L::MsgIdRole).toInt() : 0;

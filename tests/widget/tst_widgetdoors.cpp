@@ -2171,6 +2171,54 @@ private slots:
             QStringLiteral("back-at-the-newest-%1-%2").arg(circle ? "circle" : "one-to-one", picture ? "picture" : "report"));
     }
 
+    void refusedCirclePictureShowsItsRetry_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the file server refuses it") << "file-end cancel download";
+        QTest::newRow("the file server fails it") << "file-end fail download";
+    }
+
+    // A picture of 王芳's in the circle whose download the file server refuses or fails shows at
+    // once that it failed, with its 重试: the file server's cancel left it "receiving" until the
+    // link had been silent long enough to count as timed out. 重试 then fetches it into its row.
+    void refusedCirclePictureShowsItsRetry()
+    {
+        QFETCH(QString, fault);
+        const QString name = QStringLiteral("拒收%1.png").arg(QTest::currentDataTag());
+        const QString remote = uploadPicture(name, QColor(0x90, 0x40, 0x50), QSize(500, 300));
+        QVERIFY(!remote.isEmpty());
+        CircleChatWidget *pane = MainWindowSteps::openCirclePane(m_shared, kWaitMs);
+        QVERIFY(pane);
+        RecordsList *list = pane->recordsList();
+        QVERIFY(!m_harness.server().control(fault).contains("error"));
+        const auto restore = qScopeGuard([this] { m_harness.server().control("file-end off"); });
+        const QJsonObject picture = circleMessage(m_shared, 2, remote, attachment(name, "png"));
+        EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { picture });
+        const QString guid = QUuid(picture.value("uuid").toString()).toString();
+        const auto retryIn = [](RecordContentPicture *bubble) {
+            return bubble && bubble->link() && bubble->link()->isVisible() ? bubble->link() : nullptr;
+        };
+        HyperLinkLabel *retry = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((retry = retryIn(ProgramSteps::bubbleOf<RecordContentPicture>(list, guid)))
+                && list->viewport()->rect().contains(retry->mapTo(list->viewport(), retry->rect().center())),
+            kWaitMs);
+        QCOMPARE(ProgramSteps::count("select msgstate from circlemsg where msgid = ?", { guid }), 3);
+        const QString thumbnailState = QStringLiteral("select f.filestate from filemsg f join circlemsg m on m.id = "
+                                                      "f.msgid where m.msgid = ? and f.category = 1 and f.imagetype = 1");
+        // Refused by the file server, not timed out on a link that fell silent.
+        QCOMPARE(ProgramSteps::count(thumbnailState, { guid }), int(EKSDK_NAMESPACE::ResultDownloadRefused));
+        screenshot(mainWindow(), QStringLiteral("circle-picture-%1").arg(fault.section(' ', 1, 1)));
+
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count(thumbnailState, { guid }), 1, kWaitMs);
+        RecordContentPicture *bubble = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((bubble = ProgramSteps::bubbleOf<RecordContentPicture>(list, guid)) && !retryIn(bubble)
+                && bubble->pictureLabel()->isVisible() && bubble->pictureLabel()->width() > 0,
+            kWaitMs);
+        QCOMPARE(ProgramSteps::count("select msgstate from circlemsg where msgid = ?", { guid }), 1);
+        screenshot(mainWindow(), QStringLiteral("circle-picture-%1-fetched-again").arg(fault.section(' ', 1, 1)));
+    }
+
     // A file offered in a circle is received, saved elsewhere or refused from the pane's transfer
     // list; a received file then shows as a bubble.
     // The widget interface's "群发" opens the same group window: texts to 王芳, ticked in the

@@ -204,6 +204,12 @@ void FileTransferThread::_onFileAction(const QJsonObject &jsonResult, const QByt
     case ActionOnlineLogout:
         _onOnlineLogoutAction(jsonResult);
         break;
+    case ActionCancel:
+        // The user's own cancel ended the transfer when it was sent (the thread is idle since):
+        // this one is the file server's, which ends it there. Waiting for the link to fall
+        // silent left it "transferring" until then.
+        _transferFinish(StatusFailed, m_transferItem.eMode == ModeUpload ? ResultUploadRefused : ResultDownloadRefused);
+        break;
     case ActionDirectLink:
         // Only a transfer that allows the direct link sets one up.
         if (m_transferItem.eTransferType == TransferOnline)

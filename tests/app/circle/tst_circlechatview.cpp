@@ -1639,28 +1639,36 @@ private slots:
 
     // B's picture shows as its thumbnail; the viewer fetches and shows the full picture. The
     // record keeps the time B sent it at and its place before the line B wrote after it.
-    void pictureOpensWithItsFullPicture()
+    // An 800 x 600 picture B uploads through the file server the stand-in announces to it: its
+    // name on the server, empty when it did not go up.
+    QString uploadedByB(const QString &name, const QColor &colour)
     {
         QImage big(800, 600, QImage::Format_RGB32);
-        big.fill(QColor("#2d9c5a"));
-        const QString path = m_b.home() + "/view.png";
-        QVERIFY(big.save(path));
-        // B uploads it through the file server the stand-in announces to it.
-        QCOMPARE(m_server.control("server-info 10002").value("sent").toInt(), 1);
+        big.fill(colour);
+        const QString path = m_b.home() + "/" + name;
+        if (!big.save(path) || m_server.control("server-info 10002").value("sent").toInt() != 1)
+            return QString();
         const int filePort = m_server.port("file");
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                return m_b.invoke("DataManager.fileSession").result.toObject().value("fileServerPort").toInt() == filePort;
-            },
-            kWaitMs));
+        if (!QTest::qWaitFor(
+                [&] {
+                    return m_b.invoke("DataManager.fileSession").result.toObject().value("fileServerPort").toInt()
+                        == filePort;
+                },
+                kWaitMs))
+            return QString();
         const int upload = m_b.invoke("EkFileTrans.uploadFile", { path, "", QUuid::createUuid().toString(), 2 }).result.toInt(-1);
-        const QString md5 = OrgSteps::firstObject(m_b.waitForSignal("EkFileTrans.onTransStatusChanged",
-                                                      [upload](const QJsonArray &args) {
-                                                          return first(args).value("transId").toInt() == upload
-                                                              && first(args).value("status").toInt() == 4;
-                                                      }))
-                                .value("remoteName")
-                                .toString();
+        return OrgSteps::firstObject(m_b.waitForSignal("EkFileTrans.onTransStatusChanged",
+                                         [upload](const QJsonArray &args) {
+                                             return first(args).value("transId").toInt() == upload
+                                                 && first(args).value("status").toInt() == 4;
+                                         }))
+            .value("remoteName")
+            .toString();
+    }
+
+    void pictureOpensWithItsFullPicture()
+    {
+        const QString md5 = uploadedByB("view.png", QColor("#2d9c5a"));
         QCOMPARE(md5.size(), 32);
         EK_CALL(m_b, "EkCircle.sendCircleMsg",
             { message(m_circleId, md5, 2, { "view.png", "8KB", "2017-01-18 10:00:00", "png" }) });
@@ -1702,6 +1710,32 @@ private slots:
         click(viewer, "viewerCopy");
         QTRY_COMPARE(QGuiApplication::clipboard()->image().size(), QSize(800, 600));
         viewer->close();
+    }
+
+    // B's picture whose thumbnail the file server refuses is not left "receiving": the refusal
+    // ends it as a failure, and the full picture is fetched in its place, as for a thumbnail that
+    // failed.
+    void refusedThumbnailGivesWayToTheFullPicture()
+    {
+        const QString name = QStringLiteral("refused.png");
+        const QString md5 = uploadedByB(name, QColor("#9c2d5a"));
+        QCOMPARE(md5.size(), 32);
+        QVERIFY(!m_server.control("file-end cancel download").contains("error"));
+        const auto restore = qScopeGuard([this] { m_server.control("file-end off"); });
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, md5, 2, { name, "8KB", "2017-01-18 10:00:00", "png" }) });
+        QTRY_VERIFY_WITH_TIMEOUT(rows("select id from circlemsg where msgtype = 2 and msg = ?", { md5 }) > 0, kWaitMs);
+        const int record = rows("select id from circlemsg where msgtype = 2 and msg = ?", { md5 });
+        const QString stateOf = QStringLiteral("select filestate from filemsg where imagetype = %1 and msgid = ?");
+        // The thumbnail's download ended as a failure (6), never left waiting (-1).
+        QTRY_COMPARE_WITH_TIMEOUT(rows(stateOf.arg(1), { record }), 6, kWaitMs);
+        QQuickItem *picture = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((picture = inRowOf("fileName", name, "bubblePicture")) != nullptr && picture->isVisible()
+                && picture->property("status").toInt() == 1,
+            kWaitMs);
+        QCOMPARE(rows(stateOf.arg(0), { record }), 1);
+        QCOMPARE(picture->property("sourceSize").toSize(), QSize(800, 600));
+        QCOMPARE(rows("select msgstate from circlemsg where id = ?", { record }), 1);
+        screenshot(chatView(), "circle-picture-thumbnail-refused.png");
     }
 
     void failedUploadIsResent_data()
