@@ -25,6 +25,7 @@
 #include "appfunclistmodel.h"
 #include "funclistmodel.h"
 #include "ekglobal.h"
+#include "ekobject.h"
 #include "logincontroller.h"
 #include "loginwindow.h"
 #include "messagelistcontroller.h"
@@ -92,6 +93,14 @@ QString Core::buildInfo()
     return QStringLiteral("BUILD: %1,%2\n%3").arg(QLatin1String(BuildNumber), QLatin1String(BuildDate), QString());
 }
 
+QString Core::libraryVersion()
+{
+    using EKSDK_NAMESPACE::EkObject;
+    const QString version = QLatin1String(EkObject::getVersion());
+    const int code = EkObject::getVersionCode();
+    return QStringLiteral("%1 (0x%2)").arg(version).arg(code, 8, 16, QLatin1Char('0'));
+}
+
 void Core::_publish(const QString &name, QObject *object)
 {
     m_rootContext->setContextProperty(name, object);
@@ -123,6 +132,8 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("uitls"), Utils::getInstance());
     _publish(QStringLiteral("loginController"), LoginController::getInstance());
     _setUpLibrary();
+    m_rootContext->setContextProperty(QStringLiteral("libraryversion"), libraryVersion());
+    m_published.append(QStringLiteral("libraryversion"));
     // Before anything is received: the user learns when messages cannot be kept.
     connect(CDatabase::getInstance(), &CDatabase::writesRefused, this, &DatabaseNotice::show);
 

@@ -40,6 +40,8 @@ public:
 
     // The text published as "buildinfo".
     static QString buildInfo();
+    // The library's version and version code, published as "libraryversion".
+    static QString libraryVersion();
     // The names published on the root context so far, in order.
     QStringList publishedNames() const { return m_published; }
 

@@ -4,13 +4,13 @@ import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 import "components"
 
-// The about window: the program's name, version and build information ("buildinfo").
+// The about window: the program's name, version, the library's ("libraryversion") and build information ("buildinfo").
 FramelessWindow {
     id: aboutView
     objectName: "aboutView"
     title: "关于"
     width: 320
-    height: 216
+    height: 240
     x: (Screen.width - width) / 2
     y: (Screen.height - height) / 2
     btnSetting: false
@@ -37,6 +37,12 @@ FramelessWindow {
             text: "版本：" + Qt.application.version
             textFormat: Text.PlainText
             color: "#333333"
+        }
+        Label {
+            objectName: "libraryVersionText"
+            text: "通信库：" + (typeof libraryversion !== "undefined" ? libraryversion : "")
+            textFormat: Text.PlainText
+            color: "#666666"
         }
         Label {
             objectName: "buildText"

@@ -165,7 +165,7 @@ private slots:
     }
 
     // The tray's "设置" and "关于" open the settings and the about view, in either interface; asked
-    // again, the same window comes to the front.
+    // again, the same window comes to the front. 关于 shows the build and the library's version.
     void traySettingsAndAbout_data()
     {
         QTest::addColumn<QString>("caption");
@@ -192,6 +192,9 @@ private slots:
             QQuickItem *build = itemNamed(window->contentItem(), "buildText");
             QVERIFY(build);
             QCOMPARE(build->property("text").toString(), QString("BUILD: 2148,2016-01-18_16:14:36"));
+            QQuickItem *library = itemNamed(window->contentItem(), "libraryVersionText");
+            QVERIFY(library);
+            QCOMPARE(library->property("text").toString(), QString("通信库：1.0.0 (0x01000000)"));
         }
         const QImage shot = window->grabWindow();
         QVERIFY(!shot.isNull());
