@@ -20,6 +20,11 @@ using EKSDK_NAMESPACE::EkCallArgs;
 using EKSDK_NAMESPACE::EkContact;
 using R = MsgRecordTableModel;
 
+namespace {
+// EkCall::getAudioStatus with no call under way.
+const int IdleStatus = 1;
+} // namespace
+
 CallController::CallController(QObject *parent)
     : QObject(parent)
     , m_call(EkSingleton<EkCall>::getInstance())
@@ -47,7 +52,11 @@ int CallController::call(QString strEkid)
     EkContact contact;
     contact.ekid = strEkid.toUInt();
     contact.status = 2;
-    return m_call->call(contact);
+    const bool idle = m_call->getAudioStatus() == IdleStatus;
+    const int result = m_call->call(contact);
+    if (idle && result == EkCall::CallStarted)
+        m_call->setMute(false);
+    return result;
 }
 
 void CallController::stop(bool iscoming)
@@ -63,6 +72,16 @@ void CallController::agree()
 void CallController::refuse()
 {
     m_call->refuse();
+}
+
+void CallController::setMute(bool mute)
+{
+    m_call->setMute(mute);
+}
+
+bool CallController::isMute()
+{
+    return m_call->isMute();
 }
 
 QString CallController::recordContent(int kind, const QString &duration)
@@ -115,6 +134,7 @@ void CallController::slot_onGetCallMessage(EkCallArgs args)
     const bool widgets = Utils::getInstance()->widgetInterface();
     const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
     if (args.cmd == Invite) {
+        m_call->setMute(false);
         const QString name = Core::getInstance()->getNameByEkid(peer);
         if (widgets) {
             emit recvInCallingPray(QVariantMap { { QStringLiteral("ekid"), peer }, { QStringLiteral("name"), name },

@@ -4,7 +4,7 @@ import QtQuick.Controls 2.15
 import "components"
 
 // The voice call with one colleague: his picture, name and phone, the state of the call and its
-// duration, "接听" for an incoming call and "挂断". The call itself and its records go through
+// duration, "接听" for an incoming call, "挂断" and "静音". The call itself and its records go through
 // callcontroller; the window closes itself 2 s after the call ended.
 Window {
     id: callView
@@ -25,7 +25,7 @@ Window {
     objectName: "callView"
     title: "通话 - " + name
     width: 300
-    height: 380
+    height: 430
     color: "#ffffff"
 
     // Places the call (outgoing) or waits for the user's answer (incoming).
@@ -191,6 +191,15 @@ Window {
             height: 40
             text: "挂断"
             onPressed: callView.hangUp()
+        }
+        Button {
+            objectName: "callMute"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 200
+            height: 40
+            checkable: true
+            text: checked ? "取消静音" : "静音"
+            onToggled: callcontroller.setMute(checked)
         }
     }
 

@@ -12,6 +12,8 @@
 #include "memberchatrecordwidget.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
+#include "caudiomanager.h"
+#include "protocol_audio.h"
 #include "protocol_heart.h"
 #include "recordslist.h"
 #include "sdkcore.h"
@@ -44,6 +46,19 @@ inline bool sessionBeats()
     int countdown = 0;
     return EkSingleton<EKSDK_NAMESPACE::EkGlobal>::getInstance()->getLoginStatus() == 1 && heart
         && heart->getReloginStatus(countdown) == 0;
+}
+
+// Whether the call engine codes captured sound as silence: it is handed a stretch of loud PCM and
+// what it buffers is read back from that stretch, which it replaces where it lies.
+inline bool callCapturesSilence()
+{
+    auto *audio = EKSDK_NAMESPACE::Core::getInstance()->protocol<EKSDK_NAMESPACE::Protocol_audio>(
+        EKSDK_NAMESPACE::Protocol::Audio);
+    if (!audio)
+        return false;
+    QByteArray pcm(EKSDK_NAMESPACE::CAudioManager::G729FrameBytes, '\x5a');
+    audio->audioManager()->slot_onAudioData(pcm.data(), pcm.size());
+    return pcm.count('\0') == pcm.size();
 }
 
 // Leaves the heartbeats of this program's device unanswered; the peers' are still answered: a

@@ -200,7 +200,8 @@ private slots:
             m_harness.dumpLogs();
     }
 
-    // A calls B: connecting, calling, the duration; B hangs up and the call shows as placed.
+    // A calls B: connecting, calling, the duration; 静音 silences the microphone until it is
+    // pressed again; B hangs up and the call shows as placed.
     void placedCallEndsWhenThePeerHangsUp()
     {
         auto *pane = new CallWidget(kBob, false);
@@ -218,6 +219,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(pane->countedSeconds() >= 2, kWaitMs);
         QVERIFY(pane->stateText().startsWith("通话时间: "));
         screenshot(&m_window, "talking");
+        auto *mute = pane->findChild<QPushButton *>("btnCallMute");
+        QVERIFY(mute && mute->isVisible());
+        QVERIFY(!ProgramSteps::callCapturesSilence());
+        QTest::mouseClick(mute, Qt::LeftButton);
+        QCOMPARE(mute->text(), QString("取消静音"));
+        QVERIFY(ProgramSteps::callCapturesSilence());
+        screenshot(&m_window, "muted");
+        QTest::mouseClick(mute, Qt::LeftButton);
+        QCOMPARE(mute->text(), QString("静音"));
+        QVERIFY(!ProgramSteps::callCapturesSilence());
+        // Left muted: the next call starts with sound all the same.
+        QTest::mouseClick(mute, Qt::LeftButton);
         const int placed = callRecords(CallController::Outgoing);
         EK_CALL(*m_bob, "EkCall.stop", { true });
         QTRY_COMPARE_WITH_TIMEOUT(pane->stateText(), QString("对方已结束通话..."), kWaitMs);
@@ -265,7 +278,7 @@ private slots:
     }
 
     // An answered call hung up in its first second ends as answered, once, however often the
-    // button is pressed; a second call while one goes on is refused and its tab closes.
+    // button is pressed; it has sound although the call before was left muted; a second call while one goes on is refused and its tab closes.
     void answeredCallEndsAsAnswered()
     {
         const int answered = callRecords(CallController::Answered);
@@ -287,6 +300,7 @@ private slots:
         QTest::mouseClick(agree, Qt::LeftButton);
         QVERIFY(agree->isHidden());
         QVERIFY(m_bob->waitForSignal("EkCall.onGetCallMessage", callMessage(CallController::Agreed)));
+        QVERIFY(!ProgramSteps::callCapturesSilence());
 
         auto *other = new CallWidget(kLina, false);
         QSignalSpy otherClosing(other, &CallWidget::signal_closeCallTab);

@@ -61,6 +61,10 @@ void CallWidget::initLayout()
     m_stateLabel->setText(m_incoming ? QStringLiteral("来电中...") : QStringLiteral("正在连接..."));
     m_hangupButton = callButton(QStringLiteral("挂断"), QStringLiteral("btnCallHangup"));
     connect(m_hangupButton, &QPushButton::pressed, this, &CallWidget::slot_onHangupCall);
+    m_muteButton = new QPushButton(QStringLiteral("静音"), this);
+    m_muteButton->setObjectName(QStringLiteral("btnCallMute"));
+    m_muteButton->setCheckable(true);
+    connect(m_muteButton, &QPushButton::toggled, this, &CallWidget::slot_onMuteToggled);
 
     auto *layout = new QVBoxLayout(this);
     layout->addSpacing(40);
@@ -74,6 +78,7 @@ void CallWidget::initLayout()
         layout->addWidget(m_agreeButton, 0, Qt::AlignCenter);
     }
     layout->addWidget(m_hangupButton, 0, Qt::AlignHCenter);
+    layout->addWidget(m_muteButton, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 }
 
@@ -129,6 +134,12 @@ void CallWidget::slot_onAgreeCall()
         m_callingTimer->start();
     m_tone->stop();
     CallController::getInstance()->agree();
+}
+
+void CallWidget::slot_onMuteToggled(bool mute)
+{
+    m_muteButton->setText(mute ? QStringLiteral("取消静音") : QStringLiteral("静音"));
+    CallController::getInstance()->setMute(mute);
 }
 
 void CallWidget::slot_onHangupCall()

@@ -9,7 +9,7 @@ class QTimer;
 class TonePlayer;
 
 // The call tab of a one-to-one chat pane: the colleague, the state of one voice call and its
-// duration, the ring or calling tone, and the answer and hang-up buttons. The call records it
+// duration, the ring or calling tone, and the answer, hang-up and mute buttons. The call records it
 // decides on are written through the call controller.
 class CallWidget : public QWidget
 {
@@ -36,6 +36,8 @@ signals:
 public slots:
     void slot_onAgreeCall();
     void slot_onHangupCall();
+    // 静音: the colleague hears silence until it is pressed again.
+    void slot_onMuteToggled(bool mute);
     void slot_onCallingTimeout();
     void slot_onCallState(int state);
     void slot_onRecvAudioCmd(QString strEkid, int varCmd);
@@ -65,4 +67,5 @@ private:
     QLabel *m_stateLabel = nullptr;
     QPushButton *m_agreeButton = nullptr;
     QPushButton *m_hangupButton = nullptr;
+    QPushButton *m_muteButton = nullptr;
 };

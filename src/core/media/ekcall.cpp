@@ -1,5 +1,6 @@
 #include "ekcall.h"
 
+#include "caudiomanager.h"
 #include "ekcall_p.h"
 #include "ekglobal.h"
 #include "eklog.h"
@@ -122,6 +123,18 @@ int EkCall::getCodecType()
 {
     Protocol_audio *audio = EkCallPrivate::handler();
     return audio ? audio->getCodecType() : 0;
+}
+
+void EkCall::setMute(bool mute)
+{
+    if (Protocol_audio *audio = EkCallPrivate::handler())
+        audio->audioManager()->setMute(mute);
+}
+
+bool EkCall::isMute()
+{
+    Protocol_audio *audio = EkCallPrivate::handler();
+    return audio && audio->audioManager()->isMute();
 }
 
 EKSDK_END_NAMESPACE

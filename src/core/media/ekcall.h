@@ -44,6 +44,9 @@ public:
     // CAudioManager::CodecType: 0x01000000 G.729A, 0x02000000 Speex.
     Q_INVOKABLE void setCodecType(int codecType);
     Q_INVOKABLE int getCodecType();
+    // While set, the microphone is replaced by silence: the peer hears nothing.
+    Q_INVOKABLE void setMute(bool mute);
+    Q_INVOKABLE bool isMute();
 
 signals:
     void onGetCallMessage(EkCallArgs arg);

@@ -644,7 +644,8 @@ private slots:
     }
 
     // A calls B from the chat header: B's chat window comes with the incoming call, B answers, the
-    // duration counts at A, and A's hang-up ends it on both sides with a call record each.
+    // duration counts at A, 静音 silences A's microphone until it is pressed again, and A's hang-up
+    // ends it on both sides with a call record each.
     void callFromTheChatWindow()
     {
         // B takes calls once the stand-in knows where his datagrams come from: his first heartbeat
@@ -664,6 +665,14 @@ private slots:
         bobCalls("Quick.click", { "callView", "callAgree" });
         QTRY_VERIFY2_WITH_TIMEOUT(text(call, "callState").startsWith("通话时间: "), qPrintable(text(call, "callState")), kWaitMs);
         screenshot(call, "qmlchatpeers-a-call.png");
+        QVERIFY(!ProgramSteps::callCapturesSilence());
+        click(call, "callMute");
+        QCOMPARE(text(call, "callMute"), QString("取消静音"));
+        QVERIFY(ProgramSteps::callCapturesSilence());
+        screenshot(call, "qmlchatpeers-a-call-muted.png");
+        click(call, "callMute");
+        QCOMPARE(text(call, "callMute"), QString("静音"));
+        QVERIFY(!ProgramSteps::callCapturesSilence());
         click(call, "callHangup");
         QTRY_VERIFY_WITH_TIMEOUT(!window("callView"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(
