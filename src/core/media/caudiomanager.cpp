@@ -65,6 +65,7 @@ bool CAudioManager::start()
             return false;
         }
     }
+    m_audio.initInputAudio();
     if (!m_audio.start()) {
         EkLog_Warning(kModule, QStringLiteral("CAudioManager::start: the sound devices do not open"));
         emit audioError(CAudio::AudioCreateFailed);
