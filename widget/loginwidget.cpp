@@ -320,6 +320,7 @@ void LoginWidget::_onLogin()
     }
     emit sigSwitchToLogining();
     m_loginTimer->start();
+    setLinksEnabled(false);
     // The settings window offers the automatic log-in and forgetting the password after these.
     LoginController::getInstance()->setLoginState(
         account, password, m_rememberPassword->isChecked(), m_autoLogin->isChecked());
@@ -335,6 +336,7 @@ void LoginWidget::_onLoginOrgResult(QVariant variant)
     if (!m_loginTimer->isActive())
         return;
     m_loginTimer->stop();
+    setLinksEnabled(true);
     const int result = variant.toMap().value(QStringLiteral("result")).toInt();
     switch (result) {
     case 0:
@@ -362,6 +364,14 @@ void LoginWidget::withdrawLogin()
     // Nobody is logged in yet, so the tray's log-out does not reach the library: withdrawn here.
     OrgArchController::getInstance()->cancelLoginOrg();
     m_loginTimer->stop();
+    setLinksEnabled(true);
+}
+
+// Registration and the network settings wait while a log-in is under way.
+void LoginWidget::setLinksEnabled(bool enabled)
+{
+    m_registerLink->setHyperLinkEnabled(enabled);
+    m_networkLink->setHyperLinkEnabled(enabled);
 }
 
 void LoginWidget::_onLoginTimeOut()

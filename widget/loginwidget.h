@@ -76,6 +76,7 @@ private:
     void initLayout();
     void showKeyringNotice();
     void _putPrompt(const QString &text, bool timed);
+    void setLinksEnabled(bool enabled);
     bool _initPrompt();
 
     void addAccountRow(const ACCOUNT_INFO &account);

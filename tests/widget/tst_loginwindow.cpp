@@ -65,6 +65,16 @@ private:
     static QString promptText() { return form()->findChild<QLabel *>("loginPromptText")->text(); }
     static QWidget *prompt() { return form()->findChild<QWidget *>("loginPrompt"); }
     static bool loggingInShown() { return window()->findChild<QStackedLayout *>()->currentIndex() == 1; }
+    // The cursor over both of the form's links, 注册组织 and 网络设置: the pointing hand while they
+    // take clicks, the arrow while a log-in is under way.
+    static bool linksShow(Qt::CursorShape shape)
+    {
+        for (const char *name : { "registerLink", "networkSettingLink" }) {
+            if (form()->findChild<QWidget *>(name)->cursor().shape() != shape)
+                return false;
+        }
+        return true;
+    }
     static QTimer *loginTimer() { return form()->findChild<QTimer *>("loginTimer"); }
     static AccountTableModel *accounts()
     {
@@ -336,11 +346,13 @@ private slots:
         } else {
             QCOMPARE(logining.size(), 1);
             QVERIFY(loggingInShown());
+            QVERIFY(linksShow(Qt::ArrowCursor));
             QVERIFY(m_server.waitForLog(QRegularExpression("orglogin .*org=" + sentOrg + " "), 1, kWaitMs));
         }
         QTRY_COMPARE_WITH_TIMEOUT(promptText(), shown, kWaitMs);
         QVERIFY(prompt()->isVisible());
         QVERIFY(!loggingInShown());
+        QVERIFY(linksShow(Qt::PointingHandCursor));
         screenshot("loginwindow-" + QString(QTest::currentDataTag()).replace(' ', '-').replace(',', "") + ".png");
         QVERIFY(!LoginController::getInstance()->getLogined());
         QCOMPARE(orgLogins(line), sentOrg.isEmpty() ? 0 : 1);
@@ -386,8 +398,10 @@ private slots:
         clickLogIn();
         QVERIFY(loggingInShown());
         QVERIFY(m_server.waitForLog(QRegularExpression("orglogin unanswered"), 2, kWaitMs));
+        QVERIFY(linksShow(Qt::ArrowCursor));
         QVERIFY(EkTest::clickWidget(window()->findChild<EkImageButton *>("loginCancelButton")));
         QVERIFY(!loggingInShown());
+        QVERIFY(linksShow(Qt::PointingHandCursor));
         QVERIFY(!loginTimer()->isActive());
         QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
         OrgArchController::getInstance()->slot_onLoginOrgResult(QVariantMap { { "result", 0 } });
