@@ -486,6 +486,7 @@ int ChatController::reSendFile(int fileID, int msgID, int msgtype)
     sendFiles(peer, { url }, info.value(QStringLiteral("filetrantype")).toInt(), msgtype,
         info.value(QStringLiteral("second")).toInt(), info.value(QStringLiteral("sign")).toInt());
     updateModel(peer, 0);
+    emit repeatSendFile(info.value(QStringLiteral("filepath")).toString());
     return 0;
 }
 

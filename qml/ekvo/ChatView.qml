@@ -149,6 +149,20 @@ Window {
         list.positionViewAtBeginning()
     }
 
+    // A failed file sent again from its bubble: its old record goes and a new one comes at the
+    // bottom, where the list follows it. Files of other windows are theirs.
+    PendingAnswers {
+        id: resentFiles
+        objectName: "resentFiles"
+    }
+    function resendFile(fileId, recordId, msgtype, filepath) {
+        resentFiles.ask(filepath)
+        var result = chatcontroller.reSendFile(fileId, recordId, msgtype)
+        if (result !== 0)
+            resentFiles.take(filepath)
+        return result
+    }
+
     // The call with the colleague: one window at a time, made for each call.
     property var callView: null
     function openCall(incoming) {
@@ -424,6 +438,7 @@ Window {
             msgstate: model.msgstate !== undefined ? model.msgstate : 0
             sign: model.sign || 0
             onResend: chatcontroller.reSendMsg(id)
+            resendFile: function(fileId, type) { return chatView.resendFile(fileId, recordId, type, content.filepath) }
             onTimedOut: chatcontroller.updateMsgState(chatView.ekid, id, 7)
             onReadAsked: chatcontroller.readMsgByMsgid(id)
             onMenuAsked: chatView.askRecordMenu(id, msgtype, pictureAtHand ? content.filepath : "")
@@ -765,6 +780,10 @@ Window {
         }
         // unpaired: the end of a remote-desktop helper, named by the key this window gave it.
         function onVncFinished(key, cmd, result, exitCode) { chatView.remoteViewerEnded(key, cmd, exitCode) }
+        function onRepeatSendFile(filepath) {
+            if (resentFiles.take(filepath) !== undefined)
+                chatView.toEnd()
+        }
     }
 
     // A refusal is news for a while, not the header's state for good.

@@ -2211,7 +2211,8 @@ private slots:
     }
 
     // The file server cuts a file switched to it: its bubble fails and offers "重新发送", which
-    // sends it again; with the file gone from its folder the view says so and sends nothing.
+    // sends it again, tells the views which file it sent again and the chat window takes it; with
+    // the file gone from its folder the view says so and sends nothing.
     void cutFileIsSentAgainFromItsBubble()
     {
         const QStringList names = makeFiles("被切断的文件", 1, 150000);
@@ -2233,7 +2234,15 @@ private slots:
         const double scale = EKSDK_NAMESPACE::EkTimings::scale();
         const auto restoreScale = qScopeGuard([scale] { EKSDK_NAMESPACE::EkTimings::setScale(scale); });
         EKSDK_NAMESPACE::EkTimings::setScale(10);
+        const QString stored = ProgramSteps::row("select filepath from filemsg where category = 0 and msgid = ?", { cut })
+                                   .value("filepath").toString();
+        QSignalSpy resent(ChatController::getInstance(), &ChatController::repeatSendFile);
         QVERIFY(clickInRow(cut, "fileRetry"));
+        QCOMPARE(resent.size(), 1);
+        QCOMPARE(resent.first().first().toString(), stored);
+        QObject *asked = chatWindow()->findChild<QObject *>("resentFiles");
+        QVERIFY(asked);
+        QCOMPARE(asked->property("waiting").toBool(), false);
         const int again = recordOfFile(name);
         QVERIFY(again != cut);
         QVERIFY(!bobGetsUuid(ProgramSteps::row("select msgid from msgrecord where id = ?", { again }).value("msgid").toString())
@@ -2249,6 +2258,8 @@ private slots:
         QVERIFY(clickInRow(again, "fileRetry"));
         QTRY_COMPARE(itemText(chatWindow(), "warningText"), QString("该文件不存在，无法进行此操作！"));
         QCOMPARE(count("select count(*) from msgrecord"), records);
+        QCOMPARE(resent.size(), 1);
+        QCOMPARE(asked->property("waiting").toBool(), false);
         QCOMPARE(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 0);
         screenshot(chatWindow(), "chatview-resend-missing.png");
     }

@@ -157,7 +157,7 @@ Column {
                 }
                 var texts = ["", "未找到该文件信息，无法进行此操作！", "文件已在传输中，无法进行此操作！",
                              "该文件不存在，无法进行此操作！"]
-                var result = chatcontroller.reSendFile(id, bubble.record.recordId, bubble.record.msgtype)
+                var result = bubble.record.resendFile(id, bubble.record.msgtype)
                 if (result !== 0)
                     bubble.record.warn(texts[result])
             }

@@ -19,6 +19,9 @@ Item {
     // Tells the user why an action on the record's bubble failed: the chat window of the peer shows
     // it; a window of its own (消息记录) shows it there.
     property var warn: function(text) { chatcontroller.sysWarnDisplay(peer, text) }
+    // Sends the record's failed file again; chatcontroller.reSendFile's result. The chat window
+    // puts its own in place, which follows the file to its new record.
+    property var resendFile: function(fileId, msgtype) { return chatcontroller.reSendFile(fileId, recordId, msgtype) }
 
     signal resend(int id)
     signal timedOut(int id)
