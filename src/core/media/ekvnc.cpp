@@ -204,6 +204,11 @@ void EkVnc::killAll(QString name)
 
 void EkVnc::killVncProcess()
 {
+    // What this program runs ends directly, whether or not the process list can be read.
+    for (const QPointer<EkProcessTask> &task : qAsConst(m_allTasks)) {
+        if (task && task->getStatus() != QProcess::NotRunning)
+            task->getProc()->terminate();
+    }
     killAll(fileNameOf(serverProgram()));
     const QString viewer = fileNameOf(viewerProgram());
     for (int i = 0; i < m_tasks.size(); ++i)

@@ -6,6 +6,7 @@
 #include "loopbackserver.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -97,6 +98,7 @@ private slots:
     void answersMustMatchThePeersPendingRequest();
     void agreeingToControlStartsTheServerOnceRunning();
     void stoppingTheViewer();
+    void killingEndsTheRunningTasksWithoutTheProcessList();
     void programThatDoesNotStartIsReported();
 
 private:
@@ -418,6 +420,28 @@ void TestEkVnc::stoppingTheViewer()
     QCOMPARE(m_sent.at(0).extraList, QStringList{QStringLiteral("cancel")});
     QCOMPARE(m_sent.at(0).msg, QStringLiteral("[取消远程控制]"));
     QTRY_VERIFY(!vnc->isProcessExist(QStringLiteral("stub-viewer")));
+}
+
+// The helpers this program started end at log-out or quit even where no process list can be read.
+void TestEkVnc::killingEndsTheRunningTasksWithoutTheProcessList()
+{
+    EkVnc *vnc = EkVnc::getInstance();
+    QSettings settings(EkPaths::configFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("remotedesktop/viewer"), stub(QStringLiteral("stub-viewer"), true));
+    settings.setValue(QStringLiteral("remotedesktop/listCommand"), m_dir.filePath(QStringLiteral("no-such-ps")));
+    settings.sync();
+    const auto restore = qScopeGuard([] {
+        QSettings(EkPaths::configFile(), QSettings::IniFormat).remove(QStringLiteral("remotedesktop/listCommand"));
+    });
+    QSignalSpy finished(vnc, &EkVnc::onFinished);
+    QCOMPARE(vnc->startVncViewer(kPeer).value(QStringLiteral("result")).toString(), QStringLiteral("ok"));
+    EkProcessTask *task = vnc->task(kPeer + QStringLiteral("@viewer"));
+    QVERIFY(task);
+    QTRY_COMPARE(task->getStatus(), QProcess::Running);
+    vnc->killVncProcess();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toString(), kPeer + QStringLiteral("@viewer"));
+    QCOMPARE(vnc->taskCount(), 0);
 }
 
 void TestEkVnc::programThatDoesNotStartIsReported()
