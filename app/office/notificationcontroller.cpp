@@ -56,8 +56,7 @@ NotificationController::NotificationController(QObject *parent)
 
 NotificationController::~NotificationController()
 {
-    delete m_sendModel;
-    delete m_recvModel;
+    delNotificationModel();
 }
 
 NotificationTableModel *NotificationController::table() const

@@ -51,11 +51,12 @@ MainTabItem *MainSelectTab::_currentTab() const
     return item(m_current);
 }
 
-void MainSelectTab::unselectOthers(Tab_Index index)
+void MainSelectTab::unselectOthers()
 {
-    for (int i = Tab_Message; i <= Tab_Application; ++i) {
-        if (i != index && item(i))
-            item(i)->setCurrentTab(false);
+    const MainTabItem *current = _currentTab();
+    for (MainTabItem *other : qAsConst(m_items)) {
+        if (other != current)
+            other->setCurrentTab(false);
     }
 }
 
@@ -63,17 +64,17 @@ void MainSelectTab::clicked(Tab_Index index)
 {
     m_current = index;
     emit sigSelectTab(index);
-    unselectOthers(index);
+    unselectOthers();
 }
 
 void MainSelectTab::setCurrentTab(Tab_Index index)
 {
-    if (index == m_current || index < Tab_Message || index > Tab_Application || !item(index))
+    if (index == m_current || !item(index))
         return;
-    item(index)->setCurrentTab(true);
     m_current = index;
+    _currentTab()->setCurrentTab(true);
     emit sigSelectTab(index);
-    unselectOthers(index);
+    unselectOthers();
 }
 
 void MainSelectTab::setDarkBackGround(bool dark)

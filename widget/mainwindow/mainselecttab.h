@@ -39,7 +39,8 @@ private:
     MainTabItem *_currentTab() const;
     // The tab became current by a click on its item (which has selected itself).
     void clicked(Tab_Index index);
-    void unselectOthers(Tab_Index index);
+    // Every item but the current tab's.
+    void unselectOthers();
 
     Tab_Index m_current = Tab_None;
     QList<MainTabItem *> m_items;

@@ -210,8 +210,11 @@ void CAes::makeKeys(const Block &key)
     m_contexts->rekey(key.bytes);
     if (EkAesDecipher::availablePaths().size() > 1) {
         unsigned char roundKeys[11][16];
-        for (int round = 0; round <= 10; ++round)
-            std::memcpy(roundKeys[round], m_roundKeys[round].bytes, 16);
+        for (int round = 0; round <= 10; ++round) {
+            Block roundKey;
+            getRndKeys(round, &roundKey);
+            std::memcpy(roundKeys[round], roundKey.bytes, 16);
+        }
         delete m_decipher;
         m_decipher = new EkAesDecipher(roundKeys);
     }
