@@ -84,6 +84,11 @@ bool CallController::isMute()
     return m_call->isMute();
 }
 
+QString CallController::currentPeer()
+{
+    return ChatRecordRules::ekidText(m_call->getContact().ekid);
+}
+
 QString CallController::recordContent(int kind, const QString &duration)
 {
     switch (kind) {

@@ -36,6 +36,8 @@ public:
     // 静音: the microphone of the call under way replaced by silence; every call starts with sound.
     Q_INVOKABLE void setMute(bool mute);
     Q_INVOKABLE bool isMute();
+    // The colleague of the call under way, or of the last one: the library's current contact.
+    Q_INVOKABLE QString currentPeer();
     // The record's content by kind: 0 "呼出电话" + duration, 1 "未接电话", 2 "已接电话" + duration.
     Q_INVOKABLE void addCallRecord(QString strEkid, QString strName, bool bRead, int iCallTime, int iType);
     // The row id of the record written last, -1 before any or after a failed insert.

@@ -38,6 +38,12 @@ Window {
         }
     }
 
+    // The call under way is with this window's colleague: a window still closing after its own
+    // call, or refused as a second one, leaves the next call's state and commands alone.
+    function ownCall() {
+        return callcontroller.currentPeer() === ekid
+    }
+
     function record(kind) {
         callcontroller.addCallRecord(ekid, name, true, seconds, kind)
     }
@@ -130,10 +136,10 @@ Window {
 
     Connections {
         target: callcontroller
-        // unpaired: the state and commands of the one call under way, pushed.
-        function onCallState(state) { callView.stateArrived(state) }
-        // unpaired: the state and commands of the one call under way, pushed.
-        function onRecvAudioCmd(cmd) { callView.commandArrived(cmd) }
+        // unpaired: the state of the one call under way, pushed; its colleague's window takes it.
+        function onCallState(state) { if (callView.ownCall()) callView.stateArrived(state) }
+        // unpaired: the commands of the one call under way, pushed; its colleague's window takes them.
+        function onRecvAudioCmd(cmd) { if (callView.ownCall()) callView.commandArrived(cmd) }
     }
 
     Column {

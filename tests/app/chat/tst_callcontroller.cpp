@@ -152,6 +152,21 @@ private slots:
         QCOMPARE(widgetCommands.size(), 1);
     }
 
+    // The call's colleague is the library's current contact: the caller of the last invitation,
+    // whom the QML call window of another colleague leaves alone.
+    void currentPeerIsTheLastInvitation()
+    {
+        auto *audio = EKSDK_NAMESPACE::Core::getInstance()->protocol<EKSDK_NAMESPACE::Protocol_audio>(
+            EKSDK_NAMESPACE::Protocol::Audio);
+        QVERIFY(audio);
+        QSignalSpy invited(calls(), &CallController::recvInCallingPray);
+        emit audio->recvAudioCmd(10003, EKSDK_NAMESPACE::Protocol_audio::CmdInvite);
+        QCOMPARE(invited.size(), 1);
+        QCOMPARE(calls()->currentPeer(), QString("10003"));
+        emit audio->recvAudioCmd(10002, EKSDK_NAMESPACE::Protocol_audio::CmdHangup);
+        QCOMPARE(calls()->currentPeer(), QString("10003"));
+    }
+
     void placesAreDecimalNumbers_data()
     {
         QTest::addColumn<QString>("latitude");
