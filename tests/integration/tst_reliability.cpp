@@ -583,58 +583,69 @@ void TestReliability::burstsCrossRepeatedFaultsWithTheirReceipts_data()
 // Four peers, each answering what it gets with its receipt, send 2,000 messages each to the next
 // while the fault strikes five times, spread over the burst: every message the service took
 // (passed on or kept) arrives once and its sender learns it arrived; one the service never took
-// ends as not sent, and arrives at most once.
+// ends as not sent, and arrives at most once. The burst goes in six portions, one before each
+// fault and the last after them, so that each fault strikes while messages are on their way and
+// receipts wait in the service's buffers, however slow the machine.
 void TestReliability::burstsCrossRepeatedFaultsWithTheirReceipts()
 {
     QFETCH(QString, fault);
     const int peers = 4;
     const int count = 2000;
     const int faults = 5;
+    const int portion = count / (faults + 1);
     Harness harness;
     const QString failure = startSignedIn(harness, QVector<double>(peers, kFaultScale).toList());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     DevServerProcess &server = harness.server();
     for (int i = 0; i < peers; ++i)
         EK_CALL(harness.peer(i), "PeerMessages.setAutoReceipt", { true });
-    for (int i = 0; i < peers; ++i) {
-        const double next = kFirstAccount + quint32((i + 1) % peers);
-        EK_CALL(harness.peer(i), "PeerMessages.sendBurst", { next, count, QStringLiteral("fault %1").arg(i), 2 });
-    }
-    const auto receivedInAll = [&] {
-        int received = 0;
-        for (int i = 0; i < peers; ++i)
-            received += tallyOf(harness.peer(i), kArrived).value(QStringLiteral("received")).toInt();
-        return received;
+    const auto sendPortion = [&](int number) {
+        const int size = number <= faults ? portion : count - faults * portion;
+        for (int i = 0; i < peers; ++i) {
+            const double next = kFirstAccount + quint32((i + 1) % peers);
+            EK_CALL(harness.peer(i), "PeerMessages.sendBurst", { next, size, QStringLiteral("fault %1.%2").arg(i).arg(number), 2 });
+        }
     };
-    const auto loggedIn
-        = [&] { return server.control(QStringLiteral("logins")).value(QStringLiteral("logins")).toArray().size(); };
+    const auto holdReceipts = [&](bool held) {
+        for (int i = 0; i < peers; ++i)
+            EK_CALL(harness.peer(i), "PeerMessages.holdReceipts", { held });
+    };
+    const auto heldInAll = [&] {
+        int held = 0;
+        for (int i = 0; i < peers; ++i)
+            held += tallyOf(harness.peer(i), kArrived).value(QStringLiteral("held")).toInt();
+        return held;
+    };
+    const auto allLoggedIn = [&] {
+        for (int i = 0; i < peers; ++i) {
+            if (!waitLoggedIn(harness.peer(i)))
+                return false;
+        }
+        return EkTest::waitUntil(
+            [&] { return server.control(QStringLiteral("logins")).value(QStringLiteral("logins")).toArray().size() >= peers; },
+            kDeliveryWaitMs);
+    };
     for (int strike = 1; strike <= faults; ++strike) {
-        // Each once the receivers hold another sixth of the messages and every peer is logged in again.
-        const int goal = strike * peers * count / (faults + 1);
-        int received = 0;
-        int logins = 0;
-        QVERIFY2(EkTest::waitWhileMoving(
-                     [&] { return (received = receivedInAll()) >= goal && (logins = loggedIn()) >= peers; },
-                     [&] {
-                         return QVariant(QList<QVariant> { received, logins });
-                     },
+        // Every peer logged in again, the next portion goes; the receivers hold their receipts
+        // until half of it came.
+        QVERIFY2(allLoggedIn(), qPrintable(QStringLiteral("fault %1: not every peer logged in").arg(strike)));
+        holdReceipts(true);
+        sendPortion(strike);
+        int held = 0;
+        QVERIFY2(EkTest::waitWhileMoving([&] { return (held = heldInAll()) >= peers * portion / 2; }, [&] { return held; },
                      kDeliveryWaitMs),
-            qPrintable(QStringLiteral("fault %1: %2 of %3 received, %4 logged in")
-                           .arg(strike)
-                           .arg(received)
-                           .arg(goal)
-                           .arg(logins)));
-        // The link stalls first, so that receipts wait in the service's buffers when it fails.
+            qPrintable(QStringLiteral("fault %1: %2 receipts held of %3").arg(strike).arg(held).arg(peers * portion / 2)));
+        // The link stalls and the receipts go, so that they wait in the service's buffers when it fails.
         server.control(QStringLiteral("link-stall on"));
+        holdReceipts(false);
         int stalled = 0;
         QVERIFY2(EkTest::waitWhileMoving(
                      [&] {
-                         const QJsonObject stall = server.control(QStringLiteral("link-stall"));
-                         stalled = stall.value(QStringLiteral("packets")).toInt();
-                         return stall.value(QStringLiteral("receipts")).toInt() > 0;
+                         stalled = server.control(QStringLiteral("link-stall")).value(QStringLiteral("receipts")).toInt();
+                         return stalled > 0;
                      },
                      [&] { return stalled; }, kDeliveryWaitMs),
-            qPrintable(QStringLiteral("fault %1: %2 packets stalled, no receipt").arg(strike).arg(stalled)));
+            qPrintable(QStringLiteral("fault %1: no receipt stalled").arg(strike)));
         if (fault == QLatin1String("restart"))
             QVERIFY2(server.restart(), qPrintable(server.errorText()));
         else if (fault == QLatin1String("kill"))
@@ -644,6 +655,8 @@ void TestReliability::burstsCrossRepeatedFaultsWithTheirReceipts()
             QVERIFY(server.control(fault).value(QStringLiteral("dropped")).toInt() >= peers);
         server.control(QStringLiteral("link-stall off"));
     }
+    QVERIFY(allLoggedIn());
+    sendPortion(faults + 1);
     for (int i = 0; i < peers; ++i) {
         PeerProcess &sender = harness.peer(i);
         PeerProcess &receiver = harness.peer((i + 1) % peers);

@@ -74,6 +74,20 @@ void PeerMessages::setAutoReceipt(bool on)
     m_autoReceipt = on;
 }
 
+void PeerMessages::holdReceipts(bool held)
+{
+    m_receiptsHeld = held;
+    if (held)
+        return;
+    for (const EkMessageArgs &message : std::exchange(m_heldReceipts, {}))
+        answer(message);
+}
+
+void PeerMessages::answer(const EkMessageArgs &message)
+{
+    EkMessage::getInstance()->sendCCReply(message.contact.ekid, 0, message.uuid, message.msgid);
+}
+
 void PeerMessages::onStatus(const EkMessageStatusArgs &status)
 {
     const auto found = m_statuses.find(status.uuid.toString());
@@ -91,8 +105,12 @@ void PeerMessages::onMessage(const EkMessageArgs &message)
         ++m_repeats;
     m_lastReceivedMs = QDateTime::currentMSecsSinceEpoch();
     m_texts.append(message.msg);
-    if (m_autoReceipt)
-        EkMessage::getInstance()->sendCCReply(message.contact.ekid, 0, message.uuid, message.msgid);
+    if (!m_autoReceipt)
+        return;
+    if (m_receiptsHeld)
+        m_heldReceipts.append(message);
+    else
+        answer(message);
 }
 
 QJsonObject PeerMessages::summary() const
@@ -117,5 +135,6 @@ QJsonObject PeerMessages::summary() const
 QJsonObject PeerMessages::tally(int status) const
 {
     return { { QStringLiteral("sent"), m_statuses.size() }, { QStringLiteral("withStatus"), m_withStatus.value(status) },
-        { QStringLiteral("received"), m_received.size() }, { QStringLiteral("repeats"), m_repeats } };
+        { QStringLiteral("received"), m_received.size() }, { QStringLiteral("repeats"), m_repeats },
+        { QStringLiteral("held"), m_heldReceipts.size() } };
 }

@@ -29,13 +29,17 @@ public:
     // asked for while one goes on follows it.
     Q_INVOKABLE bool sendBurst(double toEkid, int count, const QString &prefix, int intervalMs);
     Q_INVOKABLE void setAutoReceipt(bool on);
+    // While held, the receipts of the messages that come wait; let go, they all go at once, and
+    // each one after as its message comes.
+    Q_INVOKABLE void holdReceipts(bool held);
     // {"sent": {uuid: [statuses in order]}, "received": {uuid: times handed on}, "texts": [...]
     // (the texts received, in order), "burstStartedMs", "lastReceivedMs", "lastStatusMs"} (times
     // since the epoch, 0 before the first).
     Q_INVOKABLE QJsonObject summary() const;
     // The summary's counts, cheap to ask for while thousands of messages are under way: {"sent",
     // "withStatus": the messages sent here that have had that status, "received": distinct
-    // messages received, "repeats": the times a message was handed on again}.
+    // messages received, "repeats": the times a message was handed on again, "held": the receipts
+    // held}.
     Q_INVOKABLE QJsonObject tally(int status) const;
 
     static constexpr int kSlice = 100;
@@ -59,10 +63,13 @@ private:
     };
     void startBurst();
     void sendNext(Burst &burst);
+    static void answer(const EKSDK_NAMESPACE::EkMessageArgs &message);
 
     QTimer m_timer;
     QList<Burst> m_bursts; // the first one goes on
     bool m_autoReceipt = false;
+    bool m_receiptsHeld = false;
+    QList<EKSDK_NAMESPACE::EkMessageArgs> m_heldReceipts; // the messages they answer
     QHash<QString, QList<int>> m_statuses; // of the messages sent here
     QHash<QString, int> m_received;
     // Counted as they come, so that a tally costs nothing however many there are: the messages
