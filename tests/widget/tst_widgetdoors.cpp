@@ -2837,6 +2837,18 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(lineShown(), kWaitMs);
         QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where msgtype = 8 and content = ?", { notice }), 1);
+        // Her sending ends too, before or after his receiving, and counts what was left out (her
+        // receiving ended before sendChangedFolder returned).
+        if (!sent) {
+            const auto sendingEnded = m_wang->waitForSignal("EKFileTransferManager.sigTranferDataChanged",
+                [uuid](const QJsonArray &a) {
+                    const QJsonObject item = a.first().toObject();
+                    return item.value("strUuid").toString() == uuid && item.value("eStatus").toInt() == 4;
+                },
+                kWaitMs);
+            QVERIFY2(sendingEnded, "王芳's sending of tree did not end");
+            QCOMPARE(sendingEnded->first().toObject().value("nLeftOut").toInt(), ListedFolderSteps::kChanged);
+        }
         // The folder sent bears the time of its offer, as 王芳's record of it does.
         if (sent) {
             const QDateTime stored
