@@ -96,6 +96,17 @@ QModelIndex ChatControllerWidget::getModelIndexByMsgId(QString peerEkid, int typ
     return QModelIndex();
 }
 
+MsgBaseListModel *ChatControllerWidget::_madeModel(const QString &peer, int type) const
+{
+    return (type == 0 ? chatModels : historyModels).value(peer);
+}
+
+int ChatControllerWidget::loadedRecords(const QString &peerEkid) const
+{
+    const MsgBaseListModel *model = chatModels.value(peerEkid);
+    return model ? model->loadedRecords() : 0;
+}
+
 void ChatControllerWidget::delModel(QString peerEkid, int type)
 {
     QHash<QString, MsgBaseListModel *> &models = type == 0 ? chatModels : historyModels;
@@ -164,9 +175,10 @@ void ChatControllerWidget::readMsgByMsgid(int msgid)
     const QString peer = record.value(QStringLiteral("ekid")).toString();
     const QString uuid = record.value(QStringLiteral("msgid")).toString();
     messageFacade->sendCCReply(peer.toUInt(), 2, QUuid(uuid), record.value(QStringLiteral("uuid")).toString());
-    MsgBaseListModel *model = getModel(peer, 0);
-    model->refresh();
-    emit model->sigUpdateItem(uuid);
+    if (MsgBaseListModel *model = _madeModel(peer)) {
+        model->refresh();
+        emit model->sigUpdateItem(uuid);
+    }
 }
 
 bool ChatControllerWidget::hasMoreRecord(QString peerEkid)

@@ -75,6 +75,8 @@ public:
     Q_INVOKABLE MsgBaseListModel *getModel(QString peerEkid, int type = 0);
     Q_INVOKABLE QModelIndex getModelIndexByMsgId(QString peerEkid, int type, QString msgId);
     Q_INVOKABLE void delModel(QString peerEkid, int type = 0);
+    // The records the conversation's chat model holds loaded; 0 when no view made one.
+    int loadedRecords(const QString &peerEkid) const;
     Q_INVOKABLE void delMsgRecord(QString strEkid, int id);
     Q_INVOKABLE void delAllMsgRecord(QString peerEkid);
     Q_INVOKABLE void cleanMsgRecord(QString strEkid);
@@ -259,6 +261,9 @@ private:
     void _replaceChosenFile(FileListModel *list, int row);
     // Deletes a local file only inside the program's own folders.
     static bool _removeOwnFile(const QString &path);
+    // The conversation's model when a view made it, else null: what changes in a conversation
+    // nobody shows makes no model, which would load its records and take in every one that comes.
+    MsgBaseListModel *_madeModel(const QString &peer, int type = 0) const;
 
     EKSDK_NAMESPACE::EkMessage *messageFacade;
     EKSDK_NAMESPACE::EkEnterprise *enterpriseFacade;

@@ -183,7 +183,8 @@ bool ChatControllerWidget::_sendImageAudio(
             ServerTransfer, QVariantMap(), QStringLiteral("0B"), QStringLiteral("0KB/s"), QStringLiteral("0.0"), false,
             uuid.toString(), nSecond, -1));
     }
-    emit getModel(ekid, 0)->sigUpdateItem(uuid.toString());
+    if (MsgBaseListModel *model = _madeModel(ekid))
+        emit model->sigUpdateItem(uuid.toString());
     return true;
 }
 
@@ -254,7 +255,8 @@ void ChatControllerWidget::_addDatabaseFileMessage(const QString &ekid, int row,
             msgRecordTable->updateTimeById(id, offered);
     }
     list->removeFile(index);
-    emit getModel(ekid, 0)->sigAddItemToList(uuid, -1);
+    if (MsgBaseListModel *model = _madeModel(ekid))
+        emit model->sigAddItemToList(uuid, -1);
     emit list->sigRemoveFile(id);
     // The conversation's line follows its newest record, this file.
     MessageListController::getInstance()->refreshSpecifiedMessage(ekid, 0);

@@ -178,7 +178,8 @@ void ChatControllerWidget::_afterStored(const EkMessageArgs &args, int id, const
         return;
     }
     // The row was shown before its place or card was stored: it is shown again with them.
-    emit getModel(peer, 0)->sigUpdateItem(args.uuid.toString());
+    if (MsgBaseListModel *model = _madeModel(peer))
+        emit model->sigUpdateItem(args.uuid.toString());
 }
 
 void ChatControllerWidget::_drawAttention(const QString &paneKey)

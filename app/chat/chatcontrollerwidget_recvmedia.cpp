@@ -343,7 +343,8 @@ void ChatControllerWidget::redownFile(int fileID, int msgID, int msgtype)
     const QString path = stored.startsWith(QLatin1String("file:")) ? native(QUrl(stored)) : QString();
     _removeOwnFile(path);
     const QString uuid = info.value(QStringLiteral("msgid")).toUuid().toString();
-    emit getModel(peer, 0)->sigUpdateItem(uuid);
+    if (MsgBaseListModel *model = _madeModel(peer))
+        emit model->sigUpdateItem(uuid);
     uint transferId = 0;
     if (msgtype == ChatMsgType::File)
         emit openFileTransView(peer);

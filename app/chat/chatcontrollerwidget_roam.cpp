@@ -103,7 +103,8 @@ void ChatControllerWidget::slot_onManageRoamMsgFinished()
 
 void ChatControllerWidget::slot_onGetRoamMsgTreadFinished(QString ekid)
 {
-    emit getModel(ekid, 0)->sigUpdateList();
+    if (MsgBaseListModel *model = _madeModel(ekid))
+        emit model->sigUpdateList();
     MessageListController::getInstance()->refreshSpecifiedMessage(ekid, 0);
     _startGlitter();
 }

@@ -111,7 +111,8 @@ void ChatControllerWidget::updateMsgState(QString peerEkid, int id, int msgstate
     m_deliveryStates->flush();
     if (msgRecordTable)
         msgRecordTable->updateStateById(id, msgstate, false);
-    emit getModel(peerEkid, 0)->sigUpdateList();
+    if (MsgBaseListModel *model = _madeModel(peerEkid))
+        emit model->sigUpdateList();
 }
 
 void ChatControllerWidget::slot_onGetMessageStatus(EkMessageStatusArgs args)

@@ -132,8 +132,9 @@ void ChatControllerWidget::_onFileTransfering(const EKFileTransferItem &item, Fi
         emit downloadImageProcess(msgid, progress.toDouble() * 100);
     _updateAttachment(msgid, index.data(L::ImageTypeRole).toInt(),
         { { F::DoneSizeRole, doneText(item) }, { F::ProgressRole, progress } });
-    if (list->kind() != ChatMsgType::File)
-        emit getModel(list->id(), 0)->sigUpdateItem(index.data(L::UuidRole).toString());
+    MsgBaseListModel *model = _madeModel(list->id());
+    if (model && list->kind() != ChatMsgType::File)
+        emit model->sigUpdateItem(index.data(L::UuidRole).toString());
 }
 
 void ChatControllerWidget::_sendOfflineFileMsg(const EKFileTransferItem &, FileListModel *list, int row)
@@ -184,7 +185,8 @@ void ChatControllerWidget::_onFileTransferTermination(
     if (item.eResult != SwitchedResult) {
         if (msgRecordTable)
             msgRecordTable->updateStateById(msgid, msgstate, false);
-        emit getModel(peer, 0)->sigUpdateItem(item.strUuid);
+        if (MsgBaseListModel *model = _madeModel(peer))
+            emit model->sigUpdateItem(item.strUuid);
         list->removeFile(index);
         emit list->sigRemoveFile(msgid);
     }
@@ -211,7 +213,8 @@ void ChatControllerWidget::_onFileTransferToOffline(const EKFileTransferItem &it
     if (msgRecordTable)
         msgRecordTable->updateMsgIdById(index.data(L::MsgIdRole).toInt(), renamed);
     list->setData(index, renamed, L::UuidRole);
-    emit getModel(peer, 0)->sigUpdateList();
+    if (MsgBaseListModel *model = _madeModel(peer))
+        emit model->sigUpdateList();
     list->setData(index, QStringLiteral("0.0"), L::ProgressRole);
     list->setData(index, ServerTransfer, L::FileTranTypeRole);
     list->setData(index, L::connectingText(), L::SpeedRole);
@@ -293,7 +296,8 @@ void ChatControllerWidget::_endReceivedFile(FileListModel *list, const QModelInd
                                        { F::FileStateRole, filestate } },
             { { F::MsgIdRole, msgid }, { F::CategoryRole, 0 }, { F::LoginEkidRole, MessageStore::ownEkid() } });
     }
-    emit getModel(peer, 0)->sigUpdateItem(index.data(L::UuidRole).toString());
+    if (MsgBaseListModel *model = _madeModel(peer))
+        emit model->sigUpdateItem(index.data(L::UuidRole).toString());
     MessageListController::getInstance()->refreshSpecifiedMessage(peer, 0);
     list->removeFile(index);
     emit list->sigRemoveFile(msgid);
@@ -392,8 +396,10 @@ bool ChatControllerWidget::continueSendFile(int fileID, int msgID, const QUrl &u
         msgRecordTable->delMsgRecordById(msgID, false);
     if (fileMsgTable)
         fileMsgTable->delFileMsgRecordById(fileID);
-    emit getModel(ekid, 0)->sigUpdateList();
-    emit getModel(ekid, 1)->sigUpdateList();
+    if (MsgBaseListModel *model = _madeModel(ekid))
+        emit model->sigUpdateList();
+    if (MsgBaseListModel *model = _madeModel(ekid, 1))
+        emit model->sigUpdateList();
     return true;
 }
 

@@ -95,6 +95,11 @@ QString MsgBaseListModel::getDisplayTime(QDateTime datetime) const
     return displayTime(datetime);
 }
 
+int MsgBaseListModel::loadedRecords() const
+{
+    return m_table->rowCount();
+}
+
 void MsgBaseListModel::forgetShownRows()
 {
     m_shown.clear();

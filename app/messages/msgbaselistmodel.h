@@ -51,6 +51,8 @@ public:
     QString getDisplayTime(QDateTime datetime) const;
 
     virtual int getMoreRecords(int category, int count) = 0;
+    // The records its table holds loaded, shown or not yet.
+    int loadedRecords() const;
 
 signals:
     void sigAddItemToList(QString strMsgId, int pos = -1);

@@ -189,6 +189,29 @@ private slots:
     // much however long the chat (it read again all the chat had loaded).
     void reportPassReadsAsMuchHoweverLongTheChat() { ReceiveBurstSteps::checkReportPassReadsAlike(chat(), 30801); }
 
+    // A conversation nobody shows keeps no records loaded however many arrive after its history
+    // did: the history's arrival made its chat model, which then took in every text that came.
+    void unshownConversationKeepsNoRecordsLoaded_data()
+    {
+        QTest::addColumn<quint32>("peerEkid");
+        QTest::addColumn<int>("texts");
+        QTest::newRow("twenty") << 30901u << 20;
+        QTest::newRow("two hundred") << 30902u << 200;
+    }
+
+    void unshownConversationKeepsNoRecordsLoaded()
+    {
+        QFETCH(quint32, peerEkid);
+        QFETCH(int, texts);
+        const QString peer = QString::number(peerEkid);
+        chat()->slot_onGetRoamMsgTreadFinished(peer);
+        for (const EkMessageArgs &args : ReceiveBurstSteps::burst(peerEkid, texts, peerEkid + 100, 0, false))
+            chat()->slot_onGetMessage(args);
+        // Stored a share a turn, each share told to the chat model once committed.
+        QTRY_COMPARE_WITH_TIMEOUT(count("select count(*) from msgrecord where ekid = ?", { peer }), texts, kWaitMs);
+        QCOMPARE(chat()->loadedRecords(peer), 0);
+    }
+
     // A late report of the library never lowers what a sent record reached, here as in the QML
     // controller: giving up (6) after the lost connection timed the record out (7) keeps it.
     void lateReportsKeepTheState_data()
