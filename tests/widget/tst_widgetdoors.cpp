@@ -60,6 +60,7 @@
 #include "treemodel.h"
 #include "utils.h"
 
+#include <QMessageBox>
 #include <QBuffer>
 #include <QSqlQuery>
 #include <QHelpEvent>
@@ -1796,6 +1797,54 @@ private slots:
         }
         list->scrollToBottom();
         screenshot(mainWindow(), "cards-in-the-open-pane");
+    }
+
+    // "打开名片" on a colleague's card shows her card page; on the card of someone outside the
+    // organisation, what the card holds, as plain text.
+    void cardLinkOpensTheCard()
+    {
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("两张名片给你"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        RecordsList *list = pane->recordsList();
+        const auto lastCard = [list](const QString &name) -> RecordContentCard * {
+            for (int row = list->count() - 1; row >= 0; --row) {
+                auto *widget = qobject_cast<MemberChatRecordWidget *>(list->itemWidget(list->item(row)));
+                auto *card = widget ? qobject_cast<RecordContentCard *>(widget->bubble()) : nullptr;
+                if (card && card->nameLabel() && card->nameLabel()->text() == name)
+                    return card;
+            }
+            return nullptr;
+        };
+        const auto sendCard = [this](const QJsonObject &card) {
+            EK_CALL(*m_wang, "EkCardMsg.sendCardMsg",
+                { 1, QJsonObject { { "ekid", double(kZhangWei) }, { "phone", QString() }, { "status", 2 } }, card, QString() });
+        };
+        sendCard({ { "name", "赵六 <b>外</b>" }, { "post", "经理" }, { "company", "ACME" },
+            { "phones", QJsonArray { QJsonObject { { "ekid", 0 }, { "phone", "13900099999" }, { "status", 2 } } } } });
+        QTRY_VERIFY_WITH_TIMEOUT(lastCard(QStringLiteral("赵六 <b>外</b>")), kWaitMs);
+        list->scrollToBottom();
+        auto *link = lastCard(QStringLiteral("赵六 <b>外</b>"))->findChild<HyperLinkLabel *>("openCardLink");
+        QTRY_VERIFY(link && link->isVisible());
+        QTest::mouseClick(link, Qt::LeftButton);
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = mainWindow()->findChild<QMessageBox *>("cardBox")) && box->isVisible());
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QVERIFY2(box->text().contains(QStringLiteral("赵六 <b>外</b>")) && box->text().contains(QStringLiteral("13900099999")),
+            qPrintable(box->text()));
+        screenshot(box, "card-link-outside-the-organisation");
+        box->close();
+
+        sendCard({ { "name", "王芳" }, { "post", "开发工程师" }, { "company", "Ekvo 演示企业" },
+            { "phones", QJsonArray { QJsonObject { { "ekid", 10002 }, { "phone", "13800010002" }, { "status", 2 } } } } });
+        QTRY_VERIFY_WITH_TIMEOUT(lastCard(QStringLiteral("王芳")), kWaitMs);
+        list->scrollToBottom();
+        link = lastCard(QStringLiteral("王芳"))->findChild<HyperLinkLabel *>("openCardLink");
+        QTRY_VERIFY(link && link->isVisible());
+        QTest::mouseClick(link, Qt::LeftButton);
+        CardWidget *page = mainWindow()->findChild<CardWidget *>();
+        QTRY_VERIFY(page && page->isVisible() && page->nameLabel()->text() == QStringLiteral("王芳"));
+        screenshot(mainWindow(), "card-link-opens-her-card");
     }
 
     // On 消息记录 her card shows whole, its "打开名片" inside the card's frame as in the pane.

@@ -1,11 +1,15 @@
 #include "recordcontentcard.h"
 
+#include "core.h"
+#include "datamanager.h"
 #include "hyperlinklabel.h"
+#include "orgarchcontroller.h"
 #include "utils.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 
 namespace {
@@ -68,6 +72,7 @@ bool RecordContentCard::initCardInfoUI()
     auto *link = new HyperLinkLabel(this);
     link->setObjectName(QStringLiteral("openCardLink"));
     link->setHyperLinkText(QStringLiteral("打开名片"));
+    connect(link, &HyperLinkLabel::clicked, this, &RecordContentCard::openCard);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->setContentsMargins(0, 0, 0, 0);
@@ -87,6 +92,34 @@ bool RecordContentCard::initCardInfoUI()
     m_cardShown = true;
     update();
     return true;
+}
+
+void RecordContentCard::openCard()
+{
+    const QVariantMap card = m_data.content.toMap();
+    const QString phone = card.value(QStringLiteral("phone")).toString();
+    const QString orgId = DataManager::getInstance()->orgId();
+    QString ekid = card.value(QStringLiteral("ekid")).toString();
+    if (ekid.isEmpty() || ekid == QLatin1String("0") || OrgArchController::getInstance()->getEmpByEkid(orgId.toInt(), ekid).isEmpty())
+        ekid = phone.isEmpty() ? QString() : OrgArchController::getInstance()->getEmpByPhone(orgId, phone).value(QStringLiteral("ekid")).toString();
+    if (!ekid.isEmpty()) {
+        emit Core::getInstance()->userpicClicked(ekid, phone);
+        return;
+    }
+    static const QList<QPair<const char *, QString>> fields { { "name", QStringLiteral("姓名") },
+        { "sex", QStringLiteral("性别") }, { "post", QStringLiteral("职位") }, { "company", QStringLiteral("单位") },
+        { "address", QStringLiteral("地址") }, { "phone", QStringLiteral("手机") } };
+    QStringList lines;
+    for (const auto &[key, caption] : fields) {
+        const QString value = card.value(QLatin1String(key)).toString();
+        if (!value.isEmpty())
+            lines << caption + QStringLiteral("：") + value;
+    }
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("名片"), lines.join(QLatin1Char('\n')), QMessageBox::Ok, window());
+    box->setObjectName(QStringLiteral("cardBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void RecordContentCard::initReceiptLabel()

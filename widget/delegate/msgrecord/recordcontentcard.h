@@ -34,6 +34,9 @@ protected:
 
 private:
     bool own() const { return m_data.send; }
+    // A colleague's card opens on the card page of the main window (found by the card's account or
+    // its phone); anyone else's shows what the card holds.
+    void openCard();
 
     QHBoxLayout *m_layout = nullptr;
     QLabel *m_pictureLabel = nullptr;
