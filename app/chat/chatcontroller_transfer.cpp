@@ -279,6 +279,13 @@ void ChatController::slot_onTransStatusChanged(EkFileTransItem item)
         _onFileTransSuccess(item);
         break;
     case EKSDK_NAMESPACE::StatusCancelled:
+        // A cancel of the user's took its row off the list before it was reported; a file-server
+        // transfer still listed was ended by the server: it failed, as a refusal does.
+        if (index.isValid() && item.transType == ServerTransfer) {
+            item.result = upload ? EKSDK_NAMESPACE::ResultUploadRefused : EKSDK_NAMESPACE::ResultDownloadRefused;
+            _onFileTransFailed(item);
+            break;
+        }
         m_pFileTrans->remove(item.transId);
         m_transferMap.remove(item.transId);
         break;

@@ -1862,6 +1862,22 @@ private slots:
         screenshot(chatWindow(), "chatview-picture-received-again.png");
     }
 
+    // A picture of B's whose thumbnail the file server ends (its cancel) gives way to the full
+    // picture, as a thumbnail that fails does: it stayed "receiving" for good.
+    void pictureWhoseThumbnailTheServerEndsComesWhole()
+    {
+        const QString remote = pictureUploadedByBob("被拒.png", QSize(400, 300), QColor("#2d5a9c"));
+        QVERIFY(!remote.isEmpty());
+        QVERIFY(!m_harness.server().control("file-end cancel download").contains("error"));
+        const auto restore = qScopeGuard([this] { m_harness.server().control("file-end off"); });
+        const int id = fromBob(message(2, remote, { "被拒.png", "5KB", "2026-12-14", "png" })).value("id").toInt();
+        QVERIFY(id > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rowPartShown(id, "bubblePicture"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rowProperty(id, "bubblePicture", "status").toInt(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ChatController::getInstance()->fileModel(kBobText, 2)->rowCount(), 0, kWaitMs);
+        screenshot(chatWindow(), "chatview-picture-thumbnail-ended.png");
+    }
+
     // B's offers saved where A's save dialogs say; three files A chooses in the file dialog list in
     // the transfer view until A cancels them.
     void filesThroughTheDialogs()
