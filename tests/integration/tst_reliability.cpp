@@ -298,7 +298,7 @@ void TestReliability::burstsFromFourPeersArriveWithoutAStorm()
 
 // The service holds its answers to a burst for longer than the library waits (hold 87/20), as a
 // slow service does: the library tries it with one copy a wait, not every message at each wait,
-// and gives every message up within its four waits. Then the service answers all it holds: each
+// and gives every message up within its eight waits. Then the service answers all it holds: each
 // message reaches B once, and A is told after all that it was passed on and arrived.
 void TestReliability::answersHeldPastTheGiveUpLiftEveryMessage()
 {
@@ -315,11 +315,11 @@ void TestReliability::answersHeldPastTheGiveUpLiftEveryMessage()
     int givenUp = 0;
     QVERIFY2(waitForStatusOfAll(alice, kNotSent, count, &givenUp), qPrintable(QString::number(givenUp)));
 
-    // The first copy of each and one a wait: four waits until the last is given up, and room for
+    // The first copy of each and one a wait: eight waits until the last is given up, and room for
     // a wait that a loaded machine's late timer splits.
     const int answered = server.control(QStringLiteral("hold 87/20 off")).value(QStringLiteral("answered")).toInt();
     qInfo("%d requests held for %d messages", answered, count);
-    QVERIFY2(answered >= count && answered <= count + 8, qPrintable(QString::number(answered)));
+    QVERIFY2(answered >= count && answered <= count + 12, qPrintable(QString::number(answered)));
     int arrived = 0;
     QVERIFY2(waitForStatusOfAll(alice, kArrived, count, &arrived), qPrintable(QString::number(arrived)));
     const QJsonObject sent = summaryOf(alice).value(QStringLiteral("sent")).toObject();

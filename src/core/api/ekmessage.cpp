@@ -17,6 +17,9 @@ EKSDK_BEGIN_NAMESPACE
 
 namespace {
 const int kMaxResends = 3;
+// Waits of the service's silence before a message it has is given up: well within a minute, and
+// long enough for a service that stalls a while under load (a busy disk) to be waited for.
+const int kSilentWaitsToGiveUp = 8;
 const int kChecksPerResend = 5;
 const int kStatusPassedOn = 2;
 const int kStatusKept = 4;
@@ -195,7 +198,7 @@ void EkMessagePrivate::slot_onTimer()
     const quint64 connection = CTcpSocket::subConnectionsMade();
     // No message answered for a whole wait: a service busy with what it read, or one that answers
     // no message. It has every copy that went on the connection in use, so one copy a wait tries
-    // it, and the others wait without one until four waits of its silence give them up; a copy that
+    // it, and the others wait without one until eight waits of its silence give them up; a copy that
     // went on an earlier connection may have been lost with it and goes again.
     const qint64 silentSinceMs = qMax(m_lastAnswer.atMs, m_waitingSinceMs);
     const bool silent = nowMs - silentSinceMs >= wait;
@@ -220,7 +223,7 @@ void EkMessagePrivate::slot_onTimer()
             continue;
         const bool held = silent && copy.connections == connection;
         if (entry->getTag() >= kMaxResends
-            || (held && nowMs - qMax(silentSinceMs, copy.leftFirstMs) >= (kMaxResends + 1) * wait)) {
+            || (held && nowMs - qMax(silentSinceMs, copy.leftFirstMs) >= kSilentWaitsToGiveUp * wait)) {
             spent << *entry;
             continue;
         }

@@ -454,7 +454,7 @@ void TestEkMessage::unansweredWhileTheLinkAnswersEndsAsNotSent()
     for (int i = 0; i < count; ++i)
         facade()->sendMessage(message());
     QTRY_COMPARE_WITH_TIMEOUT(statuses.count(), 2 * count, 30 * resendInterval());
-    // Four waits and the checks' granularity; twelve are a minute at real timings.
+    // Eight waits and the checks' granularity; twelve are a minute at real timings.
     QVERIFY2(sending.elapsed() < 12 * resendInterval(), qPrintable(QString::number(sending.elapsed())));
     for (int i = count; i < statuses.count(); ++i)
         QCOMPARE(statuses.at(i).at(0).value<EkMessageStatusArgs>().status, 6);
@@ -464,9 +464,10 @@ void TestEkMessage::unansweredWhileTheLinkAnswersEndsAsNotSent()
     for (const QByteArray &packet : copies)
         messages.insert(SentMessage(packet).uuid);
     QCOMPARE(messages.size(), count);
-    // One probe a wait: three waits before the last one gives up (a fourth when the first copies
-    // left across a wait's edge).
-    QVERIFY2(copies.size() >= count + 3 && copies.size() <= count + 4, qPrintable(QString::number(copies.size())));
+    // One probe a wait: seven waits before the last one gives up (an eighth when the first copies
+    // left across a wait's edge), or fewer where the probes spend every message's three copies.
+    const int probes = copies.size() - count;
+    QVERIFY2(probes >= qMin(3 * count, 7) && probes <= qMin(3 * count + 1, 8), qPrintable(QString::number(probes)));
     QVERIFY(d()->pendingMessages.isEmpty());
 
     for (const QUuid &uuid : qAsConst(messages)) {
@@ -549,7 +550,7 @@ void TestEkMessage::aBusyServiceGetsOneCopyAgain()
 }
 
 // A service busy for three waits at a time, twice, with one answer between (to the first message it
-// read): one probe copy a wait, and no message is given up, for no silence lasts four waits; the
+// read): one probe copy a wait, and no message is given up, for no silence lasts eight waits; the
 // receipts that then come end every message.
 void TestEkMessage::aServiceSilentAgainAndAgainGivesNothingUp()
 {
