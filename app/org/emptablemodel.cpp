@@ -459,16 +459,24 @@ QVariantList EmpTableModel::getEmp(int orgid, QString deptNo)
     bool known = withDepartments(orgid, [&ids, &deptNo](const StoredDepartments &stored) { ids = stored.rowsOf(deptNo); });
     if (known && ids.isEmpty())
         return list;
-    QVariantList values = owner;
-    QString sql = QStringLiteral("select %1 from emp not indexed where loginekid = ? and orgid = ? and deptno = ? ").arg(kEmpColumns);
+    const QString sql
+        = QStringLiteral("select %1 from emp not indexed where loginekid = ? and orgid = ? and deptno = ? ")
+              .arg(kEmpColumns);
+    QVariantList rows;
     if (known && ids.size() <= kMaxNamedRows) {
         // By row id (the index on the user number would walk every row of the account).
-        sql = QStringLiteral("select %1 from emp not indexed where loginekid = ? and orgid = ? and deptno = ? and id in (%2) ")
-                  .arg(kEmpColumns, placeholders(ids.size()));
+        QVariantList values = owner;
         for (const int id : qAsConst(ids))
             values << id;
+        rows = employeeMaps(
+            sql + QStringLiteral("and id in (%1) ").arg(placeholders(ids.size())) + kOwnRowsInIndexOrder, values);
+        // A merge on another thread that replaced rows after the ids were read gave them new ids:
+        // the department's rows are read by its number alone then.
+        if (rows.size() < ids.size())
+            rows = employeeMaps(sql + kOwnRowsInIndexOrder, owner);
+    } else {
+        rows = employeeMaps(sql + kOwnRowsInIndexOrder, owner);
     }
-    const QVariantList rows = employeeMaps(sql + kOwnRowsInIndexOrder, values);
     for (const QVariant &row : rows) {
         QVariantMap map = row.toMap();
         if (map.value(QStringLiteral("ekid")).toString().isEmpty())

@@ -341,6 +341,34 @@ private slots:
         QCOMPARE(emps()->countsByDepartment(1001), (QHash<QString, int> {}));
     }
 
+    // A row replaced after the model knew where the rows are (a merge on another thread, committed
+    // between its two readings) has a new id: the department still lists the employee.
+    void departmentListsARowReplacedSinceItsIdWasRead()
+    {
+        emps()->updateEmp(
+            1001, QVariantList { employee("u1", "10006", "赵敏", "3"), employee("u2", "10003", "李娜", "3") });
+        QCOMPARE(emps()->getEmp(1001, "3").size(), 2);
+        QVERIFY(emps()->keepsDepartmentsOf(1001));
+        {
+            // A writer whose write the model's count misses: the ids it keeps are then out of date, as
+            // ids read just before a merge's commit are.
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "otherWriter");
+            other.setDatabaseName(CDatabase::getInstance()->openedFile());
+            QVERIFY(other.open());
+            QSqlQuery query(other);
+            QVERIFY(query.exec("insert or replace into emp (loginekid, orgid, userid, ekid, name, deptno) "
+                               "select loginekid, orgid, userid, ekid, name, deptno from emp where userid = 'u1'"));
+            QCOMPARE(query.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase("otherWriter");
+        QVERIFY(emps()->keepsDepartmentsOf(1001));
+        QStringList names;
+        for (const QVariant &row : emps()->getEmp(1001, "3"))
+            names << row.toMap().value("name").toString();
+        names.sort();
+        QCOMPARE(names, (QStringList { "李娜", "赵敏" }));
+    }
+
     // Pushed employee changes move the departments' own counts (which the chart shows unless the
     // rows stored are more) as the colleagues stored before them left or joined; the kept links
     // take the change as the table does.
