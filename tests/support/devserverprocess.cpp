@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTime>
 
 DevServerProcess::DevServerProcess(QObject *parent)
     : QObject(parent)
@@ -21,9 +22,9 @@ DevServerProcess::DevServerProcess(QObject *parent)
             [this] {
                 static const QRegularExpression heartbeat(QStringLiteral("^(recv|send) \\S+ \\S+ cmd=44 "));
                 QStringList lines;
-                for (const QString &line : qAsConst(m_logLines)) {
-                    if (!heartbeat.match(line).hasMatch())
-                        lines << line;
+                for (int i = 0; i < m_logLines.size(); ++i) {
+                    if (!heartbeat.match(m_logLines.at(i)).hasMatch())
+                        lines << m_logTimes.value(i) + QLatin1Char(' ') + m_logLines.at(i);
                 }
                 return EkTest::lastLines(lines, 40);
             },
@@ -86,7 +87,7 @@ bool DevServerProcess::restart(int timeoutMs, Ending ending)
     }
     m_lines.clear();
     m_outBuffer.clear();
-    m_logLines.append(QStringLiteral("(restart)"));
+    appendLog(QStringLiteral("(restart)"));
     // The later of two equal options counts.
     QStringList arguments = m_extraArguments;
     for (const char *name : { "login", "sub", "file", "http", "relay", "site" }) {
@@ -220,7 +221,7 @@ void DevServerProcess::readOutput()
         if (document.isObject())
             m_lines.append(document.object());
         else
-            m_logLines.append(QStringLiteral("(stdout, not JSON) ") + QString::fromUtf8(line));
+            appendLog(QStringLiteral("(stdout, not JSON) ") + QString::fromUtf8(line));
     }
 }
 
@@ -228,7 +229,21 @@ void DevServerProcess::readLog()
 {
     m_logBuffer += m_process.readAllStandardError();
     for (const QByteArray &line : EkTest::takeLines(m_logBuffer))
-        m_logLines.append(QString::fromUtf8(line));
+        appendLog(QString::fromUtf8(line));
+}
+
+void DevServerProcess::appendLog(const QString &line)
+{
+    m_logLines.append(line);
+    m_logTimes.append(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+}
+
+QString DevServerProcess::timedLog() const
+{
+    QStringList lines;
+    for (int i = 0; i < m_logLines.size(); ++i)
+        lines << m_logTimes.value(i) + QLatin1Char(' ') + m_logLines.at(i);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void DevServerProcess::dumpLog() const

@@ -51,6 +51,8 @@ public:
 
     QStringList logLines() const { return m_logLines; }
     QString log() const { return m_logLines.join(QLatin1Char('\n')); }
+    // The log with the time of day each line came at: for a failure's account.
+    QString timedLog() const;
     int countLogLines(const QRegularExpression &pattern) const;
     // Waits until at least count log lines match.
     bool waitForLog(const QRegularExpression &pattern, int count = 1, int timeoutMs = kWaitMs);
@@ -86,6 +88,8 @@ private:
     QByteArray m_logBuffer;
     QList<QJsonObject> m_lines;
     QStringList m_logLines;
+    QStringList m_logTimes;
+    void appendLog(const QString &line);
     QJsonObject m_ports;
     QString m_error;
 };

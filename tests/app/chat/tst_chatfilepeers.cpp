@@ -25,6 +25,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTime>
 
 #include <cmath>
 
@@ -116,6 +117,27 @@ private:
         return came ? newest : QJsonObject();
     }
 
+    // A's newest picture record as stored and as its row in the chat window shows it.
+    static QByteArray alicesPictureState()
+    {
+        const int record = ProgramSteps::count("select max(id) from msgrecord where msgtype = 2");
+        const QVariantMap stored = ProgramSteps::row("select msgstate, datetime from msgrecord where id = ?", { record });
+        const QVariantMap file = ProgramSteps::row(
+            "select filestate, imagetype, filepath from filemsg where msgid = ? and category = 0", { record });
+        QQuickItem *row = EkTest::windowItem(alicesChat(), QStringLiteral("record_%1").arg(record));
+        QQuickItem *list = EkTest::windowItem(alicesChat(), QStringLiteral("recordList"));
+        const QVariantMap shown = row ? row->property("content").toMap() : QVariantMap();
+        return QStringLiteral("%1 record %2 stored %3 file %4; row %5 shows %6; list count %7")
+            .arg(QTime::currentTime().toString("hh:mm:ss.zzz"))
+            .arg(record)
+            .arg(QString::fromUtf8(QJsonDocument::fromVariant(stored).toJson(QJsonDocument::Compact)))
+            .arg(QString::fromUtf8(QJsonDocument::fromVariant(file).toJson(QJsonDocument::Compact)))
+            .arg(row ? (row->isVisible() ? "visible" : "hidden") : "none")
+            .arg(QString::fromUtf8(QJsonDocument::fromVariant(shown).toJson(QJsonDocument::Compact)))
+            .arg(list ? list->property("count").toInt() : -1)
+            .toUtf8();
+    }
+
     // What B's bubble of a picture record shows, what the model gives it and what is stored.
     QByteArray bobsPictureState(int record)
     {
@@ -157,7 +179,7 @@ private slots:
         m_server.control("file-direct on");
         if (QTest::currentTestFailed()) {
             qInfo("%s", qPrintable(m_bob.log()));
-            qInfo("%s", qPrintable(m_server.log()));
+            qInfo("%s", qPrintable(m_server.timedLog()));
         }
     }
 
@@ -247,7 +269,7 @@ private slots:
         click(alicesChat(), "pictureButton");
         QVERIFY(EkTest::answerFileDialog(m_files.path(), { "风景.png" }, kWaitMs));
 
-        QTRY_VERIFY_WITH_TIMEOUT(shown(alicesChat(), "bubblePicture"), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(shown(alicesChat(), "bubblePicture"), alicesPictureState().constData(), kWaitMs);
         for (int opening = 0; opening < 2; ++opening) {
             click(alicesChat(), "bubblePicture");
             QQuickWindow *viewer = nullptr;

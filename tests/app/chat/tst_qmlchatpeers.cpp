@@ -256,7 +256,7 @@ private slots:
         EkTest::afterTestFunction();
         if (QTest::currentTestFailed()) {
             qInfo("%s", qPrintable(m_bob.log()));
-            qInfo("%s", qPrintable(m_server.log()));
+            qInfo("%s", qPrintable(m_server.timedLog()));
         }
     }
 

@@ -206,7 +206,7 @@ protected:
     {
         if (QTest::currentTestFailed()) {
             qInfo("%s", qPrintable(m_bob.log()));
-            qInfo("%s", qPrintable(m_server.log()));
+            qInfo("%s", qPrintable(m_server.timedLog()));
         }
         m_bob.invoke(QStringLiteral("peer.quit"));
     }

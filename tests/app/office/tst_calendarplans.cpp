@@ -157,7 +157,7 @@ private slots:
         EkTest::afterTestFunction();
         if (QTest::currentTestFailed()) {
             qInfo("%s", qPrintable(m_other.log()));
-            qInfo("%s", qPrintable(m_server.log()));
+            qInfo("%s", qPrintable(m_server.timedLog()));
         }
     }
 
