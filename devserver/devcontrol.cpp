@@ -74,6 +74,8 @@ void DevControl::registerCommands()
         [this](const QString &a) { return m_server.fileServer().faults().setDirect(a); });
     add(QStringLiteral("file-direct-at-entry"),
         [this](const QString &a) { return m_server.fileServer().faults().setDirectAtEntry(a); });
+    add(QStringLiteral("file-clock"),
+        [this](const QString &a) { return m_server.fileServer().faults().setClockOffset(a); });
     add(QStringLiteral("file-relay-hold"), [this](const QString &a) { return m_server.fileServer().setRelayHold(a); });
     add(QStringLiteral("file-relayed"), [this](const QString &) { return m_server.fileServer().relayedData(); });
     add(QStringLiteral("file-stored"), [this](const QString &a) { return m_server.fileServer().storedFile(a); });
@@ -132,7 +134,7 @@ QJsonObject DevControl::faultsOff()
 {
     static const char *const offLines[] = { "unmute-heartbeat", "notification-refuse off", "notification-list off",
         "file-silence off", "file-error off", "file-cut off", "file-end off", "file-no-cid off", "file-direct on",
-        "file-relay-hold off", "file-direct-at-entry off", "circle-list-fail off", "circle-members-refuse off", "message-silence off",
+        "file-relay-hold off", "file-direct-at-entry off", "file-clock off", "circle-list-fail off", "circle-members-refuse off", "message-silence off",
         "crm-fault off", "picture-fault off", "link-stall off" };
     for (const char *line : offLines) {
         const QString text = QString::fromLatin1(line);

@@ -45,6 +45,16 @@ QJsonObject DevFileFaults::setDirect(const QString &arguments)
     return { { QStringLiteral("fileDirect"), m_direct } };
 }
 
+QJsonObject DevFileFaults::setClockOffset(const QString &arguments)
+{
+    bool ok = true;
+    const int seconds = arguments == QLatin1String("off") ? 0 : arguments.toInt(&ok);
+    if (!ok)
+        return failure(QStringLiteral("expects a number of seconds or off"));
+    m_clockOffset = seconds;
+    return { { QStringLiteral("fileClock"), m_clockOffset } };
+}
+
 QJsonObject DevFileFaults::setRelayHold(const QString &arguments)
 {
     if (arguments == QLatin1String("off")) {

@@ -38,6 +38,10 @@ public:
     // rely on).
     QJsonObject setRelayHold(const QString &arguments);
     QJsonObject setDirectAtEntry(const QString &arguments);
+    // "SECONDS" | "off": the file server's clock runs that many seconds ahead (behind when
+    // negative) of the machine's, in the times it answers with, as a server whose clock differs
+    // from the client's.
+    QJsonObject setClockOffset(const QString &arguments);
 
     bool silent() const { return m_silent; }
     bool noCid() const { return m_noCid; }
@@ -45,6 +49,7 @@ public:
     // The bytes of an online transfer relayed before the rest is kept; -1 while nothing is held.
     qint64 relayHoldAfter() const { return m_relayHoldAfter; }
     int directAtEntry() const { return m_directAtEntry; }
+    int clockOffset() const { return m_clockOffset; }
     // The error code forced on answers to the action; 0 when none is.
     int errorFor(int action) const { return m_errors.value(action, 0); }
 
@@ -64,6 +69,7 @@ private:
     bool m_direct = true;
     qint64 m_relayHoldAfter = -1;
     int m_directAtEntry = -1; // the receiver's entry ask that brings the direct link, -1 at pairing
+    int m_clockOffset = 0;
     QHash<int, int> m_errors;
     CutUnit m_cutUnit = CutOff;
     qint64 m_cutAfter = 0;

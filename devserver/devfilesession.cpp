@@ -51,9 +51,9 @@ qint64 integerOf(const QJsonValue &value, bool *ok)
     return *ok ? qint64(number) : 0;
 }
 
-QString serverTime()
+QString serverTime(const DevFileFaults &faults)
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return QDateTime::currentDateTime().addSecs(faults.clockOffset()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 // The members worth a log line: everything but the password, as compact JSON.
@@ -439,7 +439,7 @@ void DevFileSession::answerRefused(int action, const QString &reason)
     if (json.value(QStringLiteral("error")).toInt() == 0)
         json.insert(QStringLiteral("error"), kRefused);
     if (action == ActionLogout || action == ActionCancel)
-        json.insert(QStringLiteral("servertime"), serverTime());
+        json.insert(QStringLiteral("servertime"), serverTime(m_server.faults()));
     send(json);
 }
 
@@ -471,7 +471,7 @@ void DevFileSession::onLogin(const QJsonObject &json)
 
     QJsonObject reply = answer(ActionLogin);
     reply.insert(QStringLiteral("error"), refusal.isEmpty() ? 0 : (forced != 0 ? forced : kRefused));
-    reply.insert(QStringLiteral("servertime"), serverTime());
+    reply.insert(QStringLiteral("servertime"), serverTime(m_server.faults()));
     send(reply);
     if (loggedIn() && m_transferType != 2)
         m_server.joinOnline(this);
@@ -505,7 +505,7 @@ void DevFileSession::onLogout()
 {
     write(QStringLiteral("file logout ekid=%1 %2").arg(m_ekid).arg(m_origin));
     QJsonObject reply = answer(ActionLogout);
-    reply.insert(QStringLiteral("servertime"), serverTime());
+    reply.insert(QStringLiteral("servertime"), serverTime(m_server.faults()));
     send(reply);
     resetLogin();
 }
@@ -762,7 +762,7 @@ void DevFileSession::onCancel()
     stopDownload();
     dropUpload();
     QJsonObject reply = answer(ActionCancel);
-    reply.insert(QStringLiteral("servertime"), serverTime());
+    reply.insert(QStringLiteral("servertime"), serverTime(m_server.faults()));
     send(reply);
 }
 
@@ -775,7 +775,7 @@ bool DevFileSession::endsHere(int action, const QString &name)
     case DevFileFaults::EndCancel: {
         write(QStringLiteral("file end cancel name=%1 %2").arg(name, m_origin));
         QJsonObject cancel = answer(ActionCancel);
-        cancel.insert(QStringLiteral("servertime"), serverTime());
+        cancel.insert(QStringLiteral("servertime"), serverTime(m_server.faults()));
         send(cancel);
         return true;
     }

@@ -231,10 +231,17 @@ void ChatController::_refused(FileListModel *list, const QModelIndex &index, boo
 }
 
 // A sent file takes the file server's time; a received one keeps the time it was sent at.
-void ChatController::_setRecordTime(int recordId, const EkFileTransItem &item)
+// A sent file takes the file server's time; the open chat reaches back to it, however much
+// earlier than the texts it loaded the server's clock puts it.
+void ChatController::_setRecordTime(const QString &peer, int recordId, const EkFileTransItem &item)
 {
-    if (item.mode == EKSDK_NAMESPACE::ModeUpload && !item.serverTime.isEmpty())
-        updateTimeById(recordId, Utils::getInstance()->formatStr2DateTime(item.serverTime));
+    if (item.mode != EKSDK_NAMESPACE::ModeUpload || item.serverTime.isEmpty())
+        return;
+    const QDateTime time = Utils::getInstance()->formatStr2DateTime(item.serverTime);
+    if (!updateTimeById(recordId, time))
+        return;
+    if (MsgRecordListModel *model = m_chatModelHash.value(peer))
+        model->reachBackTo(time);
 }
 
 // ---- reports ----
@@ -410,7 +417,7 @@ void ChatController::_onFileTransSuccess(const EkFileTransItem &item)
     if (owner.kind == ChatMsgType::Picture && download && imagetype == 0)
         emit downloadImageFileOver(recordId, 0);
     if (owner.kind != ChatMsgType::Voice)
-        _setRecordTime(recordId, item);
+        _setRecordTime(peer, recordId, item);
     MessageListController::getInstance()->refreshModel();
     if (redraw.isEmpty())
         redraw = m_pRecords->getMsgIdById(recordId);
@@ -452,7 +459,7 @@ void ChatController::_onFileTransFailed(const EkFileTransItem &item)
         m_pFiles->deleteOneRow(filter);
     }
     if (owner.kind != ChatMsgType::Voice)
-        _setRecordTime(recordId, item);
+        _setRecordTime(peer, recordId, item);
     if (owner.kind == ChatMsgType::Picture && imagetype == 0 && download)
         emit downloadImageFileOver(recordId, 1);
     _reloadViews(peer);

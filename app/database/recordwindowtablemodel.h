@@ -124,6 +124,15 @@ public:
         return -1;
     }
 
+    // A record of the conversation was given that time since (a sent file takes the file server's):
+    // the next reload reaches back to it, however far before the window's earliest row it lies.
+    void reachBackTo(const QString &datetime)
+    {
+        QMutexLocker locker(&m_mutex);
+        if (!m_window.isEmpty())
+            lowerEarliestMark(datetime);
+    }
+
     // Drops one row of the window; the table is not written.
     void dropRow(int row)
     {

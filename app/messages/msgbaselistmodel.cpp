@@ -338,6 +338,11 @@ void MsgBaseListModel::changeMsgStatus(int tableRole, const QVariant &value, con
     m_table->changeMsgStatus(tableRole, storedStatus(value), msgid);
 }
 
+void MsgBaseListModel::reachBackTo(const QDateTime &datetime)
+{
+    m_table->reachBackTo(storedStatus(datetime).toString());
+}
+
 void MsgBaseListModel::changeSendingToFailed()
 {
     for (int row = 0; row < rowCount(); ++row) {

@@ -48,6 +48,9 @@ public:
     // A sent record's new time or state in the loaded records (a table role), so that a reload
     // keeps a record whose time moved back.
     virtual void changeMsgStatus(int tableRole, const QVariant &value, const QString &msgid);
+    // A record of the conversation, loaded or not yet, was given that time: the next reload
+    // reaches back to it.
+    void reachBackTo(const QDateTime &datetime);
     QString getDisplayTime(QDateTime datetime) const;
 
     virtual int getMoreRecords(int category, int count) = 0;
