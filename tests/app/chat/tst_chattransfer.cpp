@@ -501,34 +501,47 @@ private slots:
             qPrintable(QString::number(played.value("dominantHz").toDouble())));
     }
 
-    // A sent picture takes the file server's time once uploaded. A server whose clock is behind
-    // the user's puts it before the texts the open chat loaded: the chat, read again, still shows
-    // it, where that time puts it.
-    void pictureGivenAnEarlierServerTimeStaysInTheChat()
+    void pictureTakesTheServersTimeAndStaysInTheChat_data()
     {
-        const QString peer = QStringLiteral("10004");
+        QTest::addColumn<int>("serverClock");
+        QTest::newRow("server clock as the user's") << 0;
+        QTest::newRow("server clock 600 s behind") << -600;
+    }
+
+    // A sent picture takes the file server's time once uploaded, which the server gives to the
+    // second. With the clocks alike, the picture stays the newest record, even within the second
+    // of the texts before it; a server whose clock is behind puts it before every text the open
+    // chat loaded, and the chat, read again, still shows it there.
+    void pictureTakesTheServersTimeAndStaysInTheChat()
+    {
+        QFETCH(int, serverClock);
+        const QString peer = serverClock == 0 ? QStringLiteral("10003") : QStringLiteral("10004");
         auto *model = qobject_cast<MsgRecordListModel *>(chat()->getModel(peer));
         QVERIFY(model);
+        QCOMPARE(m_harness.server().control(QStringLiteral("file-clock %1").arg(serverClock)).value("fileClock").toInt(),
+            serverClock);
+        const auto clockBack = qScopeGuard([this] { m_harness.server().control("file-clock off"); });
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const QString name = QStringLiteral("图%1.png").arg(-serverClock);
+        QVERIFY(picture.save(m_files.filePath(name)));
+        // The texts and the upload start early in a second: mostly they end within it.
+        QTRY_VERIFY(QTime::currentTime().msec() < 100);
         for (int i = 0; i < 3; ++i)
             QVERIFY(chat()->addSendMsgRecord(QStringLiteral("先发的字 %1").arg(i), peer, QUuid::createUuid(), 0, 0, true, 0) > 0);
         chat()->updateModel(peer, 0);
         QCOMPARE(model->rowCount(), 3);
-        QCOMPARE(m_harness.server().control("file-clock -600").value("fileClock").toInt(), -600);
-        const auto clockBack = qScopeGuard([this] { m_harness.server().control("file-clock off"); });
-        QImage picture(300, 200, QImage::Format_RGB32);
-        picture.fill(Qt::darkGreen);
-        const QString path = m_files.filePath("晚到的图.png");
-        QVERIFY(picture.save(path));
-        chat()->sendFile(peer, QUrl::fromLocalFile(path), 2, 2, 0, 0);
-        const int id = count("select max(msgid) from filemsg where localname = '晚到的图.png' and category = 0");
+        chat()->sendFile(peer, QUrl::fromLocalFile(m_files.filePath(name)), 2, 2, 0, 0);
+        const int id = count("select max(msgid) from filemsg where localname = ? and category = 0", { name });
         QVERIFY(id > 0);
         QTRY_COMPARE_WITH_TIMEOUT(recordWithFile(id).value("filestate").toInt(), 0, kWaitMs);
-        const QDateTime shifted = row("select datetime from msgrecord where id = ?", { id }).value("datetime").toDateTime();
-        QVERIFY2(shifted.secsTo(QDateTime::currentDateTime()) > 500, qPrintable(shifted.toString(Qt::ISODate)));
+        const QDateTime taken = row("select datetime from msgrecord where id = ?", { id }).value("datetime").toDateTime();
+        QVERIFY2(qAbs(taken.secsTo(QDateTime::currentDateTime()) + serverClock) < 60, qPrintable(taken.toString(Qt::ISODateWithMs)));
+        // The model's first row is the newest.
+        const int place = serverClock == 0 ? 0 : 3;
         for (int reload = 0; reload < 2; ++reload) {
             QCOMPARE(model->rowCount(), 4);
-            // The model's first row is the newest.
-            QCOMPARE(model->index(3, 0).data(MsgBaseListModel::IdRole).toInt(), id);
+            QCOMPARE(model->index(place, 0).data(MsgBaseListModel::IdRole).toInt(), id);
             chat()->updateModel(peer, 0);
         }
     }
