@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -88,6 +89,7 @@ private slots:
     void peersAnswerFromTheirOwnHomes();
     void sharedHomeSharesDeviceId();
     void portsLineAndControl();
+    void restartGetsThePortsAgain();
     void framedPacketsReachTheStandIn();
     void dropClosesConnections();
     void processesEndWithExitCodeZero_data();
@@ -188,6 +190,26 @@ void TestHarness::portsLineAndControl()
 
     QVERIFY(server.control(QStringLiteral("no-such-command")).contains(QStringLiteral("error")));
     QVERIFY(server.isRunning());
+}
+
+// The stand-in listens below the kernel's range of ports for outgoing connections, where no
+// connection of another program can take a port while it is down: a restart gets them again.
+void TestHarness::restartGetsThePortsAgain()
+{
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    QVERIFY(range.open(QIODevice::ReadOnly));
+    const int outgoingFrom = QString::fromLatin1(range.readAll()).split(QRegularExpression(QStringLiteral("\\s+"))).first().toInt();
+    QVERIFY(outgoingFrom > 0);
+    Harness harness;
+    QVERIFY2(harness.start(0), qPrintable(harness.errorText()));
+    DevServerProcess &server = harness.server();
+    const QJsonObject ports = server.ports();
+    for (const char *key : { "login", "sub", "file", "http", "relay", "site" }) {
+        const int port = ports.value(QLatin1String(key)).toInt();
+        QVERIFY2(port > 0 && port < outgoingFrom, qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(key)).arg(port)));
+    }
+    QVERIFY2(server.restart(DevServerProcess::kWaitMs, DevServerProcess::Ending::Kill), qPrintable(server.errorText()));
+    QCOMPARE(server.ports(), ports);
 }
 
 void TestHarness::framedPacketsReachTheStandIn()

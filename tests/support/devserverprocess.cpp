@@ -7,7 +7,13 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QThread>
 #include <QTime>
+
+#include <algorithm>
+#include <iterator>
 
 DevServerProcess::DevServerProcess(QObject *parent)
     : QObject(parent)
@@ -41,15 +47,54 @@ DevServerProcess::~DevServerProcess()
         stop();
 }
 
+namespace {
+
+const char *const kPortNames[] = { "login", "sub", "file", "http", "relay", "site" };
+
+// A port of each kind, chosen at random below the kernel's range of ports for outgoing
+// connections (32768 on): no connection of another program takes one of them while the stand-in
+// is down, so that it gets them again when it starts again.
+QStringList freshPortArguments()
+{
+    QStringList arguments;
+    QSet<int> chosen;
+    for (const char *name : kPortNames) {
+        int port = 0;
+        do
+            port = QRandomGenerator::global()->bounded(20000, 32000);
+        while (chosen.contains(port));
+        chosen.insert(port);
+        arguments << QStringLiteral("--%1-port").arg(QLatin1String(name)) << QString::number(port);
+    }
+    return arguments;
+}
+
+} // namespace
+
 bool DevServerProcess::start(const QStringList &extraArguments, double timingScale, int timeoutMs)
 {
+    // Ports another program holds (a stand-in of another test that chose one of them too) make
+    // it end at once: it starts on others.
+    for (int attempt = 1;; ++attempt) {
+        const int logged = m_logLines.size();
+        if (startOn(freshPortArguments() + extraArguments, timingScale, timeoutMs))
+            return true;
+        const auto taken = [](const QString &line) { return line.contains(QLatin1String("already in use")); };
+        if (attempt == 10 || std::none_of(m_logLines.cbegin() + logged, m_logLines.cend(), taken))
+            return false;
+        appendLog(QStringLiteral("(a port was taken: started again on others)"));
+        QThread::msleep(50);
+    }
+}
+
+bool DevServerProcess::startOn(const QStringList &portsAndExtra, double timingScale, int timeoutMs)
+{
     const QString data = dataFolder();
-    QStringList arguments = { QStringLiteral("--login-port"), QStringLiteral("0"), QStringLiteral("--sub-port"),
-        QStringLiteral("0"), QStringLiteral("--file-port"), QStringLiteral("0"), QStringLiteral("--http-port"),
-        QStringLiteral("0"), QStringLiteral("--relay-port"), QStringLiteral("0"), QStringLiteral("--site-port"),
-        QStringLiteral("0"), QStringLiteral("--data"), data,
-        QStringLiteral("--time-scale"), QString::number(timingScale) };
-    arguments += extraArguments;
+    QStringList arguments = { QStringLiteral("--data"), data, QStringLiteral("--time-scale"),
+        QString::number(timingScale) };
+    // The later of two equal options counts.
+    arguments += portsAndExtra;
+    const QStringList extraArguments = portsAndExtra.mid(2 * int(std::size(kPortNames)));
     m_extraArguments = extraArguments;
     m_timingScale = timingScale;
 
@@ -90,7 +135,7 @@ bool DevServerProcess::restart(int timeoutMs, Ending ending)
     appendLog(QStringLiteral("(restart)"));
     // The later of two equal options counts.
     QStringList arguments = m_extraArguments;
-    for (const char *name : { "login", "sub", "file", "http", "relay", "site" }) {
+    for (const char *name : kPortNames) {
         arguments << QStringLiteral("--%1-port").arg(QLatin1String(name))
                   << QString::number(ports.value(QLatin1String(name)).toInt());
     }

@@ -90,6 +90,7 @@ private:
     QStringList m_logLines;
     QStringList m_logTimes;
     void appendLog(const QString &line);
+    bool startOn(const QStringList &portsAndExtra, double timingScale, int timeoutMs);
     QJsonObject m_ports;
     QString m_error;
 };
