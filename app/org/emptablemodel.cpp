@@ -462,21 +462,20 @@ QVariantList EmpTableModel::getEmp(int orgid, QString deptNo)
     const QString sql
         = QStringLiteral("select %1 from emp not indexed where loginekid = ? and orgid = ? and deptno = ? ")
               .arg(kEmpColumns);
+    const bool byId = known && ids.size() <= kMaxNamedRows;
     QVariantList rows;
-    if (known && ids.size() <= kMaxNamedRows) {
+    if (byId) {
         // By row id (the index on the user number would walk every row of the account).
         QVariantList values = owner;
         for (const int id : qAsConst(ids))
             values << id;
         rows = employeeMaps(
             sql + QStringLiteral("and id in (%1) ").arg(placeholders(ids.size())) + kOwnRowsInIndexOrder, values);
-        // A merge on another thread that replaced rows after the ids were read gave them new ids:
-        // the department's rows are read by its number alone then.
-        if (rows.size() < ids.size())
-            rows = employeeMaps(sql + kOwnRowsInIndexOrder, owner);
-    } else {
-        rows = employeeMaps(sql + kOwnRowsInIndexOrder, owner);
     }
+    // A merge on another thread that replaced rows after the ids were read gave them new ids: the
+    // department's rows are read by its number alone then.
+    if (!byId || rows.size() < ids.size())
+        rows = employeeMaps(sql + kOwnRowsInIndexOrder, owner);
     for (const QVariant &row : rows) {
         QVariantMap map = row.toMap();
         if (map.value(QStringLiteral("ekid")).toString().isEmpty())

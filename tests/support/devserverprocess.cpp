@@ -13,7 +13,6 @@
 #include <QTime>
 
 #include <algorithm>
-#include <iterator>
 
 DevServerProcess::DevServerProcess(QObject *parent)
     : QObject(parent)
@@ -30,7 +29,7 @@ DevServerProcess::DevServerProcess(QObject *parent)
                 QStringList lines;
                 for (int i = 0; i < m_logLines.size(); ++i) {
                     if (!heartbeat.match(m_logLines.at(i)).hasMatch())
-                        lines << m_logTimes.value(i) + QLatin1Char(' ') + m_logLines.at(i);
+                        lines << timedLine(i);
                 }
                 return EkTest::lastLines(lines, 40);
             },
@@ -77,7 +76,7 @@ bool DevServerProcess::start(const QStringList &extraArguments, double timingSca
     // it end at once: it starts on others.
     for (int attempt = 1;; ++attempt) {
         const int logged = m_logLines.size();
-        if (startOn(freshPortArguments() + extraArguments, timingScale, timeoutMs))
+        if (startOn(freshPortArguments(), extraArguments, timingScale, timeoutMs))
             return true;
         const auto taken = [](const QString &line) { return line.contains(QLatin1String("already in use")); };
         if (attempt == 10 || std::none_of(m_logLines.cbegin() + logged, m_logLines.cend(), taken))
@@ -87,14 +86,13 @@ bool DevServerProcess::start(const QStringList &extraArguments, double timingSca
     }
 }
 
-bool DevServerProcess::startOn(const QStringList &portsAndExtra, double timingScale, int timeoutMs)
+bool DevServerProcess::startOn(
+    const QStringList &portArguments, const QStringList &extraArguments, double timingScale, int timeoutMs)
 {
-    const QString data = dataFolder();
-    QStringList arguments = { QStringLiteral("--data"), data, QStringLiteral("--time-scale"),
-        QString::number(timingScale) };
-    // The later of two equal options counts.
-    arguments += portsAndExtra;
-    const QStringList extraArguments = portsAndExtra.mid(2 * int(std::size(kPortNames)));
+    // The later of two equal options counts: ports among the extra ones win.
+    const QStringList arguments = QStringList { QStringLiteral("--data"), dataFolder(), QStringLiteral("--time-scale"),
+                                      QString::number(timingScale) }
+        + portArguments + extraArguments;
     m_extraArguments = extraArguments;
     m_timingScale = timingScale;
 
@@ -283,11 +281,16 @@ void DevServerProcess::appendLog(const QString &line)
     m_logTimes.append(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")));
 }
 
+QString DevServerProcess::timedLine(int i) const
+{
+    return m_logTimes.value(i) + QLatin1Char(' ') + m_logLines.at(i);
+}
+
 QString DevServerProcess::timedLog() const
 {
     QStringList lines;
     for (int i = 0; i < m_logLines.size(); ++i)
-        lines << m_logTimes.value(i) + QLatin1Char(' ') + m_logLines.at(i);
+        lines << timedLine(i);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -90,7 +90,8 @@ private:
     QStringList m_logLines;
     QStringList m_logTimes;
     void appendLog(const QString &line);
-    bool startOn(const QStringList &portsAndExtra, double timingScale, int timeoutMs);
+    bool startOn(const QStringList &portArguments, const QStringList &extraArguments, double timingScale, int timeoutMs);
+    QString timedLine(int i) const;
     QJsonObject m_ports;
     QString m_error;
 };
