@@ -59,14 +59,18 @@ QJsonObject DevFileFaults::setRelayHold(const QString &arguments)
 {
     if (arguments == QLatin1String("off")) {
         m_relayHoldAfter = -1;
+        m_relayHoldStalls = false;
         return { { QStringLiteral("fileRelayHold"), QStringLiteral("off") } };
     }
+    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     bool ok = false;
-    const qint64 bytes = arguments.toLongLong(&ok);
-    if (!ok || bytes < 0)
-        return failure(QStringLiteral("expects a number of bytes or off"));
+    const qint64 bytes = words.value(0).toLongLong(&ok);
+    const bool stalls = words.size() == 2 && words.at(1) == QLatin1String("stall");
+    if (!ok || bytes < 0 || words.size() != (stalls ? 2 : 1))
+        return failure(QStringLiteral("expects a number of bytes (and stall) or off"));
     m_relayHoldAfter = bytes;
-    return { { QStringLiteral("fileRelayHold"), double(bytes) } };
+    m_relayHoldStalls = stalls;
+    return { { QStringLiteral("fileRelayHold"), double(bytes) }, { QStringLiteral("fileRelayStall"), stalls } };
 }
 
 QJsonObject DevFileFaults::setDirectAtEntry(const QString &arguments)

@@ -33,9 +33,11 @@ public:
     // "on" | "off": whether the two clients of an online transfer of type 0 get the direct-link
     // message (on by default).
     QJsonObject setDirect(const QString &arguments);
-    // "N" | "off": the file data a sender relays through the server for an online transfer past
-    // its first N bytes is kept, in order, until the switch goes off (a slow link that a test can
-    // rely on).
+    // "N" | "N stall" | "off": the file data a sender relays through the server for an online
+    // transfer past its first N bytes is kept, in order, until the switch goes off (a slow link
+    // that a test can rely on). With stall, once something is kept the server reads nothing more
+    // from the sender either, as a relay whose buffer for the receiver is full: the sender's own
+    // queue fills and it stops sending.
     QJsonObject setRelayHold(const QString &arguments);
     QJsonObject setDirectAtEntry(const QString &arguments);
     // "SECONDS" | "off": the file server's clock runs that many seconds ahead (behind when
@@ -48,6 +50,7 @@ public:
     bool direct() const { return m_direct; }
     // The bytes of an online transfer relayed before the rest is kept; -1 while nothing is held.
     qint64 relayHoldAfter() const { return m_relayHoldAfter; }
+    bool relayHoldStalls() const { return m_relayHoldStalls; }
     int directAtEntry() const { return m_directAtEntry; }
     int clockOffset() const { return m_clockOffset; }
     // The error code forced on answers to the action; 0 when none is.
@@ -68,6 +71,7 @@ private:
     bool m_noCid = false;
     bool m_direct = true;
     qint64 m_relayHoldAfter = -1;
+    bool m_relayHoldStalls = false;
     int m_directAtEntry = -1; // the receiver's entry ask that brings the direct link, -1 at pairing
     int m_clockOffset = 0;
     QHash<int, int> m_errors;

@@ -191,13 +191,17 @@ void DevFileServer::relay(DevFileSession *from, const QJsonObject &json, const Q
 QJsonObject DevFileServer::setRelayHold(const QString &arguments)
 {
     const QJsonObject state = m_faults.setRelayHold(arguments);
-    if (m_faults.relayHoldAfter() >= 0)
-        return state;
-    for (Pair &pair : m_pairs) {
-        for (const Queued &kept : std::exchange(pair.held, {})) {
-            pair.relayedData += kept.data.size();
-            deliver(pair, 1, kept.json, kept.data);
+    if (m_faults.relayHoldAfter() < 0) {
+        for (Pair &pair : m_pairs) {
+            for (const Queued &kept : std::exchange(pair.held, {})) {
+                pair.relayedData += kept.data.size();
+                deliver(pair, 1, kept.json, kept.data);
+            }
         }
+    }
+    if (!m_faults.relayHoldStalls()) {
+        for (DevFileSession *session : qAsConst(m_sessions))
+            session->setReading(true);
     }
     return state;
 }
@@ -225,6 +229,8 @@ bool DevFileServer::keepBack(Pair &pair, int side, const QJsonObject &json, cons
     }
     pair.held.append({ json, data });
     DevFileSession::log(QStringLiteral("file relay action=%1 data=%2 held").arg(kOnlineData).arg(data.size()));
+    if (m_faults.relayHoldStalls() && pair.sides[0])
+        pair.sides[0]->setReading(false);
     return true;
 }
 

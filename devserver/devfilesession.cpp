@@ -219,7 +219,8 @@ void DevFileSession::close()
 void DevFileSession::readAvailable()
 {
     const DevLog::Batch batch;
-    while (!m_cutDone && m_socket->bytesAvailable() > 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
+    while (!m_cutDone && !m_readStopped && m_socket->bytesAvailable() > 0
+        && m_socket->state() == QAbstractSocket::ConnectedState) {
         m_packager.appendFrom(m_socket, kReadPiece);
         for (const QByteArray &payload : DevServer::takePayloads(m_packager)) {
             handle(payload);
@@ -229,6 +230,21 @@ void DevFileSession::readAvailable()
     }
     // The answers to what was read leave together, now rather than on the next turn of the loop.
     m_socket->flush();
+}
+
+void DevFileSession::setReading(bool reading)
+{
+    if (reading == !m_readStopped)
+        return;
+    m_readStopped = !reading;
+    write(QStringLiteral("file %1 %2").arg(m_origin, reading ? QStringLiteral("read again") : QStringLiteral("not read")));
+    // Stopped, the socket takes no more than a piece from the system, and the system's window
+    // for this connection stays small, so that the client's writes back up into its own queue.
+    m_socket->setReadBufferSize(reading ? 0 : kReadPiece);
+    if (!reading)
+        m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(kReadPiece));
+    else
+        QMetaObject::invokeMethod(this, &DevFileSession::readAvailable, Qt::QueuedConnection);
 }
 
 // Messages that came before the client's close are handled as if read in time; the connection ends

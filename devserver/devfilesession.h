@@ -51,6 +51,9 @@ public:
     void send(const QJsonObject &json, const QByteArray &data = QByteArray());
     // Cuts the connection at once.
     void close();
+    // Stops or starts again reading what the client sends: stopped, its messages wait in its own
+    // queue and the operating system's buffers, unread and unanswered.
+    void setReading(bool reading);
 
 signals:
     void closed(DevFileSession *session);
@@ -123,6 +126,7 @@ private:
     int m_spareDescriptor = -1;
     bool m_closedHere = false;
     bool m_cutDone = false;
+    bool m_readStopped = false;
     // Held by a forced end: nothing but a cancel or a log-out is answered any more.
     bool m_held = false;
 

@@ -101,6 +101,7 @@ private slots:
     void messagesForAnAbsentSideWaitForItsLogin();
     void faultSwitches();
     void relayHoldKeepsDataBackUntilSwitchedOff();
+    void stalledHoldReadsNothingMoreFromTheSender();
     void cutEndsTheConnectionAfterChunks();
     void messageBeforeAResetIsRelayedWhenAWriteFailsFirst();
 
@@ -647,6 +648,33 @@ void TestDevFileServer::relayHoldKeepsDataBackUntilSwitchedOff()
     QCOMPARE(counts.value(QStringLiteral("held")).toInt(), 0);
     sender.send(11, fields, "uvwxyz");
     QCOMPARE(receiver.next().data(), QByteArray("uvwxyz"));
+}
+
+// Stalled, the hold leaves what the sender writes after the data it kept unread: the sender's
+// cancel, which a plain hold passes at once, comes after that data once the hold is off.
+void TestDevFileServer::stalledHoldReadsNothingMoreFromTheSender()
+{
+    QVERIFY(control(QStringLiteral("file-relay-hold 15 x")).contains(QStringLiteral("error")));
+    QCOMPARE(control(QStringLiteral("file-relay-hold 15 stall")).value(QStringLiteral("fileRelayStall")).toBool(), true);
+    const QString cid = newCid();
+    FileWireClient sender(filePort());
+    FileWireClient receiver(filePort());
+    QVERIFY(logInPair(sender, receiver, cid, 1));
+    const QJsonObject fields { { QStringLiteral("cid"), cid } };
+    for (const QByteArray &piece : { QByteArray("0123456789"), QByteArray("abcdefghij"), QByteArray("ABCDEFGHIJ") })
+        sender.send(11, fields, piece);
+    QCOMPARE(receiver.next().data(), QByteArray("0123456789"));
+    QCOMPARE(receiver.next().data(), QByteArray("abcdefghij"));
+    QVERIFY(EkTest::waitUntil(
+        [this] { return control(QStringLiteral("file-relayed")).value(QStringLiteral("held")).toInt() == 10; }, 5000));
+    sender.send(12, { { QStringLiteral("cid"), cid }, { QStringLiteral("error"), 7 } });
+    // The receiver is still read.
+    receiver.send(11, { { QStringLiteral("cid"), cid }, { QStringLiteral("startPos"), QStringLiteral("20") } });
+    QCOMPARE(sender.next().text(QStringLiteral("startPos")), QStringLiteral("20"));
+
+    control(QStringLiteral("file-relay-hold off"));
+    QCOMPARE(receiver.next().data(), QByteArray("ABCDEFGHIJ"));
+    QCOMPARE(errorOf(receiver.next()), 7);
 }
 
 void TestDevFileServer::cutEndsTheConnectionAfterChunks()

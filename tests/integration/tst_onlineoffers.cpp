@@ -172,6 +172,7 @@ private:
     // The receiver accepts; both sides end done.
     void acceptUntilBothFinish();
     static bool cancel(const Side &side);
+    static qint64 entryBeyondTheSendersBuffers();
 
     std::unique_ptr<Harness> m_harness;
     Side m_sender;
@@ -413,23 +414,36 @@ void TestOnlineOffers::entriesLeftOutAreToldToTheReceiver()
     QVERIFY2(copy == expected, QJsonDocument(copy).toJson().constData());
 }
 
+// Whole chunks, more than the sender can put into its connection while the server reads none of
+// it: its own queue of 20 messages, the system's send buffer at its largest and the server's
+// side, with room to spare.
+qint64 TestOnlineOffers::entryBeyondTheSendersBuffers()
+{
+    QFile limits(QStringLiteral("/proc/sys/net/ipv4/tcp_wmem"));
+    const QList<QByteArray> values
+        = limits.open(QIODevice::ReadOnly) ? limits.readAll().simplified().split(' ') : QList<QByteArray>();
+    const qint64 sendBuffer = qMax<qint64>(values.value(2).toLongLong(), 4 * 1024 * 1024);
+    const qint64 chunk = 32000;
+    return (sendBuffer + 4000000) / chunk * chunk + chunk;
+}
+
 void TestOnlineOffers::entryWrittenToWhileSentIsNotCalledComplete_data()
 {
     addPairsOn(kOnlineRelayed);
 }
 
-// The sender offers big/ with data.bin of 200 chunks; the file server keeps back what it relays
-// past the first 100000 bytes (a slow link), so the receiver stops asking for more, and meanwhile
-// data.bin is written over in place, larger. Once the data flows again, the sender finds the entry
-// changed before its last chunk goes: both sides end failed, and the receiver has no data.bin
-// (neither cut nor part old and part new). Only the relayed path can be slowed so; the direct link
-// reads the entry through the same code.
+// The sender offers big/ with data.bin; the file server keeps back what it relays past the first
+// 100000 bytes and reads nothing more from the sender (a link that does not move), so the sender
+// stops sending, and meanwhile data.bin is written over in place, larger. Once the data flows
+// again, the sender finds the entry changed before its last chunk goes: both sides end failed, and
+// the receiver has no data.bin (neither cut nor part old and part new). Only the relayed path can
+// be slowed so; the direct link reads the entry through the same code.
 void TestOnlineOffers::entryWrittenToWhileSentIsNotCalledComplete()
 {
     startPair();
     if (QTest::currentTestFailed())
         return;
-    const qint64 size = 200 * 32000;
+    const qint64 size = entryBeyondTheSendersBuffers();
     QString failure
         = OrgSteps::callFails(*m_sender.peer, QStringLiteral("peer.writeFile"), { QStringLiteral("big/data.bin"), double(size), 9 });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -438,7 +452,7 @@ void TestOnlineOffers::entryWrittenToWhileSentIsNotCalledComplete()
     if (QTest::currentTestFailed())
         return;
     DevServerProcess &server = m_harness->server();
-    QVERIFY(!server.control(QStringLiteral("file-relay-hold 100000")).contains(QStringLiteral("error")));
+    QVERIFY(!server.control(QStringLiteral("file-relay-hold 100000 stall")).contains(QStringLiteral("error")));
     QVERIFY(accept(m_receiver));
     QVERIFY(EkTest::waitUntil(
         [&] { return server.control(QStringLiteral("file-relayed")).value(QStringLiteral("held")).toDouble() > 0; }, kWaitMs));
