@@ -140,8 +140,7 @@ class TestOnlineOffers : public EkTest::CleanStart
     Q_OBJECT
 
 private slots:
-    void unansweredOfferWaitsForThePerson_data();
-    void unansweredOfferWaitsForThePerson();
+    void unansweredOffersWaitForThePerson();
     void offerGivenUpEndsBothSidesAlike_data();
     void offerGivenUpEndsBothSidesAlike();
     void entriesLeftOutAreToldToTheReceiver_data();
@@ -162,6 +161,7 @@ private:
     static void addPairsOn(int type);
     // The stand-in and the row's two peers signed in: m_sender and m_receiver on the row's stacks.
     void startPair();
+    void startPair(int senderStack, int receiverStack, int type);
     // The sender offers a file of that size, the receiver is told of it; both logged in to the
     // file server (status 9) and, on the direct path unless not asked to wait, moved to their
     // direct link.
@@ -173,6 +173,21 @@ private:
     void acceptUntilBothFinish();
     static bool cancel(const Side &side);
     static qint64 entryBeyondTheSendersBuffers();
+
+    // A pair started and offered, put aside while the next one is: its own stand-in and peers.
+    struct Pair
+    {
+        QString name;
+        std::unique_ptr<Harness> harness;
+        Side sender;
+        Side receiver;
+        int type = kOnlineDirect;
+        QString target;
+        QString md5;
+        int logFrom = 0;
+    };
+    Pair setAside(const QString &name);
+    void takeUp(Pair &pair);
 
     std::unique_ptr<Harness> m_harness;
     Side m_sender;
@@ -227,6 +242,11 @@ void TestOnlineOffers::startPair()
     QFETCH(int, senderStack);
     QFETCH(int, receiverStack);
     QFETCH(int, type);
+    startPair(senderStack, receiverStack, type);
+}
+
+void TestOnlineOffers::startPair(int senderStack, int receiverStack, int type)
+{
     m_harness = std::make_unique<Harness>();
     const QString failure
         = OrgSteps::startForFiles(*m_harness, { QStringLiteral("zhangwei"), QStringLiteral("wangfang") }, kPassword, kTimingScale);
@@ -234,6 +254,22 @@ void TestOnlineOffers::startPair()
     m_sender = { &m_harness->peer(0), Stack(senderStack) };
     m_receiver = { &m_harness->peer(1), Stack(receiverStack) };
     m_type = type;
+}
+
+TestOnlineOffers::Pair TestOnlineOffers::setAside(const QString &name)
+{
+    const int logFrom = m_harness->server().logLines().size();
+    return { name, std::move(m_harness), m_sender, m_receiver, m_type, m_target, m_md5, logFrom };
+}
+
+void TestOnlineOffers::takeUp(Pair &pair)
+{
+    m_harness = std::move(pair.harness);
+    m_sender = pair.sender;
+    m_receiver = pair.receiver;
+    m_type = pair.type;
+    m_target = pair.target;
+    m_md5 = pair.md5;
 }
 
 void TestOnlineOffers::offer(qint64 size, bool untilDirect)
@@ -307,49 +343,71 @@ bool TestOnlineOffers::cancel(const Side &side)
     return side.stack == Pooled ? cancelled.toBool() : cancelled.toInt() >= 0;
 }
 
-void TestOnlineOffers::unansweredOfferWaitsForThePerson_data()
-{
-    addPairs();
-}
-
 // Nobody accepts for longer than any watch of either stack runs: the offer stays open on both
 // sides, and once accepted the file arrives whole, the direct one without the server's relay.
-void TestOnlineOffers::unansweredOfferWaitsForThePerson()
+// Every pair of stacks on both paths, each with a stand-in and peers of its own, waits at once.
+void TestOnlineOffers::unansweredOffersWaitForThePerson()
 {
-    startPair();
-    if (QTest::currentTestFailed())
-        return;
     const qint64 size = 45 * 32000 + 17;
-    offer(size);
-    if (QTest::currentTestFailed())
-        return;
-    const int relayedBefore = m_harness->server().logLines().size();
+    const struct
+    {
+        const char *name;
+        int type;
+    } paths[] = { { "direct", kOnlineDirect }, { "relayed", kOnlineRelayed } };
+    std::vector<Pair> pairs;
+    for (const auto &from : kStacks) {
+        for (const auto &to : kStacks) {
+            for (const auto &path : paths) {
+                startPair(from.stack, to.stack, path.type);
+                if (QTest::currentTestFailed())
+                    return;
+                offer(size);
+                if (QTest::currentTestFailed())
+                    return;
+                pairs.push_back(setAside(QStringLiteral("%1 to %2, %3").arg(from.name, to.name, path.name)));
+            }
+        }
+    }
 
-    // Twice the longest watch on the test's clock; an end on either side ends the wait at once.
+    // Twice the longest watch on the test's clock after the last offer; an end on any side ends
+    // the wait at once.
+    const auto ended = [&pairs]() -> const Pair * {
+        for (const Pair &pair : pairs) {
+            if (!pair.sender.end().isEmpty() || !pair.receiver.end().isEmpty())
+                return &pair;
+        }
+        return nullptr;
+    };
     QElapsedTimer waited;
     waited.start();
-    EkTest::waitUntil([&] { return !m_sender.end().isEmpty() || !m_receiver.end().isEmpty(); }, 2 * kLongestWatchMs);
-    QVERIFY2(waited.elapsed() >= 2 * kLongestWatchMs,
-        qPrintable(QStringLiteral("unanswered, it ended after %1 ms: sender %2, receiver %3")
-                       .arg(waited.elapsed())
-                       .arg(describe(m_sender), describe(m_receiver))));
+    EkTest::waitUntil([&] { return ended() != nullptr; }, 2 * kLongestWatchMs);
+    const Pair *early = ended();
+    QVERIFY2(!early && waited.elapsed() >= 2 * kLongestWatchMs,
+        qPrintable(early ? QStringLiteral("%1, unanswered, ended after %2 ms: sender %3, receiver %4")
+                               .arg(early->name)
+                               .arg(waited.elapsed())
+                               .arg(describe(early->sender), describe(early->receiver))
+                         : QStringLiteral("the wait ended after %1 ms").arg(waited.elapsed())));
 
-    QVERIFY(accept(m_receiver));
-    const QJsonObject received = m_receiver.awaitEnd();
-    const QJsonObject sent = m_sender.awaitEnd();
-    QVERIFY2(statusOf(m_receiver.stack, received) == kStatusFinished, qPrintable(describe(m_receiver)));
-    QVERIFY2(statusOf(m_sender.stack, sent) == kStatusFinished, qPrintable(describe(m_sender)));
-    const QJsonObject copy = callResult(*m_receiver.peer, QStringLiteral("peer.fileInfo"), { m_target }).toObject();
-    QCOMPARE(copy.value(QStringLiteral("md5")).toString(), m_md5);
-    QCOMPARE(qint64(copy.value(QStringLiteral("size")).toDouble()), size);
-    const QRegularExpression relayed(QStringLiteral("^file relay action=11 data=[1-9]"));
-    const QStringList lines = m_harness->server().logLines().mid(relayedBefore);
-    const int relayedChunks = int(std::count_if(
-        lines.begin(), lines.end(), [&](const QString &line) { return relayed.match(line).hasMatch(); }));
-    if (m_type == kOnlineDirect)
-        QCOMPARE(relayedChunks, 0);
-    else
-        QVERIFY(relayedChunks > 0);
+    for (Pair &pair : pairs) {
+        takeUp(pair);
+        const QByteArray row = pair.name.toUtf8();
+        QVERIFY2(accept(m_receiver), row.constData());
+        const QJsonObject received = m_receiver.awaitEnd();
+        const QJsonObject sent = m_sender.awaitEnd();
+        QVERIFY2(statusOf(m_receiver.stack, received) == kStatusFinished, qPrintable(pair.name + QStringLiteral(": ") + describe(m_receiver)));
+        QVERIFY2(statusOf(m_sender.stack, sent) == kStatusFinished, qPrintable(pair.name + QStringLiteral(": ") + describe(m_sender)));
+        const QJsonObject copy = callResult(*m_receiver.peer, QStringLiteral("peer.fileInfo"), { m_target }).toObject();
+        QVERIFY2(copy.value(QStringLiteral("md5")).toString() == m_md5, row.constData());
+        QVERIFY2(qint64(copy.value(QStringLiteral("size")).toDouble()) == size, row.constData());
+        const QRegularExpression relayed(QStringLiteral("^file relay action=11 data=[1-9]"));
+        const QStringList lines = m_harness->server().logLines().mid(pair.logFrom);
+        const int relayedChunks = int(std::count_if(
+            lines.begin(), lines.end(), [&](const QString &line) { return relayed.match(line).hasMatch(); }));
+        QVERIFY2(m_type == kOnlineDirect ? relayedChunks == 0 : relayedChunks > 0,
+            qPrintable(QStringLiteral("%1: %2 chunks relayed").arg(pair.name).arg(relayedChunks)));
+        m_harness.reset();
+    }
 }
 
 void TestOnlineOffers::offerGivenUpEndsBothSidesAlike_data()
