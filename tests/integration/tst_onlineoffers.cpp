@@ -152,21 +152,21 @@ private slots:
     void folderMovedToTheLinkBetweenEntriesArrives_data();
     void folderMovedToTheLinkBetweenEntriesArrives();
 
-    void cleanup() { m_harness.reset(); }
+    void cleanup() { m_pair.harness.reset(); }
 
 private:
     // A row per pair of stacks and path; with ends, one per way the offer is given up.
     void addPairs(bool ends = false);
     // A row per pair of stacks, on one path.
     static void addPairsOn(int type);
-    // The stand-in and the row's two peers signed in: m_sender and m_receiver on the row's stacks.
+    // The stand-in and the two peers signed in: the pair's sender and receiver on the row's stacks.
     void startPair();
     void startPair(int senderStack, int receiverStack, int type);
     // The sender offers a file of that size, the receiver is told of it; both logged in to the
     // file server (status 9) and, on the direct path unless not asked to wait, moved to their
     // direct link.
     void offer(qint64 size, bool untilDirect = true);
-    // The same for a file or folder of the sender's, the receiver's copy at m_target.
+    // The same for a file or folder of the sender's, the receiver's copy at m_pair.target.
     void offer(const QString &path, const QString &remoteName, bool untilDirect = true);
     bool accept(const Side &receiver);
     // The receiver accepts; both sides end done.
@@ -174,27 +174,22 @@ private:
     static bool cancel(const Side &side);
     static qint64 entryBeyondTheSendersBuffers();
 
-    // A pair started and offered, put aside while the next one is: its own stand-in and peers.
+    // The row's stand-in and peers, and what it offered; a pair started and offered can be put
+    // aside while the next one is.
     struct Pair
     {
-        QString name;
         std::unique_ptr<Harness> harness;
         Side sender;
         Side receiver;
         int type = kOnlineDirect;
         QString target;
         QString md5;
+        QString name;
         int logFrom = 0;
     };
     Pair setAside(const QString &name);
-    void takeUp(Pair &pair);
 
-    std::unique_ptr<Harness> m_harness;
-    Side m_sender;
-    Side m_receiver;
-    int m_type = kOnlineDirect;
-    QString m_target;
-    QString m_md5;
+    Pair m_pair;
 };
 
 void TestOnlineOffers::addPairs(bool ends)
@@ -247,48 +242,39 @@ void TestOnlineOffers::startPair()
 
 void TestOnlineOffers::startPair(int senderStack, int receiverStack, int type)
 {
-    m_harness = std::make_unique<Harness>();
-    const QString failure
-        = OrgSteps::startForFiles(*m_harness, { QStringLiteral("zhangwei"), QStringLiteral("wangfang") }, kPassword, kTimingScale);
+    m_pair.harness = std::make_unique<Harness>();
+    const QString failure = OrgSteps::startForFiles(
+        *m_pair.harness, { QStringLiteral("zhangwei"), QStringLiteral("wangfang") }, kPassword, kTimingScale);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    m_sender = { &m_harness->peer(0), Stack(senderStack) };
-    m_receiver = { &m_harness->peer(1), Stack(receiverStack) };
-    m_type = type;
+    m_pair.sender = { &m_pair.harness->peer(0), Stack(senderStack) };
+    m_pair.receiver = { &m_pair.harness->peer(1), Stack(receiverStack) };
+    m_pair.type = type;
 }
 
 TestOnlineOffers::Pair TestOnlineOffers::setAside(const QString &name)
 {
-    const int logFrom = m_harness->server().logLines().size();
-    return { name, std::move(m_harness), m_sender, m_receiver, m_type, m_target, m_md5, logFrom };
-}
-
-void TestOnlineOffers::takeUp(Pair &pair)
-{
-    m_harness = std::move(pair.harness);
-    m_sender = pair.sender;
-    m_receiver = pair.receiver;
-    m_type = pair.type;
-    m_target = pair.target;
-    m_md5 = pair.md5;
+    m_pair.name = name;
+    m_pair.logFrom = m_pair.harness->server().logLines().size();
+    return std::move(m_pair);
 }
 
 void TestOnlineOffers::offer(qint64 size, bool untilDirect)
 {
-    const QJsonObject file
-        = callResult(*m_sender.peer, QStringLiteral("peer.writeFile"), { QStringLiteral("offer.bin"), double(size), 7 })
-              .toObject();
-    m_md5 = file.value(QStringLiteral("md5")).toString();
-    offer(file.value(QStringLiteral("path")).toString(), m_md5, untilDirect);
+    const QJsonObject file = callResult(
+        *m_pair.sender.peer, QStringLiteral("peer.writeFile"), { QStringLiteral("offer.bin"), double(size), 7 })
+                                 .toObject();
+    m_pair.md5 = file.value(QStringLiteral("md5")).toString();
+    offer(file.value(QStringLiteral("path")).toString(), m_pair.md5, untilDirect);
 }
 
 void TestOnlineOffers::offer(const QString &path, const QString &remoteName, bool untilDirect)
 {
-    Side &sender = m_sender;
-    Side &receiver = m_receiver;
-    const int type = m_type;
-    m_target = receiver.peer->home() + QLatin1Char('/') + QFileInfo(path).fileName();
+    Side &sender = m_pair.sender;
+    Side &receiver = m_pair.receiver;
+    const int type = m_pair.type;
+    m_pair.target = receiver.peer->home() + QLatin1Char('/') + QFileInfo(path).fileName();
     const QString uuid = QUuid::createUuid().toString();
-    const int fromLine = m_harness->server().logLines().size();
+    const int fromLine = m_pair.harness->server().logLines().size();
 
     sender.id = sender.stack == Pooled
         ? callResult(*sender.peer, QStringLiteral("EKFileTransferManager.uploadFile"), { path, uuid, type }).toInt(-1)
@@ -297,9 +283,10 @@ void TestOnlineOffers::offer(const QString &path, const QString &remoteName, boo
     QVERIFY2(sender.reaches(kStatusOnlineLoggedIn), qPrintable(describe(sender)));
     receiver.id = receiver.stack == Pooled
         ? callResult(*receiver.peer, QStringLiteral("EKFileTransferManager.downloadFile"),
-            { m_target, uuid, true, remoteName, type })
+            { m_pair.target, uuid, true, remoteName, type })
               .toInt(-1)
-        : callResult(*receiver.peer, QStringLiteral("EkFileTrans.downloadFile"), { true, remoteName, m_target, uuid, type })
+        : callResult(
+            *receiver.peer, QStringLiteral("EkFileTrans.downloadFile"), { true, remoteName, m_pair.target, uuid, type })
               .toInt(-1);
     QVERIFY(receiver.id >= 0);
     QVERIFY2(receiver.reaches(kStatusOnlineLoggedIn), qPrintable(describe(receiver)));
@@ -309,7 +296,7 @@ void TestOnlineOffers::offer(const QString &path, const QString &remoteName, boo
         QVERIFY(EkTest::waitUntil(
             [&] {
                 int count = 0;
-                const QStringList lines = m_harness->server().logLines();
+                const QStringList lines = m_pair.harness->server().logLines();
                 for (int i = fromLine; i < lines.size(); ++i)
                     count += logout.match(lines.at(i)).hasMatch() ? 1 : 0;
                 return count >= 2;
@@ -321,18 +308,19 @@ void TestOnlineOffers::offer(const QString &path, const QString &remoteName, boo
 bool TestOnlineOffers::accept(const Side &receiver)
 {
     const QJsonValue started = receiver.stack == Pooled
-        ? callResult(*receiver.peer, QStringLiteral("EKFileTransferManager.startOnlineTransfer"), { receiver.id, m_target })
-        : callResult(*receiver.peer, QStringLiteral("EkFileTrans.startOnline"), { receiver.id, m_target, false });
+        ? callResult(
+            *receiver.peer, QStringLiteral("EKFileTransferManager.startOnlineTransfer"), { receiver.id, m_pair.target })
+        : callResult(*receiver.peer, QStringLiteral("EkFileTrans.startOnline"), { receiver.id, m_pair.target, false });
     return receiver.stack == Pooled ? started.toBool() : started.toInt() == 1;
 }
 
 void TestOnlineOffers::acceptUntilBothFinish()
 {
-    QVERIFY(accept(m_receiver));
-    m_receiver.awaitEnd();
-    m_sender.awaitEnd();
-    QVERIFY2(m_receiver.endStatus() == kStatusFinished, qPrintable(describe(m_receiver)));
-    QVERIFY2(m_sender.endStatus() == kStatusFinished, qPrintable(describe(m_sender)));
+    QVERIFY(accept(m_pair.receiver));
+    m_pair.receiver.awaitEnd();
+    m_pair.sender.awaitEnd();
+    QVERIFY2(m_pair.receiver.endStatus() == kStatusFinished, qPrintable(describe(m_pair.receiver)));
+    QVERIFY2(m_pair.sender.endStatus() == kStatusFinished, qPrintable(describe(m_pair.sender)));
 }
 
 bool TestOnlineOffers::cancel(const Side &side)
@@ -390,23 +378,26 @@ void TestOnlineOffers::unansweredOffersWaitForThePerson()
                          : QStringLiteral("the wait ended after %1 ms").arg(waited.elapsed())));
 
     for (Pair &pair : pairs) {
-        takeUp(pair);
-        const QByteArray row = pair.name.toUtf8();
-        QVERIFY2(accept(m_receiver), row.constData());
-        const QJsonObject received = m_receiver.awaitEnd();
-        const QJsonObject sent = m_sender.awaitEnd();
-        QVERIFY2(statusOf(m_receiver.stack, received) == kStatusFinished, qPrintable(pair.name + QStringLiteral(": ") + describe(m_receiver)));
-        QVERIFY2(statusOf(m_sender.stack, sent) == kStatusFinished, qPrintable(pair.name + QStringLiteral(": ") + describe(m_sender)));
-        const QJsonObject copy = callResult(*m_receiver.peer, QStringLiteral("peer.fileInfo"), { m_target }).toObject();
-        QVERIFY2(copy.value(QStringLiteral("md5")).toString() == m_md5, row.constData());
+        m_pair = std::move(pair);
+        const QByteArray row = m_pair.name.toUtf8();
+        QVERIFY2(accept(m_pair.receiver), row.constData());
+        const QJsonObject received = m_pair.receiver.awaitEnd();
+        const QJsonObject sent = m_pair.sender.awaitEnd();
+        QVERIFY2(statusOf(m_pair.receiver.stack, received) == kStatusFinished,
+            qPrintable(m_pair.name + QStringLiteral(": ") + describe(m_pair.receiver)));
+        QVERIFY2(statusOf(m_pair.sender.stack, sent) == kStatusFinished,
+            qPrintable(m_pair.name + QStringLiteral(": ") + describe(m_pair.sender)));
+        const QJsonObject copy
+            = callResult(*m_pair.receiver.peer, QStringLiteral("peer.fileInfo"), { m_pair.target }).toObject();
+        QVERIFY2(copy.value(QStringLiteral("md5")).toString() == m_pair.md5, row.constData());
         QVERIFY2(qint64(copy.value(QStringLiteral("size")).toDouble()) == size, row.constData());
         const QRegularExpression relayed(QStringLiteral("^file relay action=11 data=[1-9]"));
-        const QStringList lines = m_harness->server().logLines().mid(pair.logFrom);
+        const QStringList lines = m_pair.harness->server().logLines().mid(m_pair.logFrom);
         const int relayedChunks = int(std::count_if(
             lines.begin(), lines.end(), [&](const QString &line) { return relayed.match(line).hasMatch(); }));
-        QVERIFY2(m_type == kOnlineDirect ? relayedChunks == 0 : relayedChunks > 0,
-            qPrintable(QStringLiteral("%1: %2 chunks relayed").arg(pair.name).arg(relayedChunks)));
-        m_harness.reset();
+        QVERIFY2(m_pair.type == kOnlineDirect ? relayedChunks == 0 : relayedChunks > 0,
+            qPrintable(QStringLiteral("%1: %2 chunks relayed").arg(m_pair.name).arg(relayedChunks)));
+        m_pair.harness.reset();
     }
 }
 
@@ -427,8 +418,8 @@ void TestOnlineOffers::offerGivenUpEndsBothSidesAlike()
     if (QTest::currentTestFailed())
         return;
 
-    const Side &giving = byReceiver ? m_receiver : m_sender;
-    const Side &told = byReceiver ? m_sender : m_receiver;
+    const Side &giving = byReceiver ? m_pair.receiver : m_pair.sender;
+    const Side &told = byReceiver ? m_pair.sender : m_pair.receiver;
     QVERIFY(cancel(giving));
     giving.awaitEnd();
     told.awaitEnd();
@@ -454,21 +445,21 @@ void TestOnlineOffers::entriesLeftOutAreToldToTheReceiver()
     if (QTest::currentTestFailed())
         return;
     QString failure;
-    const QJsonArray expected = ListedFolderSteps::writeFolder(*m_sender.peer, &failure);
+    const QJsonArray expected = ListedFolderSteps::writeFolder(*m_pair.sender.peer, &failure);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    offer(m_sender.peer->home() + QStringLiteral("/tree"), QStringLiteral("tree"));
+    offer(m_pair.sender.peer->home() + QStringLiteral("/tree"), QStringLiteral("tree"));
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(ListedFolderSteps::changeFolder(m_sender.peer->home()));
+    QVERIFY(ListedFolderSteps::changeFolder(m_pair.sender.peer->home()));
 
     acceptUntilBothFinish();
     if (QTest::currentTestFailed())
         return;
-    for (const Side *side : { &m_sender, &m_receiver }) {
+    for (const Side *side : { &m_pair.sender, &m_pair.receiver }) {
         QVERIFY2(side->endLeftOut() == ListedFolderSteps::kChanged, qPrintable(describe(*side)));
         QVERIFY2(side->endTotal() == 10000, qPrintable(describe(*side)));
     }
-    const QJsonArray copy = callResult(*m_receiver.peer, QStringLiteral("peer.tree"), { m_target }).toArray();
+    const QJsonArray copy = callResult(*m_pair.receiver.peer, QStringLiteral("peer.tree"), { m_pair.target }).toArray();
     QVERIFY2(copy == expected, QJsonDocument(copy).toJson().constData());
 }
 
@@ -502,16 +493,16 @@ void TestOnlineOffers::entryWrittenToWhileSentIsNotCalledComplete()
     if (QTest::currentTestFailed())
         return;
     const qint64 size = entryBeyondTheSendersBuffers();
-    QString failure
-        = OrgSteps::callFails(*m_sender.peer, QStringLiteral("peer.writeFile"), { QStringLiteral("big/data.bin"), double(size), 9 });
+    QString failure = OrgSteps::callFails(
+        *m_pair.sender.peer, QStringLiteral("peer.writeFile"), { QStringLiteral("big/data.bin"), double(size), 9 });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const QString folder = m_sender.peer->home() + QStringLiteral("/big");
+    const QString folder = m_pair.sender.peer->home() + QStringLiteral("/big");
     offer(folder, QStringLiteral("big"));
     if (QTest::currentTestFailed())
         return;
-    DevServerProcess &server = m_harness->server();
+    DevServerProcess &server = m_pair.harness->server();
     QVERIFY(!server.control(QStringLiteral("file-relay-hold 100000 stall")).contains(QStringLiteral("error")));
-    QVERIFY(accept(m_receiver));
+    QVERIFY(accept(m_pair.receiver));
     QVERIFY(EkTest::waitUntil(
         [&] { return server.control(QStringLiteral("file-relayed")).value(QStringLiteral("held")).toDouble() > 0; }, kWaitMs));
 
@@ -521,11 +512,11 @@ void TestOnlineOffers::entryWrittenToWhileSentIsNotCalledComplete()
     data.close();
     QVERIFY(!server.control(QStringLiteral("file-relay-hold off")).contains(QStringLiteral("error")));
 
-    m_receiver.awaitEnd();
-    m_sender.awaitEnd();
-    QVERIFY2(m_sender.endStatus() == kStatusFailed, qPrintable(describe(m_sender)));
-    QVERIFY2(m_receiver.endStatus() == kStatusFailed, qPrintable(describe(m_receiver)));
-    QVERIFY(!QFileInfo::exists(m_target + QStringLiteral("/data.bin")));
+    m_pair.receiver.awaitEnd();
+    m_pair.sender.awaitEnd();
+    QVERIFY2(m_pair.sender.endStatus() == kStatusFailed, qPrintable(describe(m_pair.sender)));
+    QVERIFY2(m_pair.receiver.endStatus() == kStatusFailed, qPrintable(describe(m_pair.receiver)));
+    QVERIFY(!QFileInfo::exists(m_pair.target + QStringLiteral("/data.bin")));
 }
 
 void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives_data()
@@ -548,8 +539,9 @@ void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives()
     acceptUntilBothFinish();
     if (QTest::currentTestFailed())
         return;
-    const QJsonObject copy = callResult(*m_receiver.peer, QStringLiteral("peer.fileInfo"), { m_target }).toObject();
-    QCOMPARE(copy.value(QStringLiteral("md5")).toString(), m_md5);
+    const QJsonObject copy
+        = callResult(*m_pair.receiver.peer, QStringLiteral("peer.fileInfo"), { m_pair.target }).toObject();
+    QCOMPARE(copy.value(QStringLiteral("md5")).toString(), m_pair.md5);
 }
 
 void TestOnlineOffers::folderMovedToTheLinkBetweenEntriesArrives_data()
@@ -565,11 +557,12 @@ void TestOnlineOffers::folderMovedToTheLinkBetweenEntriesArrives()
     startPair();
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(!m_harness->server().control(QStringLiteral("file-direct-at-entry 2")).contains(QStringLiteral("error")));
+    QVERIFY(
+        !m_pair.harness->server().control(QStringLiteral("file-direct-at-entry 2")).contains(QStringLiteral("error")));
     QString failure;
-    ListedFolderSteps::writeFolder(*m_sender.peer, &failure);
+    ListedFolderSteps::writeFolder(*m_pair.sender.peer, &failure);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const QString folder = m_sender.peer->home() + QStringLiteral("/tree");
+    const QString folder = m_pair.sender.peer->home() + QStringLiteral("/tree");
     offer(folder, QStringLiteral("tree"), false);
     if (QTest::currentTestFailed())
         return;
@@ -577,9 +570,9 @@ void TestOnlineOffers::folderMovedToTheLinkBetweenEntriesArrives()
     acceptUntilBothFinish();
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(m_harness->server().logLines().filter(QStringLiteral("held across the switch")).size() > 0);
-    const QJsonArray sent = callResult(*m_sender.peer, QStringLiteral("peer.tree"), { folder }).toArray();
-    const QJsonArray copy = callResult(*m_receiver.peer, QStringLiteral("peer.tree"), { m_target }).toArray();
+    QVERIFY(m_pair.harness->server().logLines().filter(QStringLiteral("held across the switch")).size() > 0);
+    const QJsonArray sent = callResult(*m_pair.sender.peer, QStringLiteral("peer.tree"), { folder }).toArray();
+    const QJsonArray copy = callResult(*m_pair.receiver.peer, QStringLiteral("peer.tree"), { m_pair.target }).toArray();
     QVERIFY2(copy == sent, QJsonDocument(copy).toJson().constData());
 }
 
