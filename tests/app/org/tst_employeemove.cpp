@@ -135,6 +135,13 @@ private:
 private slots:
     void initTestCase()
     {
+        // cleanup() does not follow a failed start: what the stand-in and the program saw is told here.
+        const auto told = qScopeGuard([this] {
+            if (!QTest::currentTestFailed())
+                return;
+            m_harness.dumpLogs();
+            qInfo().noquote() << EkTest::describeScene();
+        });
         QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY2(m_harness.start(0, { "--seed-password", kPassword, "--directory-mode", "http" }),
             qPrintable(m_harness.errorText()));
