@@ -126,6 +126,12 @@ const struct
     Stack stack;
 } kStacks[] = { { "widget", Pooled }, { "qml", PerTransfer } };
 
+const struct
+{
+    const char *name;
+    int type;
+} kPaths[] = { { "direct", kOnlineDirect }, { "relayed", kOnlineRelayed } };
+
 QString describe(const Side &side)
 {
     const QJsonObject end = side.end();
@@ -198,14 +204,9 @@ void TestOnlineOffers::addPairs(bool ends)
     QTest::addColumn<int>("receiverStack");
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("byReceiver");
-    const struct
-    {
-        const char *name;
-        int type;
-    } paths[] = { { "direct", kOnlineDirect }, { "relayed", kOnlineRelayed } };
     for (const auto &from : kStacks) {
         for (const auto &to : kStacks) {
-            for (const auto &path : paths) {
+            for (const auto &path : kPaths) {
                 if (!ends) {
                     QTest::addRow("%s to %s, %s", from.name, to.name, path.name)
                         << int(from.stack) << int(to.stack) << path.type << false;
@@ -337,15 +338,10 @@ bool TestOnlineOffers::cancel(const Side &side)
 void TestOnlineOffers::unansweredOffersWaitForThePerson()
 {
     const qint64 size = 45 * 32000 + 17;
-    const struct
-    {
-        const char *name;
-        int type;
-    } paths[] = { { "direct", kOnlineDirect }, { "relayed", kOnlineRelayed } };
     std::vector<Pair> pairs;
     for (const auto &from : kStacks) {
         for (const auto &to : kStacks) {
-            for (const auto &path : paths) {
+            for (const auto &path : kPaths) {
                 startPair(from.stack, to.stack, path.type);
                 if (QTest::currentTestFailed())
                     return;
