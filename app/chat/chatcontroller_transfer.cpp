@@ -232,9 +232,9 @@ void ChatController::_refused(FileListModel *list, const QModelIndex &index, boo
 
 // A sent file takes the file server's time, a received one keeps the time it was sent at; the
 // open chat reaches back to it, however much earlier than the texts it loaded the server's clock
-// puts it. The server gives its time to the
-// second: where the local clock agrees with it, the local time its answer came at says it to the
-// millisecond, so that a file sent within the second of the texts before it stays after them.
+// puts it. The server gives its time to the second: where the local clock agrees with it, the
+// local time its answer came at says it to the millisecond, so that a file sent within the second
+// of the texts before it stays after them.
 void ChatController::_setRecordTime(const QString &peer, int recordId, const EkFileTransItem &item)
 {
     if (item.mode != EKSDK_NAMESPACE::ModeUpload || item.serverTime.isEmpty())
