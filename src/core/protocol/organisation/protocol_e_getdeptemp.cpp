@@ -7,6 +7,7 @@
 #include "ekwirewriter.h"
 #include "enterprisefields.h"
 #include "enterprisepacket.h"
+#include "sdkcore.h"
 #include "sdkdatamanager.h"
 
 #include <QStringList>
@@ -62,10 +63,18 @@ bool Protocol_E_getDeptEmp::parse(QByteArray packet)
 {
     if (thread() == QThread::currentThread())
         return readBatch(packet);
-    // Queued as the signals of the packets after it are: the order of the answers holds.
+    // Queued as the signals of the packets after it are: the order of the answers holds. A batch
+    // of a session that ended before it was read is dropped: its date, taken for the next session's,
+    // would have that session ask only for the changes since.
+    const quint64 session = Core::getInstance()->sessionGeneration();
     QMetaObject::invokeMethod(
         this,
-        [this, packet] {
+        [this, packet, session] {
+            if (session != Core::getInstance()->sessionGeneration()) {
+                Core::noteAnswerOfAnEndedSession();
+                EkLog_Info(QStringLiteral("eksdk"), QStringLiteral("directory batch of an ended session: dropped"));
+                return;
+            }
             const EkPacketCheck::Scope check(packet);
             readBatch(packet);
         },
@@ -120,7 +129,8 @@ bool Protocol_E_getDeptEmp::readBatch(const QByteArray &packet)
         if (!unread.isEmpty()) {
             EkPacketCheck::noteOrLog(EkPacketCheck::Defaulted, packet, unreadAt);
             EkLog_Warning(QStringLiteral("eksdk"),
-                QStringLiteral("Protocol_E_getDeptEmp: member text of %1 employee(s) no JSON object, read empty: ekid %2")
+                QStringLiteral(
+                    "Protocol_E_getDeptEmp: member text of %1 employee(s) no JSON object, read empty: ekid %2")
                     .arg(unread.size())
                     .arg(unread.mid(0, 5).join(QLatin1Char(' '))));
         }

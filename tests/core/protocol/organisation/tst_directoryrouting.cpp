@@ -25,6 +25,30 @@ EkWireWriter answer(quint8 subCommand)
     return writer;
 }
 
+// A page of one employee, as the download of changes brings it.
+QByteArray employeeBatch(const QByteArray &userId)
+{
+    return answer(15)
+        .u8(0)
+        .i32(7)
+        .i32(1)
+        .f64(1.5)
+        .text32("")
+        .i32(0)
+        .u8(1)
+        .u32(5)
+        .text8("3")
+        .text8(userId)
+        .text8("Five")
+        .text8("13800000005")
+        .text8("")
+        .text8("")
+        .u8(1)
+        .u8(0)
+        .text32("{\"order\":4}")
+        .packet();
+}
+
 } // namespace
 
 class TestDirectoryRouting : public QObject
@@ -38,6 +62,7 @@ private slots:
     void headerOnlyAnswers_data();
     void headerOnlyAnswers();
     void batchesAreReadOnTheHandlersThreadInOrder();
+    void batchOfAnEndedSessionIsDropped();
 };
 
 void TestDirectoryRouting::initTestCase()
@@ -143,25 +168,7 @@ void TestDirectoryRouting::headerOnlyAnswers()
 // records go, and its signal keeps its place before the answers that came after it.
 void TestDirectoryRouting::batchesAreReadOnTheHandlersThreadInOrder()
 {
-    const QByteArray batch = answer(15)
-                                 .u8(0)
-                                 .i32(7)
-                                 .i32(1)
-                                 .f64(1.5)
-                                 .text32("")
-                                 .i32(0)
-                                 .u8(1)
-                                 .u32(5)
-                                 .text8("3")
-                                 .text8("u5")
-                                 .text8("Five")
-                                 .text8("13800000005")
-                                 .text8("")
-                                 .text8("")
-                                 .u8(1)
-                                 .u8(0)
-                                 .text32("{\"order\":4}")
-                                 .packet();
+    const QByteArray batch = employeeBatch("u5");
     const QByteArray details = answer(41).i32(7).u8(1).packet();
     QObject receiver;
     QStringList arrived;
@@ -187,6 +194,23 @@ void TestDirectoryRouting::batchesAreReadOnTheHandlersThreadInOrder()
     QCOMPARE(employees.size(), 1);
     QCOMPARE(employees.first().toMap().value(QStringLiteral("userid")).toString(), QStringLiteral("u5"));
     QCOMPARE(employees.first().toMap().value(QStringLiteral("extra")).toString(), QStringLiteral("4"));
+}
+
+// A batch that came before a log-out and is read after it belongs to the session gone: the next
+// session does not take it (nor its date) for its own.
+void TestDirectoryRouting::batchOfAnEndedSessionIsDropped()
+{
+    QObject receiver;
+    QStringList arrived;
+    connect(dispatcher(), &Protocol_Enterprise::recvEmp, &receiver, [&](const QVariant &page) {
+        arrived << page.toMap().value(QStringLiteral("emplist")).toList().value(0).toMap().value("userid").toString();
+    });
+    std::thread socketThread([] { dispatcher()->parse(employeeBatch("before")); });
+    socketThread.join();
+    Core::getInstance()->endSession(false);
+    std::thread nextSession([] { dispatcher()->parse(employeeBatch("after")); });
+    nextSession.join();
+    QTRY_COMPARE(arrived, QStringList { QStringLiteral("after") });
 }
 
 EK_TEST_GUILESS_MAIN(TestDirectoryRouting)
