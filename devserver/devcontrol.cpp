@@ -84,6 +84,7 @@ void DevControl::registerCommands()
         [this](const QString &a) { return DevDirectoryCommands::setDownloadMode(m_server.state(), a); });
     add(QStringLiteral("http-silence"), [this](const QString &a) { return m_server.httpService().setSilent(a); });
     add(QStringLiteral("http-flood"), [this](const QString &a) { return m_server.httpService().setFlooded(a); });
+    add(QStringLiteral("http-cut"), [this](const QString &a) { return m_server.httpService().setCut(a); });
     add(QStringLiteral("directory-cut"),
         [this](const QString &a) { return DevDirectoryCommands::setCut(m_server.state(), a); });
     add(QStringLiteral("directory-member-cut"),

@@ -118,6 +118,10 @@ void DevHttpService::readRequest(QTcpSocket *socket)
         DevLog::write(QStringLiteral("http %1 unanswered (silence)").arg(QString::fromLatin1(path)));
         return;
     }
+    if (cutsLeft(QString::fromLatin1(path.mid(1)))) {
+        DevLog::write(QStringLiteral("http %1 cut unanswered").arg(QString::fromLatin1(path)));
+        return socket->disconnectFromHost();
+    }
     const DevHttpReply reply = handle(requestLine.at(0), requestLine.at(1), socket->peerAddress());
     DevLog::write(QStringLiteral("http %1 %2 status=%3 success=%4")
                       .arg(QString::fromLatin1(requestLine.at(0)), QString::fromLatin1(path))
@@ -152,6 +156,30 @@ void DevHttpService::flood(QTcpSocket *socket, qint64 *served)
 QJsonObject DevHttpService::setSilent(const QString &arguments)
 {
     return switchPath(arguments, QStringLiteral("http-silence"), m_silentPaths, QStringLiteral("silent"));
+}
+
+QJsonObject DevHttpService::setCut(const QString &arguments)
+{
+    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool number = false;
+    const int count = words.value(1).toInt(&number);
+    if (words.size() != 2 || (words.at(1) != QLatin1String("off") && (!number || count < 0)))
+        return { { QStringLiteral("error"), QStringLiteral("usage: http-cut <path> N|off") } };
+    if (number && count > 0)
+        m_cutPaths.insert(words.at(0), count);
+    else
+        m_cutPaths.remove(words.at(0));
+    return { { QStringLiteral("path"), words.at(0) }, { QStringLiteral("cut"), m_cutPaths.value(words.at(0)) } };
+}
+
+bool DevHttpService::cutsLeft(const QString &path)
+{
+    const auto cut = m_cutPaths.find(path);
+    if (cut == m_cutPaths.end())
+        return false;
+    if (--cut.value() == 0)
+        m_cutPaths.erase(cut);
+    return true;
 }
 
 QJsonObject DevHttpService::switchPath(

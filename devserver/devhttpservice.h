@@ -86,10 +86,15 @@ public:
     // "<path> on|off": requests of that path are read and left without an answer, their
     // connections held open, as by a service that stopped answering one query.
     QJsonObject setSilent(const QString &arguments);
+    // "<path> N|off": the next N requests of that path are read and their connections closed
+    // without a byte of an answer, as by a service that drops connections under a burst;
+    // {"path", "cut": the requests still to be cut}.
+    QJsonObject setCut(const QString &arguments);
     void answerAllPaths()
     {
         m_silentPaths.clear();
         m_floodedPaths.clear();
+        m_cutPaths.clear();
     }
     // "<path> on|off": the answers of that path have no length and go on without end after their
     // body, as from someone on the plain-HTTP path (at most 1 GiB); with the bytes of filler served.
@@ -102,6 +107,8 @@ private:
     void acceptConnections();
     void readRequest(QTcpSocket *socket);
     static void send(QTcpSocket *socket, const DevHttpReply &reply);
+    // Whether this request of the path is one to cut; counts it off.
+    bool cutsLeft(const QString &path);
     // "<path> on|off" of that control command: the path put into paths or taken out;
     // {"path", key: whether it is in}.
     static QJsonObject switchPath(
@@ -113,5 +120,6 @@ private:
     QHash<QString, Route> m_routes;
     QSet<QString> m_silentPaths;
     QSet<QString> m_floodedPaths;
+    QHash<QString, int> m_cutPaths;
     qint64 m_floodServed = 0;
 };

@@ -43,6 +43,8 @@ class OrgArchController : public QObject, public EkSingleton<OrgArchController>
 public:
     // The directory problem of an answer the service sent past its bound.
     static const QString AnswerTooLargeText;
+    // The directory problem of a list whose query brought no answer, asked again as it was.
+    static const QString UnreachedText;
 
     ~OrgArchController() override;
     QString directoryProblem() const;
@@ -328,9 +330,10 @@ private:
     bool m_bExperience = false;
     QHash<QString, QPersistentModelIndex> m_treeIndexMap;
     int m_syncType = 0;
-    // The last answer of the departments, of the employees, was aborted past its bound.
-    bool m_deptsTooLarge = false;
-    bool m_empsTooLarge = false;
+    // What went wrong with the last answer of each list (AnswerTooLargeText, UnreachedText); empty
+    // once one is listed.
+    QString m_deptsProblem;
+    QString m_empsProblem;
     QString m_curDeptNo;
     int m_pageSize = 50;
     int m_loadTarget = 0;

@@ -50,20 +50,25 @@ QVariant firstDateOf(const QVariant &list)
 } // namespace
 
 const QString OrgArchController::AnswerTooLargeText = QStringLiteral("组织架构加载失败：服务器的应答过大");
+const QString OrgArchController::UnreachedText = QStringLiteral("组织架构加载失败：无法连接服务器");
 
 QString OrgArchController::directoryProblem() const
 {
-    return m_deptsTooLarge || m_empsTooLarge ? AnswerTooLargeText : QString();
+    return m_deptsProblem.isEmpty() ? m_empsProblem : m_deptsProblem;
 }
 
 void OrgArchController::noteListAnswer(bool departments, const QVariantMap &page)
 {
     const int result = page.value(kResult, -2).toInt();
-    const bool tooLarge = page.value(QStringLiteral("tooLarge")).toBool();
-    if (!tooLarge && result != kHttpListed)
+    QString problem;
+    if (page.value(QStringLiteral("tooLarge")).toBool())
+        problem = AnswerTooLargeText;
+    else if (page.value(QStringLiteral("unreached")).toBool())
+        problem = UnreachedText;
+    else if (result != kHttpListed)
         return;
     const QString before = directoryProblem();
-    (departments ? m_deptsTooLarge : m_empsTooLarge) = tooLarge;
+    (departments ? m_deptsProblem : m_empsProblem) = problem;
     if (directoryProblem() != before)
         emit directoryProblemChanged();
 }
@@ -130,8 +135,9 @@ void OrgArchController::slot_onRecvDeptEmpCount(QVariant variant)
     if (map.contains(kResult) && map.value(kResult).toInt() == 0)
         m_syncType = map.value(QStringLiteral("gettype")).toInt();
     // A new log-in's directory: what an earlier session's answers were is no longer its state.
-    if (m_deptsTooLarge || m_empsTooLarge) {
-        m_deptsTooLarge = m_empsTooLarge = false;
+    if (!directoryProblem().isEmpty()) {
+        m_deptsProblem.clear();
+        m_empsProblem.clear();
         emit directoryProblemChanged();
     }
     DeptTableModel *depts = deptModel();

@@ -20,6 +20,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTcpSocket>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -235,6 +236,7 @@ private slots:
     void httpPagesNeedTheGuidAndALogIn();
     void httpPagesGiveTheTcpList();
     void httpSilenceHoldsOneList();
+    void httpCutClosesTheNextRequestsOfOneList();
 
 private:
     std::unique_ptr<DevTestClient> orgLoggedIn(
@@ -1094,6 +1096,42 @@ void TestDevDirectory::httpSilenceHoldsOneList()
 
     QCOMPARE(service.setSilent(QStringLiteral("getorguser off")).value(QStringLiteral("silent")).toBool(), false);
     QCOMPARE(httpGet(QStringLiteral("getorguser"), pageQuery(kAdmin, 1)).value(QStringLiteral("status")).toInt(), 100);
+}
+
+// The next requests of a cut list are read and their connections closed without a byte of an
+// answer, the other lists answered meanwhile; then it answers again.
+void TestDevDirectory::httpCutClosesTheNextRequestsOfOneList()
+{
+    auto admin = orgLoggedIn(kAdmin);
+    QVERIFY(admin);
+    DevHttpService &service = m_server->httpService();
+    QVERIFY(service.setCut(QStringLiteral("getorguser")).contains(QStringLiteral("error")));
+    QVERIFY(service.setCut(QStringLiteral("getorguser -1")).contains(QStringLiteral("error")));
+    QCOMPARE(service.setCut(QStringLiteral("getorguser 2")).value(QStringLiteral("cut")).toInt(), 2);
+    QUrl url(QStringLiteral("/getorguser"));
+    url.setQuery(pageQuery(kAdmin, 1));
+    const QByteArray request = "GET " + url.toEncoded() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    // The whole answer of one request on a connection of its own, as the service closes it.
+    const auto answerOf = [&service, &request] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, service.port());
+        socket.write(request);
+        QByteArray answer;
+        EkTest::waitUntil([&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        }, 10000);
+        return answer + socket.readAll();
+    };
+    QCOMPARE(answerOf(), QByteArray());
+    QCOMPARE(httpGet(QStringLiteral("getorgdept"), pageQuery(kAdmin, 1)).value(QStringLiteral("status")).toInt(), 100);
+    QCOMPARE(answerOf(), QByteArray());
+    QVERIFY(answerOf().contains("\"status\":100"));
+    QCOMPARE(m_log.filter(QStringLiteral("http /getorguser cut unanswered")).size(), 2);
+
+    QCOMPARE(service.setCut(QStringLiteral("getorguser 5")).value(QStringLiteral("cut")).toInt(), 5);
+    QCOMPARE(service.setCut(QStringLiteral("getorguser off")).value(QStringLiteral("cut")).toInt(), 0);
+    QVERIFY(answerOf().contains("\"status\":100"));
 }
 
 EK_TEST_GUILESS_MAIN(TestDevDirectory)

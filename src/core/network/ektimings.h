@@ -40,6 +40,7 @@ public:
         VncConnectDelay = 2000, // a freshly started remote-control server before it connects out
         CallSilencePacket = 1000, // one empty G.729A packet per this much full silence in a call
         LogRateWindow = 60000, // the log writes at most 10 warnings of one command in this window
+        DirectoryRetryWait = 1000, // a directory query that brought no answer is asked again after this, 2 and 4 times it
     };
 
     // Counts of heartbeat ticks; the tick itself is scaled, so these shorten with it.

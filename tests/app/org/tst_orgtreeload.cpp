@@ -21,10 +21,12 @@ using ProgramSteps::qmlLoginWindow;
 using ProgramSteps::qmlMainWindow;
 } // namespace
 
-// The QML interface against a stand-in that hands the directory out page by page over HTTP and,
-// from the log-in on, leaves the employee lists unanswered: the organisation tab waits for a
-// department's rows with a busy indicator and gives up after its wait; a picker's whole
-// department takes the colleagues that arrive after it was ticked.
+// The QML interface against a stand-in that hands the directory out page by page over HTTP,
+// closes the first requests of the departments unanswered and, from the log-in on, leaves the
+// employee lists unanswered: the departments come all the same; the organisation tab waits for a
+// department's rows with a busy indicator and gives up after its wait, and says when the service
+// answers past its bound or cannot be reached; a picker's whole department takes the colleagues
+// that arrive after it was ticked.
 class TestOrgTreeLoad : public EkTest::CleanStart
 {
     Q_OBJECT
@@ -45,12 +47,21 @@ private:
         QCOMPARE(answer.value("silent").toBool(), on);
     }
 
+    // The next requests of that list are closed without an answer (0: none).
+    void cut(const QString &list, int requests)
+    {
+        const QJsonObject answer = m_server.control(QStringLiteral("http-cut %1 %2").arg(list).arg(requests));
+        QCOMPARE(answer.value("cut").toInt(), requests);
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY2(m_server.start({ "--seed-password", kPassword, "--directory-mode", "http" }), qPrintable(m_server.errorText()));
         silence("getorguser", true);
+        // More than the access manager sends again by itself.
+        cut("getorgdept", 3);
         ProgramSteps::useServer(m_server);
         QVERIFY(qmlLoginWindow());
         QTRY_VERIFY_WITH_TIMEOUT(qmlLoginWindow()->isExposed(), 10000);
@@ -58,6 +69,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(qmlMainWindow() && qmlMainWindow()->isExposed(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(OrgArchController::getInstance()->getDeptNameById("3"), QString("市场部"), kWaitMs);
         QVERIFY(m_server.waitForLog(QRegularExpression("http /getorguser unanswered \\(silence\\)")));
+        QVERIFY(m_server.waitForLog(QRegularExpression("http /getorgdept cut unanswered")));
         QCOMPARE(OrgArchController::getInstance()->getEmpFromLocal("1001", "3").size(), 0);
     }
 
@@ -94,10 +106,25 @@ private slots:
         QVERIFY(!m_server.control("http-flood getorgdept off").value("flood").toBool());
     }
 
+    // Opened again while the service closes every request of its departments unanswered: once
+    // they have been asked again the view says the service cannot be reached.
+    void unreachedDepartmentsAreTold()
+    {
+        cut("getorgdept", 1000);
+        QQuickWindow *main = qmlMainWindow();
+        click(main, "treeBack");
+        QmlDoorSteps::clickInMainView({ "treeRow_dept3" });
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(main, "directoryStatusText")->property("text").toString(),
+            QString("组织架构加载失败：无法连接服务器"), kWaitMs);
+        QVERIFY(EkTest::itemShown(main, "directoryStatus"));
+        screenshot(main, "orgtreeload-unreached.png");
+    }
+
     // Opened again with the service answering: the colleagues come, the indicator and the told
     // failure go.
     void departmentLoadEnds()
     {
+        cut("getorgdept", 0);
         silence("getorgdept", false);
         silence("getorguser", false);
         QQuickWindow *main = qmlMainWindow();

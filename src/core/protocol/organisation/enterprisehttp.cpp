@@ -192,6 +192,11 @@ QVariantMap EnterpriseHttp::tooLargePage(bool partsHanded)
     return page;
 }
 
+QVariantMap EnterpriseHttp::unreachedPage()
+{
+    return { { QStringLiteral("result"), kNotServed }, { QStringLiteral("unreached"), true } };
+}
+
 bool EnterpriseHttp::directoryPage(const QByteArray &body, const QString &replyListKey, const QString &mapListKey,
     const EntryListMaker &makeList, QVariantMap *page)
 {

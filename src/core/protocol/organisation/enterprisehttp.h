@@ -79,6 +79,9 @@ public:
     // The page of an answer aborted past its bound (EkReplyLimit): {"result": -1, "tooLarge":
     // true}, with "partsDropped" when parts of it were handed on.
     static QVariantMap tooLargePage(bool partsHanded);
+    // The page of a query that brought no answer at all (DirectoryRetries): {"result": -1,
+    // "unreached": true}.
+    static QVariantMap unreachedPage();
 };
 
 EKSDK_END_NAMESPACE

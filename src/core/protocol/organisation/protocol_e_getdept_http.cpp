@@ -1,6 +1,7 @@
 #include "protocol_e_getdept_http.h"
 
 #include "directoryrecords.h"
+#include "directoryretries.h"
 #include "enterprisepacket.h"
 #include "ekreplylimit.h"
 #include "flatjson.h"
@@ -34,6 +35,9 @@ template <typename Json> QVariantMap departmentEntry(const Json &element, double
 
 Protocol_E_getDept_Http::Protocol_E_getDept_Http(QObject *parent)
     : QObject(parent)
+    , m_retries(new DirectoryRetries(
+          this, [this](const EnterpriseHttp::Parameters &parameters) { return send(parameters); },
+          QStringLiteral("Protocol_E_getDept_Http: the departments")))
     , m_manager(new QNetworkAccessManager)
 {
     connect(m_manager.get(), &QNetworkAccessManager::finished, this, &Protocol_E_getDept_Http::replyFinished);
@@ -52,8 +56,14 @@ bool Protocol_E_getDept_Http::getDeptHttp(QString query)
 
 void Protocol_E_getDept_Http::getDeptHttp(const EnterpriseHttp::Parameters &parameters)
 {
+    m_retries->ask(parameters);
+}
+
+QNetworkReply *Protocol_E_getDept_Http::send(const EnterpriseHttp::Parameters &parameters)
+{
     QNetworkReply *reply = m_manager->get(QNetworkRequest(EnterpriseHttp::url(QStringLiteral("getorgdept"), parameters)));
     EkReplyLimit::watch(reply, EkReplyLimit::DepartmentListBytes, QStringLiteral("Protocol_E_getDept_Http: the departments"));
+    return reply;
 }
 
 bool Protocol_E_getDept_Http::pageOf(const QByteArray &body, QVariantMap *page)
@@ -64,12 +74,17 @@ bool Protocol_E_getDept_Http::pageOf(const QByteArray &body, QVariantMap *page)
 
 void Protocol_E_getDept_Http::replyFinished(QNetworkReply *reply)
 {
+    reply->deleteLater();
+    bool unreached = false;
+    if (m_retries->askedAgain(reply, EkReplyLimit::exceeded(reply), &unreached))
+        return;
     QVariantMap page;
-    if (EkReplyLimit::exceeded(reply))
+    if (unreached)
+        emit recvDeptHttp(QVariant(EnterpriseHttp::unreachedPage()));
+    else if (EkReplyLimit::exceeded(reply))
         emit recvDeptHttp(QVariant(EnterpriseHttp::tooLargePage(false)));
     else if (pageOf(reply->readAll(), &page))
         emit recvDeptHttp(QVariant(page));
-    reply->deleteLater();
 }
 
 EKSDK_END_NAMESPACE

@@ -16,6 +16,8 @@ class QNetworkReply;
 
 EKSDK_BEGIN_NAMESPACE
 
+class DirectoryRetries;
+
 // A page of departments from the organisation HTTP service ("getorgdept"). Lives and answers on
 // the thread that built it.
 class EKSDK_PRIVATE_EXPORT Protocol_E_getDept_Http : public QObject
@@ -36,13 +38,18 @@ public:
 
 signals:
     // "result" (-1 not served, else the status, 100 listed) and, when listed, "orgid",
-    // "deptlist" and "parentno"; else "message".
+    // "deptlist" and "parentno"; else "message". A query that brought no answer at all, asked
+    // again as DirectoryRetries says: {"result": -1, "unreached": true}.
     void recvDeptHttp(QVariant variant);
 
 private slots:
     void replyFinished(QNetworkReply *reply);
 
 private:
+    QNetworkReply *send(const EnterpriseHttp::Parameters &parameters);
+
+    // Before the manager, so that it outlives every reply.
+    std::unique_ptr<DirectoryRetries> m_retries;
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };
 

@@ -2,6 +2,7 @@
 
 #include "directorypagestream.h"
 #include "directoryrecords.h"
+#include "directoryretries.h"
 #include "ekreplylimit.h"
 #include "ektimings.h"
 #include "flatjson.h"
@@ -49,6 +50,9 @@ private:
 
 Protocol_E_getEmp_Http::Protocol_E_getEmp_Http(QObject *parent)
     : QObject(parent)
+    , m_retries(new DirectoryRetries(
+          this, [this](const EnterpriseHttp::Parameters &parameters) { return send(parameters); },
+          QStringLiteral("Protocol_E_getEmp_Http: the employees")))
     , m_manager(new QNetworkAccessManager)
 {
     connect(m_manager.get(), &QNetworkAccessManager::finished, this, &Protocol_E_getEmp_Http::replyFinished);
@@ -66,6 +70,11 @@ bool Protocol_E_getEmp_Http::getEmpHttp(QString query)
 }
 
 void Protocol_E_getEmp_Http::getEmpHttp(const EnterpriseHttp::Parameters &parameters)
+{
+    m_retries->ask(parameters);
+}
+
+QNetworkReply *Protocol_E_getEmp_Http::send(const EnterpriseHttp::Parameters &parameters)
 {
     QNetworkReply *reply = m_manager->get(QNetworkRequest(EnterpriseHttp::url(QStringLiteral("getorguser"), parameters)));
     // The entries are read and handed on as they come, while the service still sends the rest.
@@ -91,6 +100,7 @@ void Protocol_E_getEmp_Http::getEmpHttp(const EnterpriseHttp::Parameters &parame
             stall->start();
         }
     });
+    return reply;
 }
 
 EnterpriseHttp::EntryListMaker Protocol_E_getEmp_Http::entries()
@@ -105,9 +115,15 @@ bool Protocol_E_getEmp_Http::pageOf(const QByteArray &body, QVariantMap *page)
 
 void Protocol_E_getEmp_Http::replyFinished(QNetworkReply *reply)
 {
+    reply->deleteLater();
     const std::shared_ptr<DirectoryPageStream> stream = m_streams.take(reply);
+    bool unreached = false;
+    if (m_retries->askedAgain(reply, EkReplyLimit::exceeded(reply) || (stream && stream->bytesRead() > 0), &unreached))
+        return;
     QVariantMap page;
-    if (EkReplyLimit::exceeded(reply)) {
+    if (unreached) {
+        emit recvEmpHttp(QVariant(EnterpriseHttp::unreachedPage()));
+    } else if (EkReplyLimit::exceeded(reply)) {
         emit recvEmpHttp(QVariant(EnterpriseHttp::tooLargePage(stream && stream->handedOnParts())));
     } else if (stream) {
         for (const QVariantMap &part : stream->feed(reply->readAll()))
@@ -117,7 +133,6 @@ void Protocol_E_getEmp_Http::replyFinished(QNetworkReply *reply)
     } else if (pageOf(reply->readAll(), &page)) {
         emit recvEmpHttp(QVariant(page));
     }
-    reply->deleteLater();
 }
 
 EKSDK_END_NAMESPACE

@@ -18,6 +18,7 @@ class QNetworkReply;
 EKSDK_BEGIN_NAMESPACE
 
 class DirectoryPageStream;
+class DirectoryRetries;
 
 // A page of employees from the organisation HTTP service ("getorguser"). Lives and answers on
 // the thread that built it.
@@ -44,13 +45,18 @@ signals:
     // "emplist" (EkEmployeeRecords, which read as the list of maps) and "parentno" (the
     // department of the last); else "message". A long list comes
     // in parts as it arrives (DirectoryPageStream): pages with "more" true, then the last one, with
-    // "partsDropped" true when the parts before came from no whole answer.
+    // "partsDropped" true when the parts before came from no whole answer. A query that brought no
+    // answer at all, asked again as DirectoryRetries says: {"result": -1, "unreached": true}.
     void recvEmpHttp(QVariant variant);
 
 private slots:
     void replyFinished(QNetworkReply *reply);
 
 private:
+    QNetworkReply *send(const EnterpriseHttp::Parameters &parameters);
+
+    // Before the manager, so that it outlives every reply.
+    std::unique_ptr<DirectoryRetries> m_retries;
     std::unique_ptr<QNetworkAccessManager> m_manager;
     QHash<QNetworkReply *, std::shared_ptr<DirectoryPageStream>> m_streams;
 };

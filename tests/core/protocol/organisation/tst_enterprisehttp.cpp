@@ -1,9 +1,11 @@
 #include "ekpaths.h"
 #include "ekreplylimit.h"
 #include "ektest.h"
+#include "ektimings.h"
 #include "ekutils.h"
 #include "directorypagestream.h"
 #include "directoryrecords.h"
+#include "directoryretries.h"
 #include "enterprisehttp.h"
 #include "flatjson.h"
 #include "organisationtestsupport.h"
@@ -61,6 +63,8 @@ public:
     QByteArray endless;
     qint64 served = 0;
     QList<QByteArray> targets;
+    // The next this many requests are read and their connections closed without an answer.
+    int unanswered = 0;
 
 signals:
     void requested();
@@ -75,6 +79,11 @@ private:
                 if (!received->contains("\r\n\r\n"))
                     return;
                 targets << received->left(received->indexOf("\r\n")).split(' ').value(1);
+                if (unanswered > 0) {
+                    --unanswered;
+                    socket->disconnectFromHost();
+                    return;
+                }
                 const QByteArray length = endless.isEmpty()
                     ? "Content-Length: " + QByteArray::number(claimedLength < 0 ? body.size() : claimedLength) + "\r\n"
                     : QByteArray();
@@ -291,6 +300,8 @@ private slots:
     void employeeAnswerCutShortDropsItsParts();
     void answersPastTheirBoundAreAborted_data();
     void answersPastTheirBoundAreAborted();
+    void unansweredQueriesAreAskedAgain_data();
+    void unansweredQueriesAreAskedAgain();
 };
 
 void TestEnterpriseHttp::initTestCase()
@@ -659,6 +670,55 @@ void TestEnterpriseHttp::answersPastTheirBoundAreAborted()
     QVERIFY2(service.served < 2 * bound + 16 * 1024 * 1024, qPrintable(QString::number(service.served)));
     QTRY_COMPARE(logText().mid(logBefore.size()).count(QStringLiteral("aborted")), 1);
     QCOMPARE(answers.size(), 1);
+}
+
+void TestEnterpriseHttp::unansweredQueriesAreAskedAgain_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("unanswered");
+    // The access manager itself sends a request again once when its connection closes first.
+    for (const char *path : { "getorgdept", "getorguser" }) {
+        QTest::addRow("%s, the first requests closed unanswered", path) << path << DirectoryRetries::Retries;
+        QTest::addRow("%s, every request closed unanswered", path) << path << 1000;
+    }
+}
+
+// A service that closes the connections of a directory query without a byte of an answer (as
+// under a burst of first connections): the query is asked again until it is answered, and when no
+// try brings an answer the reader hears that the service was not reached, once.
+void TestEnterpriseHttp::unansweredQueriesAreAskedAgain()
+{
+    QFETCH(QString, path);
+    QFETCH(int, unanswered);
+    const double scale = EkTimings::scale();
+    EkTimings::setScale(0.02);
+    const auto restore = qScopeGuard([scale] { EkTimings::setScale(scale); });
+    const bool departments = path == QLatin1String("getorgdept");
+    TinyHttpService service;
+    service.unanswered = unanswered;
+    service.body = "{\"success\":true,\"status\":100,\"orgid\":7,\"Senddate\":\"2017-01-18 10:30:00\","
+        + QByteArray(departments ? "\"dept\":[{\"deptno\":\"3\",\"name\":\"x\"}]}" : "\"user\":[{\"ekid\":10003,\"deptno\":\"3\"}]}");
+    writeSetting(QStringLiteral("orghttp/port"), service.port());
+    QSignalSpy answers(dispatcher(), departments ? &Protocol_Enterprise::recvDept : &Protocol_Enterprise::recvEmp);
+    const QString query = QStringLiteral("TYPE=1&EKID=101&ORGID=7&PAGELIMIT=200");
+    if (departments)
+        dispatcher()->getDeptHttp(query);
+    else
+        dispatcher()->getEmpHttp(query);
+    QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), 20000);
+    const bool answered = unanswered <= DirectoryRetries::Retries;
+    QCOMPARE(answers.size(), 1);
+    const QVariantMap page = answers.at(0).at(0).toMap();
+    if (answered) {
+        QCOMPARE(page.value(QStringLiteral("result")), QVariant(100));
+        QCOMPARE(page.value(departments ? QStringLiteral("deptlist") : QStringLiteral("emplist")).toList().size(), 1);
+    } else {
+        QCOMPARE(page, (QVariantMap { { QStringLiteral("result"), -1 }, { QStringLiteral("unreached"), true } }));
+    }
+    // Every try asked the same query.
+    QCOMPARE(QSet<QByteArray>(service.targets.begin(), service.targets.end()).size(), 1);
+    QVERIFY2(service.targets.size() >= qMin(unanswered + 1, 1 + DirectoryRetries::Retries),
+        qPrintable(QString::number(service.targets.size())));
 }
 
 EK_TEST_GUILESS_MAIN(TestEnterpriseHttp)
