@@ -8,6 +8,7 @@
 #include <QUrl>
 
 const char *const DevHttpService::kDefaultGuid = "9B2E5A10-E8C4-4F6D-B95A-C3E1D0F7A2B6";
+const char *const DevHttpService::RefusedMessage = "服务维护中";
 
 QByteArray DevHttpService::reasonOf(int status)
 {
@@ -122,7 +123,11 @@ void DevHttpService::readRequest(QTcpSocket *socket)
         DevLog::write(QStringLiteral("http %1 cut unanswered").arg(QString::fromLatin1(path)));
         return socket->disconnectFromHost();
     }
-    const DevHttpReply reply = handle(requestLine.at(0), requestLine.at(1), socket->peerAddress());
+    const DevHttpReply reply = m_refusedPaths.contains(QString::fromLatin1(path.mid(1)))
+        ? DevHttpReply { 200,
+              { { QStringLiteral("success"), true }, { QStringLiteral("status"), RefusedStatus },
+                  { QStringLiteral("message"), QString::fromUtf8(RefusedMessage) } } }
+        : handle(requestLine.at(0), requestLine.at(1), socket->peerAddress());
     DevLog::write(QStringLiteral("http %1 %2 status=%3 success=%4")
                       .arg(QString::fromLatin1(requestLine.at(0)), QString::fromLatin1(path))
                       .arg(reply.status)
@@ -151,6 +156,11 @@ void DevHttpService::flood(QTcpSocket *socket, qint64 *served)
         socket->write(filler);
         *served += filler.size();
     }
+}
+
+QJsonObject DevHttpService::setRefused(const QString &arguments)
+{
+    return switchPath(arguments, QStringLiteral("http-refuse"), m_refusedPaths, QStringLiteral("refused"));
 }
 
 QJsonObject DevHttpService::setSilent(const QString &arguments)

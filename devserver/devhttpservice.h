@@ -90,11 +90,17 @@ public:
     // without a byte of an answer, as by a service that drops connections under a burst;
     // {"path", "cut": the requests still to be cut}.
     QJsonObject setCut(const QString &arguments);
+    // "<path> on|off": requests of that path are answered as refused by the service:
+    // {"success": true, "status": RefusedStatus, "message": RefusedMessage}.
+    QJsonObject setRefused(const QString &arguments);
+    static constexpr int RefusedStatus = 103;
+    static const char *const RefusedMessage;
     void answerAllPaths()
     {
         m_silentPaths.clear();
         m_floodedPaths.clear();
         m_cutPaths.clear();
+        m_refusedPaths.clear();
     }
     // "<path> on|off": the answers of that path have no length and go on without end after their
     // body, as from someone on the plain-HTTP path (at most 1 GiB); with the bytes of filler served.
@@ -121,5 +127,6 @@ private:
     QSet<QString> m_silentPaths;
     QSet<QString> m_floodedPaths;
     QHash<QString, int> m_cutPaths;
+    QSet<QString> m_refusedPaths;
     qint64 m_floodServed = 0;
 };

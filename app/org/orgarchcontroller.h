@@ -45,6 +45,9 @@ public:
     static const QString AnswerTooLargeText;
     // The directory problem of a list whose query brought no answer, asked again as it was.
     static const QString UnreachedText;
+    // The directory problem of a list the service refused without saying why; with its reason,
+    // "组织架构加载失败：" and the reason.
+    static const QString RefusedText;
 
     ~OrgArchController() override;
     QString directoryProblem() const;
@@ -303,9 +306,11 @@ private:
     void mergeEmployeeChange(const QString &orgId, const QVariant &employees);
     void restoreSignOnService();
     void emitOwnEmployee();
-    // A department or employee answer read (listed) or aborted past its bound: the problem told
-    // lasts while the last answer of either list was aborted.
+    // A department or employee answer read: listed, aborted past its bound, unreached or (over
+    // HTTP) refused. The problem told lasts while the last answer of either list failed.
     void noteListAnswer(bool departments, const QVariantMap &page);
+    // The problem told for an answer the service refused, with its "message" when it has one.
+    static QString refusalOf(const QVariantMap &page);
     // The end of a root-level download: unread names, the own row, the organisation group, then
     // loadCompleteResult().
     void completeLoad();
@@ -330,8 +335,8 @@ private:
     bool m_bExperience = false;
     QHash<QString, QPersistentModelIndex> m_treeIndexMap;
     int m_syncType = 0;
-    // What went wrong with the last answer of each list (AnswerTooLargeText, UnreachedText); empty
-    // once one is listed.
+    // What went wrong with the last answer of each list (AnswerTooLargeText, UnreachedText, a
+    // refusal); empty once one is listed.
     QString m_deptsProblem;
     QString m_empsProblem;
     QString m_curDeptNo;

@@ -17,6 +17,7 @@
 #include "onlinestatcontroller.h"
 #include "treemodel.h"
 
+#include <QJsonValue>
 #include <QMutexLocker>
 
 namespace {
@@ -51,10 +52,18 @@ QVariant firstDateOf(const QVariant &list)
 
 const QString OrgArchController::AnswerTooLargeText = QStringLiteral("组织架构加载失败：服务器的应答过大");
 const QString OrgArchController::UnreachedText = QStringLiteral("组织架构加载失败：无法连接服务器");
+const QString OrgArchController::RefusedText = QStringLiteral("组织架构加载失败：服务器拒绝了请求");
 
 QString OrgArchController::directoryProblem() const
 {
     return m_deptsProblem.isEmpty() ? m_empsProblem : m_deptsProblem;
+}
+
+QString OrgArchController::refusalOf(const QVariantMap &page)
+{
+    const QVariant message = page.value(QStringLiteral("message"));
+    const QString text = message.userType() == QMetaType::QJsonValue ? message.toJsonValue().toString() : message.toString();
+    return text.trimmed().isEmpty() ? RefusedText : QStringLiteral("组织架构加载失败：") + text.trimmed();
 }
 
 void OrgArchController::noteListAnswer(bool departments, const QVariantMap &page)
@@ -65,6 +74,8 @@ void OrgArchController::noteListAnswer(bool departments, const QVariantMap &page
         problem = AnswerTooLargeText;
     else if (page.value(QStringLiteral("unreached")).toBool())
         problem = UnreachedText;
+    else if (m_syncType != 0 && page.contains(kResult) && result != kHttpListed)
+        problem = refusalOf(page);
     else if (result != kHttpListed)
         return;
     const QString before = directoryProblem();

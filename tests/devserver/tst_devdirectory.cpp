@@ -237,6 +237,7 @@ private slots:
     void httpPagesGiveTheTcpList();
     void httpSilenceHoldsOneList();
     void httpCutClosesTheNextRequestsOfOneList();
+    void httpRefusalAnswersOneList();
 
 private:
     std::unique_ptr<DevTestClient> orgLoggedIn(
@@ -1132,6 +1133,22 @@ void TestDevDirectory::httpCutClosesTheNextRequestsOfOneList()
     QCOMPARE(service.setCut(QStringLiteral("getorguser 5")).value(QStringLiteral("cut")).toInt(), 5);
     QCOMPARE(service.setCut(QStringLiteral("getorguser off")).value(QStringLiteral("cut")).toInt(), 0);
     QVERIFY(answerOf().contains("\"status\":100"));
+}
+
+// A refused list answers the service's refusal, with no list, while the others are served.
+void TestDevDirectory::httpRefusalAnswersOneList()
+{
+    auto admin = orgLoggedIn(kAdmin);
+    QVERIFY(admin);
+    DevHttpService &service = m_server->httpService();
+    QCOMPARE(service.setRefused(QStringLiteral("getorgdept on")).value(QStringLiteral("refused")).toBool(), true);
+    const QJsonObject refused = httpGet(QStringLiteral("getorgdept"), pageQuery(kAdmin, 1));
+    QCOMPARE(refused.value(QStringLiteral("status")).toInt(), DevHttpService::RefusedStatus);
+    QCOMPARE(refused.value(QStringLiteral("message")).toString(), QString::fromUtf8(DevHttpService::RefusedMessage));
+    QVERIFY(!refused.contains(QStringLiteral("dept")));
+    QCOMPARE(httpGet(QStringLiteral("getorguser"), pageQuery(kAdmin, 1)).value(QStringLiteral("status")).toInt(), 100);
+    QCOMPARE(service.setRefused(QStringLiteral("getorgdept off")).value(QStringLiteral("refused")).toBool(), false);
+    QCOMPARE(httpGet(QStringLiteral("getorgdept"), pageQuery(kAdmin, 1)).value(QStringLiteral("status")).toInt(), 100);
 }
 
 EK_TEST_GUILESS_MAIN(TestDevDirectory)

@@ -25,7 +25,7 @@ using ProgramSteps::qmlMainWindow;
 // closes the first requests of the departments unanswered and, from the log-in on, leaves the
 // employee lists unanswered: the departments come all the same; the organisation tab waits for a
 // department's rows with a busy indicator and gives up after its wait, and says when the service
-// answers past its bound or cannot be reached; a picker's whole department takes the colleagues
+// answers past its bound, cannot be reached or refuses; a picker's whole department takes the colleagues
 // that arrive after it was ticked.
 class TestOrgTreeLoad : public EkTest::CleanStart
 {
@@ -106,25 +106,36 @@ private slots:
         QVERIFY(!m_server.control("http-flood getorgdept off").value("flood").toBool());
     }
 
-    // Opened again while the service closes every request of its departments unanswered: once
-    // they have been asked again the view says the service cannot be reached.
-    void unreachedDepartmentsAreTold()
+    void failedDepartmentsAreTold_data()
     {
-        cut("getorgdept", 1000);
+        QTest::addColumn<QStringList>("controls");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("unreached") << QStringList { "http-cut getorgdept 1000" } << QString("组织架构加载失败：无法连接服务器");
+        QTest::newRow("refused") << QStringList { "http-cut getorgdept off", "http-refuse getorgdept on" }
+                                 << QString("组织架构加载失败：服务维护中");
+    }
+
+    // Opened again while the service closes every request of its departments unanswered (told
+    // once they have been asked again), then while it refuses them: the view says why.
+    void failedDepartmentsAreTold()
+    {
+        QFETCH(QStringList, controls);
+        QFETCH(QString, told);
+        for (const QString &control : qAsConst(controls))
+            QVERIFY2(!m_server.control(control).contains("error"), qPrintable(control));
         QQuickWindow *main = qmlMainWindow();
         click(main, "treeBack");
         QmlDoorSteps::clickInMainView({ "treeRow_dept3" });
-        QTRY_COMPARE_WITH_TIMEOUT(windowItem(main, "directoryStatusText")->property("text").toString(),
-            QString("组织架构加载失败：无法连接服务器"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(windowItem(main, "directoryStatusText")->property("text").toString(), told, kWaitMs);
         QVERIFY(EkTest::itemShown(main, "directoryStatus"));
-        screenshot(main, "orgtreeload-unreached.png");
+        screenshot(main, QStringLiteral("orgtreeload-%1.png").arg(QTest::currentDataTag()));
     }
 
     // Opened again with the service answering: the colleagues come, the indicator and the told
     // failure go.
     void departmentLoadEnds()
     {
-        cut("getorgdept", 0);
+        QVERIFY(!m_server.control("http-refuse getorgdept off").value("refused").toBool());
         silence("getorgdept", false);
         silence("getorguser", false);
         QQuickWindow *main = qmlMainWindow();
