@@ -31,19 +31,15 @@ Keyring::Result resultOf(QKeychain::Job *job, const char *operation)
     }
 }
 
-// Starts the job and answers once: when it finishes, or, for a read (the log-in form waits for it),
-// as Unavailable at the time limit. A keyring merely slow is no keyring missing: its late answer
-// makes it asked again, and a write or removal is answered with what the keyring did. The job
-// deletes itself when it ends, whenever that is.
+// Starts the job and answers once, when it finishes. A read (the log-in form waits for it) not
+// answered within the time limit marks the keyring unavailable meanwhile, so that calls made then
+// answer at once; it still answers with what the keyring says, and the late answer of a keyring
+// merely slow has it asked again. The job deletes itself when it ends, whenever that is.
 void run(QKeychain::Job *job, const char *operation, QObject *context, const Keyring::Done &done, bool timed)
 {
     const bool hasContext = context != nullptr;
     QPointer<QObject> receiver(context);
-    auto answered = std::make_shared<bool>(false);
     auto answer = [=](Keyring::Result result, const QString &secret) {
-        if (*answered)
-            return;
-        *answered = true;
         if (result == Keyring::Unavailable)
             unavailable.storeRelaxed(1);
         if (!done)
@@ -53,16 +49,18 @@ void run(QKeychain::Job *job, const char *operation, QObject *context, const Key
         else if (receiver)
             QMetaObject::invokeMethod(receiver.data(), [done, result, secret] { done(result, secret); });
     };
+    auto late = std::make_shared<bool>(false);
     auto *deadline = new QTimer(job);
     deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, job, [answer, operation] {
+    QObject::connect(deadline, &QTimer::timeout, job, [late, operation] {
         EkLog_Warning(QStringLiteral("eksdk"),
             QStringLiteral("Keyring::%1: no answer in time").arg(QLatin1String(operation)));
-        answer(Keyring::Unavailable, QString());
+        *late = true;
+        unavailable.storeRelaxed(1);
     });
-    QObject::connect(job, &QKeychain::Job::finished, job, [answer, answered, operation](QKeychain::Job *finished) {
+    QObject::connect(job, &QKeychain::Job::finished, job, [answer, late, operation](QKeychain::Job *finished) {
         const Keyring::Result result = resultOf(finished, operation);
-        if (*answered && result != Keyring::Unavailable)
+        if (*late && result != Keyring::Unavailable)
             unavailable.storeRelaxed(0);
         auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(finished);
         answer(result, result == Keyring::Ok && reader ? reader->textData() : QString());

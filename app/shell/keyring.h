@@ -8,12 +8,12 @@ class QObject;
 
 // The user's keyring (the desktop's secret service, through QtKeychain), for secrets the program
 // must remember: the proxy password, remembered log-in passwords. No call waits: each answers
-// later, on the thread of its context object, through its done function, once: with the
-// keyring's answer, or, for a read, Unavailable when none came within AnswerWaitMs (a desktop
-// without a keyring, or one that asks its user first). A write or removal always answers with what
-// the keyring did: a slow keyring still keeps the secret. Nothing is stored anywhere else. After an
-// Unavailable the keyring is not asked again: every later call answers Unavailable at once (a
-// desktop without one would prompt its user at each call), until a late answer shows it serves.
+// later, on the thread of its context object, through its done function, once, with what the
+// keyring did: a slow keyring still keeps the secret, and still hands over the one read. Nothing
+// is stored anywhere else. After an Unavailable, or while a read has gone unanswered for
+// AnswerWaitMs (a desktop without a keyring, or one that asks its user first), the keyring is not
+// asked again: every later call answers Unavailable at once (a desktop without one would prompt
+// its user at each call), until a late answer shows it serves.
 class Keyring
 {
 public:

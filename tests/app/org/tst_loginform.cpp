@@ -109,18 +109,20 @@ private slots:
         QVERIFY(ProgramSteps::waitForGlobalInit());
         // The keyring's first answer (its collection made) may take longer than the program
         // waits on a loaded machine: it is asked here until it has answered once.
-        const auto answered = [this](bool reading) {
+        const auto answered = [](bool reading) {
             Keyring::forgetUnavailable();
             QString secret;
             int answer = -1;
+            // An answer later than this look is dropped with the context.
+            QObject context;
             const auto done = [&](Keyring::Result result, const QString &text) {
                 answer = result;
                 secret = text;
             };
             if (reading)
-                Keyring::read(QStringLiteral("tst_loginform"), this, done);
+                Keyring::read(QStringLiteral("tst_loginform"), &context, done);
             else
-                Keyring::write(QStringLiteral("tst_loginform"), QStringLiteral("ready"), this, done);
+                Keyring::write(QStringLiteral("tst_loginform"), QStringLiteral("ready"), &context, done);
             (void)QTest::qWaitFor([&answer] { return answer >= 0; }, Keyring::AnswerWaitMs + 2000);
             return answer == Keyring::Ok && (!reading || secret == QLatin1String("ready"));
         };

@@ -96,7 +96,8 @@ private slots:
     }
 
     // A keyring slower than the read's time limit: the write waits for it and keeps the secret;
-    // the read gives up in time, and the keyring's late answer has it asked again.
+    // the read is told as unavailable meanwhile, still hands over what the keyring answers, and
+    // the keyring's late answer has it asked again.
     void slowKeyringStillServes()
     {
         using namespace KeyringAnswers;
@@ -104,16 +105,20 @@ private slots:
         m_keyring.pause();
         QObject context;
         Answer written;
+        Answer read;
         Keyring::write("ekvo-test:slow", "kept", &context, into(&written));
-        const Answer unread = read("ekvo-test:slow");
-        QVERIFY(unread.came);
-        QCOMPARE(unread.result, Keyring::Unavailable);
+        Keyring::read("ekvo-test:slow", &context, into(&read));
+        QTRY_VERIFY_WITH_TIMEOUT(!Keyring::unavailableReason().isEmpty(), Keyring::AnswerWaitMs + 10000);
         QVERIFY(!written.came);
+        QVERIFY(!read.came);
         m_keyring.resume();
         QVERIFY(waitFor(written));
         QCOMPARE(written.result, Keyring::Ok);
-        QTRY_VERIFY_WITH_TIMEOUT(Keyring::unavailableReason().isEmpty(), Keyring::AnswerWaitMs);
-        QCOMPARE(read("ekvo-test:slow").secret, QString("kept"));
+        QVERIFY(waitFor(read));
+        QCOMPARE(read.result, Keyring::Ok);
+        QCOMPARE(read.secret, QString("kept"));
+        QVERIFY(Keyring::unavailableReason().isEmpty());
+        QCOMPARE(KeyringAnswers::read("ekvo-test:slow").secret, QString("kept"));
         QCOMPARE(KeyringAnswers::remove("ekvo-test:slow"), Keyring::Ok);
     }
 

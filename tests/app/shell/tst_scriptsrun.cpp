@@ -8,9 +8,12 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 namespace {
 const int StartMs = 60000;
@@ -79,6 +82,28 @@ private:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
+    static QString programLog(const ScriptRun &run)
+    {
+        QFile file(run.client + "/home/Documents/Ekvo Enterprise/log/eksdk.log");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The keyring daemon the run started for the client (its HOME is the client's).
+    static pid_t keyringPid(const ScriptRun &run)
+    {
+        const QByteArray home = "HOME=" + QFile::encodeName(run.client) + "/home";
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile name("/proc/" + pid + "/comm");
+            QFile environ("/proc/" + pid + "/environ");
+            if (pid.toInt() <= 0 || !name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("gnome-keyring")
+                || !environ.open(QIODevice::ReadOnly))
+                continue;
+            if (environ.readAll().split('\0').contains(home))
+                return pid_t(pid.toInt());
+        }
+        return 0;
+    }
+
     // The process id of the client last started in an interface.
     static qint64 clientPid(const ScriptRun &run, const QString &interface)
     {
@@ -96,10 +121,38 @@ private:
         return QString::fromUtf8(run.printed).right(6000);
     }
 
-    // What a failed wait for the stand-in shows: what the run printed and the stand-in's log.
+    // What a failed wait for the stand-in shows: what the run printed, what each copy of its client
+    // reported and logged, every log-in the stand-in answered and the end of its log.
     QString report(ScriptRun &run) const
     {
-        return QStringLiteral("run:\n%1\nstand-in:\n%2").arg(output(run), standInLog().right(3000));
+        QStringList logIns;
+        for (const QString &line : standInLog().split('\n')) {
+            if (line.startsWith("orglogin"))
+                logIns << line;
+        }
+        QFile hook(run.hook);
+        const QString events = hook.open(QIODevice::ReadOnly) ? QString::fromUtf8(hook.readAll()) : QString();
+        return QStringLiteral("run:\n%1\nclient's events:\n%2\nclient's log:\n%3\nstand-in's log-ins:\n%4\n"
+                              "stand-in's last lines:\n%5")
+            .arg(output(run), events,
+                EkTest::lastLinesOfFile(run.client + "/home/Documents/Ekvo Enterprise/log/eksdk.log", 30),
+                logIns.join('\n'), EkTest::lastLinesOfFile(folder() + "/devserver.log", 30));
+    }
+
+    // Waits until the run has come to what done() looks for; when it does not, tells what the run
+    // shows, in a message of its own (a failed check's text is cut short).
+    bool reached(ScriptRun &run, const std::function<bool()> &done) const
+    {
+        if (EkTest::waitUntil(done, StartMs))
+            return true;
+        qInfo().noquote() << report(run);
+        return false;
+    }
+
+    // The stand-in has answered this many log-ins of the line's account.
+    bool loggedInTimes(ScriptRun &run, int times, const QString &line = loggedIn()) const
+    {
+        return reached(run, [this, times, line] { return standInLog().count(line) == times; });
     }
 
     // scripts/run with the test's folders and these arguments; its client reports to its hook.
@@ -240,7 +293,7 @@ private:
 
         startRun(m_first);
         QTRY_COMPARE_WITH_TIMEOUT(started(m_first), QStringList { "widget" }, StartMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 1, qPrintable(report(m_first)), StartMs);
+        QVERIFY(loggedInTimes(m_first, 1));
         QTRY_VERIFY_WITH_TIMEOUT(loggedInClient(m_first), StartMs);
     }
 
@@ -276,7 +329,7 @@ private slots:
         QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
         QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml" }), StartMs);
         // So does the restarted client, to the stand-in that stayed.
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 2, qPrintable(report(m_first)), StartMs);
+        QVERIFY(loggedInTimes(m_first, 2));
         QCOMPARE(m_first.process.state(), QProcess::Running);
         // Logged in, the QML interface draws without GL: no GL driver until a web page.
         const QStringList drivers = EkTest::glDriversOf(clientPid(m_first, "qml"));
@@ -296,12 +349,33 @@ private slots:
         setAutoLogin(m_first, false);
         QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
         QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml" }), StartMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 2, qPrintable(report(m_first)), StartMs);
+        QVERIFY(loggedInTimes(m_first, 2));
         QTRY_VERIFY_WITH_TIMEOUT(loggedInClient(m_first), StartMs);
         setAutoLogin(m_first, false);
         QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
         QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml", "widget" }), StartMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn()) == 3, qPrintable(report(m_first)), StartMs);
+        QVERIFY(loggedInTimes(m_first, 3));
+        quitClient(m_first);
+        endedCleanly(m_first, runMark());
+    }
+
+    // A keyring slower to answer than the client waits for it: the switched client logs in once
+    // the remembered password has come all the same.
+    void switchLogsInWhenTheKeyringAnswersLate()
+    {
+        startFirstClientLoggedIn();
+        if (QTest::currentTestFailed())
+            return;
+        const pid_t keyring = keyringPid(m_first);
+        QVERIFY(keyring > 0);
+        QVERIFY(::kill(keyring, SIGSTOP) == 0);
+        const auto resume = qScopeGuard([keyring] { ::kill(keyring, SIGCONT); });
+        QCOMPARE(control(m_first, "changeModel"), QString("{\"ok\":true}"));
+        QTRY_COMPARE_WITH_TIMEOUT(started(m_first), (QStringList { "widget", "qml" }), StartMs);
+        QVERIFY(reached(m_first, [this] { return programLog(m_first).contains("Keyring::read: no answer in time"); }));
+        QVERIFY(::kill(keyring, SIGCONT) == 0);
+        QVERIFY(loggedInTimes(m_first, 2));
+        QTRY_VERIFY_WITH_TIMEOUT(loggedInClient(m_first), StartMs);
         quitClient(m_first);
         endedCleanly(m_first, runMark());
     }
@@ -328,14 +402,14 @@ private slots:
         startRun(m_second, { "--second-client", "wangfang" });
         QTRY_COMPARE_WITH_TIMEOUT(started(m_second), QStringList { "widget" }, StartMs);
         const QString loggedIn = QStringLiteral("orglogin ekid=10002 result=0");
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 1, qPrintable(report(m_second)), StartMs);
+        QVERIFY(loggedInTimes(m_second, 1, loggedIn));
         QTRY_VERIFY_WITH_TIMEOUT(loggedInClient(m_second), StartMs);
 
         // The first client goes; the stand-in stays for the second, which restarts and logs in again.
         quitClient(m_first);
         QCOMPARE(control(m_second, "changeModel"), QString("{\"ok\":true}"));
         QTRY_COMPARE_WITH_TIMEOUT(started(m_second), (QStringList { "widget", "qml" }), StartMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(standInLog().count(loggedIn) == 2, qPrintable(report(m_second)), StartMs);
+        QVERIFY(loggedInTimes(m_second, 2, loggedIn));
         QCOMPARE(m_first.process.state(), QProcess::Running);
 
         quitClient(m_second);
