@@ -311,6 +311,11 @@ private:
     void noteListAnswer(bool departments, const QVariantMap &page);
     // The problem told for an answer the service refused, with its "message" when it has one.
     static QString refusalOf(const QVariantMap &page);
+    // The changes of the whole organisation since the newest stored dates of each list, over HTTP.
+    void askHttpChanges();
+    // Over HTTP, the last answer of a list was refused or never came.
+    bool httpDownloadFailed() const;
+    void askHttpChangesAgain();
     // The end of a root-level download: unread names, the own row, the organisation group, then
     // loadCompleteResult().
     void completeLoad();

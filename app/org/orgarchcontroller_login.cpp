@@ -143,6 +143,8 @@ void OrgArchController::slot_onLoginOrgResult(QVariant variant)
             completeFirstLogin(map, json);
         else if (m_fullDownload.isRunning() && m_syncType == 0)
             repeatFullDownload();
+        else if (httpDownloadFailed())
+            askHttpChangesAgain();
         // Once the organisation and the account are known: what an earlier run left listed.
         FileShareController::getInstance()->failTransfersCutShort();
         if (getIsWidgetType())
@@ -230,6 +232,14 @@ void OrgArchController::repeatFullDownload()
     m_fullDownload.cutOff();
     getDeptEmp(QVariantMap { { kOrgId, m_loginInfo.value(kOrgId).toString() },
         { QStringLiteral("userid"), m_loginInfo.value(QStringLiteral("phone")).toString() } });
+}
+
+// A log-in again after a lost connection, while the last HTTP answer of a list was refused or
+// never came: the lists are asked for again.
+void OrgArchController::askHttpChangesAgain()
+{
+    EkLog_Info(QStringLiteral("eksdk"), QStringLiteral("directory lists not served before the connection was lost: asked again"));
+    askHttpChanges();
 }
 
 void OrgArchController::rememberAccount(const QVariantMap &answer)

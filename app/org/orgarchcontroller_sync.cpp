@@ -156,10 +156,7 @@ void OrgArchController::slot_onRecvDeptEmpCount(QVariant variant)
     if (m_syncType != 0) {
         if (emps && emps->getEmpByEkid(DataManager::getInstance()->orgId().toInt(), ownEkidText()).name.isEmpty())
             m_pEnterprise->getEmpInfo(QVariantMap { { QStringLiteral("getekid"), ownEkidText() } });
-        getDeptEmpHttp({ { QStringLiteral("type"), 2 }, { QStringLiteral("deptno"), QStringLiteral("") },
-                           { QStringLiteral("deptlastdate"), depts ? depts->getLastDate(QStringLiteral("")) : 0.0 },
-                           { QStringLiteral("emplastdate"), emps ? emps->getLastDate(QStringLiteral("")) : 0.0 } },
-            0);
+        askHttpChanges();
     } else {
         getDeptEmp(QVariantMap { { kOrgId, m_loginInfo.value(kOrgId).toString() },
             { QStringLiteral("userid"), m_loginInfo.value(QStringLiteral("phone")).toString() } });
@@ -170,6 +167,22 @@ void OrgArchController::slot_onRecvDeptEmpCount(QVariant variant)
         ContactListController::getInstance()->prepareSearch();
         emit loadCompleteResult();
     }
+}
+
+void OrgArchController::askHttpChanges()
+{
+    DeptTableModel *depts = deptModel();
+    EmpTableModel *emps = empModel();
+    getDeptEmpHttp({ { QStringLiteral("type"), 2 }, { QStringLiteral("deptno"), QStringLiteral("") },
+                       { QStringLiteral("deptlastdate"), depts ? depts->getLastDate(QStringLiteral("")) : 0.0 },
+                       { QStringLiteral("emplastdate"), emps ? emps->getLastDate(QStringLiteral("")) : 0.0 } },
+        0);
+}
+
+bool OrgArchController::httpDownloadFailed() const
+{
+    const auto failed = [](const QString &problem) { return !problem.isEmpty() && problem != AnswerTooLargeText; };
+    return m_syncType != 0 && (failed(m_deptsProblem) || failed(m_empsProblem));
 }
 
 void OrgArchController::getDeptEmp(QVariant variant)

@@ -423,6 +423,28 @@ private slots:
             QVERIFY(page.second);
     }
 
+    // Over HTTP, a first download whose lists the service refused (as while the connection was
+    // being lost) is told, and asked for again at the log-in that follows the lost connection.
+    void refusedHttpListsAreAskedAgainAtTheNextLogIn()
+    {
+        logOut();
+        QCOMPARE(m_server.control("directory-mode http").isEmpty(), false);
+        const auto tcpAgain = qScopeGuard([this] { m_server.control("directory-mode tcp"); });
+        for (const char *list : { "getorgdept", "getorguser" })
+            QVERIFY(m_server.control(QString("http-refuse %1 on").arg(list)).value("refused").toBool());
+        QCOMPARE(logIn("zhangwei", kPassword).value("result").toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->directoryProblem(), QString("组织架构加载失败：服务维护中"), kWaitMs);
+        QCOMPARE(departments().size(), 0);
+        for (const char *list : { "getorgdept", "getorguser" })
+            QVERIFY(!m_server.control(QString("http-refuse %1 off").arg(list)).value("refused").toBool());
+        QVERIFY(m_server.control("drop").value("dropped").toInt() > 0);
+        // The library logs in again at the next request.
+        controller()->getEnType();
+        QTRY_VERIFY_WITH_TIMEOUT(employees().size() >= 300, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!departments().isEmpty(), kWaitMs);
+        QCOMPARE(controller()->directoryProblem(), QString());
+    }
+
     // A download from the beginning is complete, and its tree built, once its pages have all come:
     // not when the merges have caught up with the pages that came so far.
     void firstDownloadCompletesOnlyWithItsLastPage()
