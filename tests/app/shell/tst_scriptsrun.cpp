@@ -156,7 +156,7 @@ private:
     }
 
     // scripts/run with the test's folders and these arguments; its client reports to its hook.
-    void startRun(ScriptRun &run, const QStringList &arguments = {})
+    void startRun(ScriptRun &run, const QStringList &arguments = {}, const QString &build = EKVO_BUILD_DIR)
     {
         QFile::remove(run.hook);
         run.printed.clear();
@@ -168,7 +168,7 @@ private:
         run.process.setProcessEnvironment(environment);
         run.process.setProcessChannelMode(QProcess::MergedChannels);
         run.process.start("bash",
-            QStringList { EKVO_RUN_SCRIPT, "--folder", folder(), "--build", EKVO_BUILD_DIR } + arguments);
+            QStringList { EKVO_RUN_SCRIPT, "--folder", folder(), "--build", build } + arguments);
         QVERIFY(run.process.waitForStarted());
     }
 
@@ -378,6 +378,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(loggedInClient(m_first), StartMs);
         quitClient(m_first);
         endedCleanly(m_first, runMark());
+    }
+
+    // A client that hands over to its next copy again and again, each copy gone at once: the run
+    // stays while one is there, however briefly each was, and ends with the last.
+    void aRunLastsThroughQuickHandOvers()
+    {
+        const QString build = m_dir.filePath("handovers");
+        QVERIFY(QDir().mkpath(build + "/bin"));
+        QVERIFY(QFile::link(QStringLiteral(EKVO_BUILD_DIR) + "/bin/ekvo-devserver", build + "/bin/ekvo-devserver"));
+        const QString last = m_dir.filePath("last.pid");
+        QFile::remove(last);
+        QFile client(build + "/bin/ekvo");
+        QVERIFY(client.open(QIODevice::WriteOnly));
+        client.write("#!/bin/bash\n"
+                     "n=${EKVO_HANDOVERS:-1000}\n"
+                     "if [ \"$n\" -gt 0 ]; then\n"
+                     "  EKVO_HANDOVERS=$((n - 1)) \"$0\" \"$@\" </dev/null >/dev/null 2>&1 &\n"
+                     "  exit 0\n"
+                     "fi\n"
+                     "echo $$ > \"$EKVO_TEST_HOOK.tmp\" && mv \"$EKVO_TEST_HOOK.tmp\" \"" + QFile::encodeName(last) + "\"\n"
+                     "exec sleep 600\n");
+        client.close();
+        QVERIFY(client.setPermissions(client.permissions() | QFileDevice::ExeOwner));
+
+        const auto lastCopy = [last] {
+            QFile file(last);
+            return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : pid_t(0);
+        };
+        // The last copy ends with the test, whatever the run did.
+        const auto endLast = qScopeGuard([&] {
+            if (lastCopy() > 0)
+                ::kill(lastCopy(), SIGTERM);
+        });
+        startRun(m_first, {}, build);
+        QVERIFY2(EkTest::waitUntil([&] { return lastCopy() > 0; }, StartMs), qPrintable(output(m_first)));
+        QVERIFY2(m_first.process.state() == QProcess::Running, qPrintable(output(m_first)));
+        QVERIFY(QFile::exists(folder() + "/ports"));
+        QVERIFY(::kill(lastCopy(), SIGTERM) == 0);
+        QVERIFY2(ended(m_first), qPrintable(output(m_first)));
+        QVERIFY(!QFile::exists(folder() + "/ports"));
     }
 
     void aSecondClientNeedsARunGoingOn()
