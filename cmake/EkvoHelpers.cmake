@@ -11,20 +11,73 @@ set(EK_PCH_APP_HEADERS <QApplication> <QWidget> <QLabel> <QPushButton> <QHBoxLay
     <QSqlRecord> <QSqlError>)
 set(EK_PCH_TEST_HEADERS <QtTest> <QSignalSpy> <QTemporaryDir>)
 
+# With clang the header is precompiled from Qt's own files alone: the compile's input is qglobal.h
+# and every header comes in by -include, so the precompiled header names no file of the tree or
+# of the build. A tree cloned into another folder then takes it from the compiler cache as it is,
+# and with it every compile that uses it: what clang reads back from it is all in /usr/include.
+# (CMake's precompiled header is made from two files it writes into the build folder, whose paths
+# clang keeps in it and checks at every use, and whose path the cache keeps in its key.)
+# Its holder is an object library with the flags of the targets that use it.
+set(EK_PCH_FROM_QT FALSE)
+if(EKVO_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(EK_PCH_FROM_QT TRUE)
+endif()
+
+# ek_precompiled_header_holder(HOLDER headers...): the object library HOLDER whose one object is the
+# precompiled header, for the targets given its flags (linked libraries and definitions).
+function(ek_precompiled_header_holder holder)
+    set(includes)
+    foreach(header IN LISTS ARGN)
+        string(REGEX REPLACE "^<(.*)>$" "\\1" header "${header}")
+        list(APPEND includes "SHELL:-include ${header}")
+    endforeach()
+    find_file(EK_PCH_MAIN qglobal.h PATHS ${Qt5Core_INCLUDE_DIRS} NO_DEFAULT_PATH REQUIRED)
+    add_library(${holder} OBJECT EXCLUDE_FROM_ALL "${EK_PCH_MAIN}")
+    set_source_files_properties("${EK_PCH_MAIN}" TARGET_DIRECTORY ${holder} PROPERTIES LANGUAGE CXX)
+    set_target_properties(${holder} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+    target_compile_options(${holder} PRIVATE -x c++-header "SHELL:-Xclang -emit-pch" -fpch-instantiate-templates
+        ${includes})
+    # A dependency on an object library orders no compile after its objects; on this target it does.
+    add_custom_target(${holder}_made DEPENDS "$<TARGET_OBJECTS:${holder}>")
+endfunction()
+
+# The C++ sources of TARGET compile with HOLDER's precompiled header (but with the target's
+# DISABLE_PRECOMPILE_HEADERS); the header is in each object's dependency file, so they compile
+# again when it changes.
+function(ek_use_precompiled_header target holder)
+    set(use "$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<BOOL:$<TARGET_PROPERTY:${target},DISABLE_PRECOMPILE_HEADERS>>>>")
+    target_compile_options(${target} PRIVATE
+        "$<${use}:SHELL:-include-pch $<TARGET_OBJECTS:${holder}>>"
+        "$<${use}:SHELL:-Xclang -module-file-deps>")
+    add_dependencies(${target} ${holder}_made)
+endfunction()
+
 # ek_precompile_headers(TARGET headers...): the C++ sources of TARGET get the headers precompiled.
 function(ek_precompile_headers target)
-    if(EKVO_PRECOMPILED_HEADERS)
+    if(NOT EKVO_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    if(NOT EK_PCH_FROM_QT)
         set(headers ${ARGN})
         list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
         list(TRANSFORM headers APPEND ">")
         target_precompile_headers(${target} PRIVATE ${headers})
+        return()
     endif()
+    set(holder ${target}_pch)
+    ek_precompiled_header_holder(${holder} ${ARGN})
+    target_link_libraries(${holder} PRIVATE "$<TARGET_PROPERTY:${target},LINK_LIBRARIES>")
+    target_compile_definitions(${holder} PRIVATE "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+    target_compile_options(${holder} PRIVATE
+        "$<$<STREQUAL:$<TARGET_PROPERTY:${target},CXX_VISIBILITY_PRESET>,hidden>:-fvisibility=hidden>"
+        "$<$<BOOL:$<TARGET_PROPERTY:${target},VISIBILITY_INLINES_HIDDEN>>:-fvisibility-inlines-hidden>")
+    ek_use_precompiled_header(${target} ${holder})
 endfunction()
 
-# The tests share two precompiled headers, made by two empty programs with the flags of the tests:
-# one for tests of the library alone, one for tests of the program (ekvoapp). A test takes the
-# one whose Qt modules it has, since the Qt headers differ by the modules defined; one with other
-# modules (Widgets without ekvoapp) gets none.
+# The tests share two precompiled headers, made with the flags of the tests: one for tests of the
+# library alone, one for tests of the program (ekvoapp). A test takes the one whose Qt modules it
+# has, since the Qt headers differ by the modules defined; one with other modules (Widgets without
+# ekvoapp) gets none.
 function(ek_test_precompiled_header out_holder)
     set(libs ${ARGN})
     if(NOT "ekvoapp" IN_LIST libs AND "Qt5::Widgets" IN_LIST libs)
@@ -41,12 +94,16 @@ function(ek_test_precompiled_header out_holder)
         set(headers ${EK_PCH_CORE_HEADERS} ${EK_PCH_NETWORK_HEADERS} ${EK_PCH_TEST_HEADERS})
     endif()
     if(NOT TARGET ${holder})
-        set(source "${CMAKE_BINARY_DIR}/ektestpch/${holder}.cpp")
-        file(CONFIGURE OUTPUT "${source}" CONTENT "int main() { return 0; }\n")
-        add_executable(${holder} EXCLUDE_FROM_ALL "${source}")
-        set_target_properties(${holder} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+        if(EK_PCH_FROM_QT)
+            ek_precompiled_header_holder(${holder} ${headers})
+        else()
+            set(source "${CMAKE_BINARY_DIR}/ektestpch/${holder}.cpp")
+            file(CONFIGURE OUTPUT "${source}" CONTENT "int main() { return 0; }\n")
+            add_executable(${holder} EXCLUDE_FROM_ALL "${source}")
+            set_target_properties(${holder} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+            ek_precompile_headers(${holder} ${headers})
+        endif()
         target_link_libraries(${holder} PRIVATE ektestsupport Qt5::Test ${holder_libs})
-        ek_precompile_headers(${holder} ${headers})
     endif()
     set(${out_holder} ${holder} PARENT_SCOPE)
 endfunction()
@@ -58,7 +115,11 @@ function(ek_reuse_test_precompiled_header target)
         if(NOT holder)
             return()
         endif()
-        target_precompile_headers(${target} REUSE_FROM ${holder})
+        if(EK_PCH_FROM_QT)
+            ek_use_precompiled_header(${target} ${holder})
+        else()
+            target_precompile_headers(${target} REUSE_FROM ${holder})
+        endif()
     endif()
 endfunction()
 # ek_moc(TARGET): in place of AUTOMOC, one moc run for each header of the target's sources that
