@@ -2,6 +2,8 @@
 
 #include "eksingletonteardown.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // Every list of the process; touched on the GUI thread only. Never destroyed: the exit hook and
@@ -21,6 +23,14 @@ RunningTasks::RunningTasks()
         return true;
     }();
     Q_UNUSED(hooked);
+    // A main that ends without the shell's teardown (a test's): the tasks end with the application
+    // object, while Qt's process-wide objects (the SQL drivers a task reads with) still stand. At
+    // the registry's teardown they are destroyed already.
+    static bool postRoutine = false;
+    if (!postRoutine && QCoreApplication::instance()) {
+        qAddPostRoutine(&RunningTasks::waitForAll);
+        postRoutine = true;
+    }
     lists().append(this);
 }
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QClipboard>
@@ -495,6 +496,19 @@ private slots:
         QFile sheet(":/qss/ekvowidget.qss");
         QVERIFY(sheet.open(QIODevice::ReadOnly));
         QVERIFY(ShellStartup::styleSheetText(sheet.readAll()).contains("myMessageBox"));
+    }
+
+    // A main that ends without the shell's teardown (a test's) while a task still works: the task
+    // ends before the application object does, not at the process's exit, when Qt's process-wide
+    // objects it reads with are gone (a contact index reading the database crashed there).
+    void tasksEndWithTheApplicationObject()
+    {
+        QProcess probe;
+        probe.start(QStringLiteral(EKVO_TASKEXITPROBE_PROGRAM), QStringList());
+        QVERIFY(probe.waitForFinished(30000));
+        QCOMPARE(probe.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(),
+            QStringLiteral("task ended, application standing"));
     }
 
     // Last: the end of the program. The database and settings threads end before the application
