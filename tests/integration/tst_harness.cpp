@@ -9,7 +9,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
@@ -90,6 +93,7 @@ private slots:
     void sharedHomeSharesDeviceId();
     void portsLineAndControl();
     void restartGetsThePortsAgain();
+    void takenPortOfAnOptionalServiceIsChosenAgain();
     void framedPacketsReachTheStandIn();
     void dropClosesConnections();
     void processesEndWithExitCodeZero_data();
@@ -210,6 +214,25 @@ void TestHarness::restartGetsThePortsAgain()
     }
     QVERIFY2(server.restart(DevServerProcess::kWaitMs, DevServerProcess::Ending::Kill), qPrintable(server.errorText()));
     QCOMPARE(server.ports(), ports);
+}
+
+// Another program holds the port chosen for the stand-in's HTTP service, which it may do
+// without: it starts again on others rather than running without its directory pages.
+void TestHarness::takenPortOfAnOptionalServiceIsChosenAgain()
+{
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost));
+    const int held = holder.serverPort();
+    int picks = 0;
+    // login, sub, file, then http: the held one, the first time only.
+    DevServerProcess::choosePortsWith(
+        [&] { return ++picks == 4 ? held : int(QRandomGenerator::global()->bounded(20000, 32000)); });
+    const auto atRandom = qScopeGuard([] { DevServerProcess::choosePortsWith({}); });
+    Harness harness;
+    QVERIFY2(harness.start(0), qPrintable(harness.errorText()));
+    const int http = harness.server().ports().value(QStringLiteral("http")).toInt();
+    QVERIFY2(http > 0 && http != held, qPrintable(harness.server().log()));
+    QVERIFY(picks > 6);
 }
 
 void TestHarness::framedPacketsReachTheStandIn()

@@ -50,6 +50,18 @@ namespace {
 
 const char *const kPortNames[] = { "login", "sub", "file", "http", "relay", "site" };
 
+// The ports' source of a test, or none: at random.
+std::function<int()> &portSource()
+{
+    static std::function<int()> source;
+    return source;
+}
+
+int nextPort()
+{
+    return portSource() ? portSource()() : int(QRandomGenerator::global()->bounded(20000, 32000));
+}
+
 // A port of each kind, chosen at random below the kernel's range of ports for outgoing
 // connections (32768 on): no connection of another program takes one of them while the stand-in
 // is down, so that it gets them again when it starts again.
@@ -60,7 +72,7 @@ QStringList freshPortArguments()
     for (const char *name : kPortNames) {
         int port = 0;
         do
-            port = QRandomGenerator::global()->bounded(20000, 32000);
+            port = nextPort();
         while (chosen.contains(port));
         chosen.insert(port);
         arguments << QStringLiteral("--%1-port").arg(QLatin1String(name)) << QString::number(port);
@@ -68,16 +80,41 @@ QStringList freshPortArguments()
     return arguments;
 }
 
+// Whether a service the stand-in may do without (its HTTP service, relay or web site) lost a port
+// chosen for it to another program: it then starts without that service (its port 0).
+bool lostAChosenPort(const QJsonObject &ports, const QStringList &extraArguments)
+{
+    for (const char *name : kPortNames) {
+        const QString option = QStringLiteral("--%1-port").arg(QLatin1String(name));
+        if (!extraArguments.contains(option) && ports.value(QLatin1String(name)).toInt() == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void DevServerProcess::choosePortsWith(std::function<int()> source)
+{
+    portSource() = std::move(source);
+}
 
 bool DevServerProcess::start(const QStringList &extraArguments, double timingScale, int timeoutMs)
 {
     // Ports another program holds (a stand-in of another test that chose one of them too) make
-    // it end at once: it starts on others.
+    // it end at once, or, of a service it may do without, run without that service: it starts
+    // again on others.
     for (int attempt = 1;; ++attempt) {
         const int logged = m_logLines.size();
-        if (startOn(freshPortArguments(), extraArguments, timingScale, timeoutMs))
-            return true;
+        if (startOn(freshPortArguments(), extraArguments, timingScale, timeoutMs)) {
+            if (attempt == 10 || !lostAChosenPort(m_ports, extraArguments))
+                return true;
+            stop(timeoutMs);
+            m_lines.clear();
+            m_outBuffer.clear();
+            appendLog(QStringLiteral("(a port was taken: started again on others)"));
+            continue;
+        }
         const auto taken = [](const QString &line) { return line.contains(QLatin1String("already in use")); };
         if (attempt == 10 || std::none_of(m_logLines.cbegin() + logged, m_logLines.cend(), taken))
             return false;

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 // A packet the stand-in logged as received ("recv <origin> cmd=<byte> len=<size>").
 struct DevReceived
 {
@@ -29,6 +31,9 @@ public:
 
     // Waits for the ports line; false (see errorText) when none came in time.
     bool start(const QStringList &extraArguments = {}, double timingScale = 0.02, int timeoutMs = kWaitMs);
+    // Where the ports of the next starts come from, for a test of a port that is taken; none (the
+    // default): at random below the range of ports for outgoing connections.
+    static void choosePortsWith(std::function<int()> source);
     // How it ends before it starts again: asked to quit, or killed (SIGKILL) with nothing written
     // at its end.
     enum class Ending { Quit, Kill };
@@ -90,7 +95,8 @@ private:
     QStringList m_logLines;
     QStringList m_logTimes;
     void appendLog(const QString &line);
-    bool startOn(const QStringList &portArguments, const QStringList &extraArguments, double timingScale, int timeoutMs);
+    bool startOn(
+        const QStringList &portArguments, const QStringList &extraArguments, double timingScale, int timeoutMs);
     QString timedLine(int i) const;
     QJsonObject m_ports;
     QString m_error;
