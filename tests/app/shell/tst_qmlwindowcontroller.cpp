@@ -77,6 +77,8 @@ private:
     DevServerProcess m_server;
     QString m_circleId;
     QTemporaryDir m_pictures;
+    // The service's picture answers the program has taken in.
+    int m_picturesTakenIn = 0;
     // Where the log-in window came up.
     QRect m_logInPlace;
 
@@ -121,10 +123,16 @@ private:
     // view asks the service again for a stored picture it has no file of (a built-in one), and the
     // stand-in holds none for her: its answers are held back while the function looks, so that the
     // windows show what this store holds, and taken in before it ends (takeInHeldPictures).
+    // Answers sent before the hold are taken in first: one on its way would write over the store.
     void storeWangFangsPicture(const QString &location)
     {
-        if (!location.isEmpty())
+        if (!location.isEmpty()) {
             QVERIFY(!m_server.control("hold 87/23 on").contains("error"));
+            const int answered = pictureRequestsAnsweredBeforeTheLastHold();
+            QVERIFY(answered >= 0);
+            QTRY_VERIFY2_WITH_TIMEOUT(m_picturesTakenIn >= answered,
+                qPrintable(QString("%1 picture answers sent, %2 taken in").arg(answered).arg(m_picturesTakenIn)), kWaitMs);
+        }
         auto *pictures = qobject_cast<UserPicTableModel *>(CDatabase::getInstance()->getModel("userpic"));
         QVERIFY(pictures);
         const QString orgid = DataManager::getInstance()->orgId();
@@ -132,6 +140,25 @@ private:
             pictures->removeEmpPic(orgid, kWangFang);
         else
             pictures->storePic(orgid, kWangFang, location);
+    }
+
+    // The picture requests the stand-in answered before the last "hold" control took effect (its
+    // log line), every one with its answer; -1 when that line does not come.
+    int pictureRequestsAnsweredBeforeTheLastHold()
+    {
+        const QRegularExpression hold(QStringLiteral("^control hold$"));
+        const int holds = m_server.countLogLines(hold);
+        if (holds == 0 || !m_server.waitForLog(hold, holds))
+            return -1;
+        const QStringList lines = m_server.logLines();
+        int answered = 0;
+        for (int i = 0, seen = 0; i < lines.size() && seen < holds; ++i) {
+            if (hold.match(lines.at(i)).hasMatch())
+                ++seen;
+            else if (lines.at(i).startsWith(QLatin1String("org sub=23 tcp/")))
+                ++answered;
+        }
+        return answered;
     }
 
     // The picture answers held since storeWangFangsPicture, answered now and each taken in by the
@@ -159,6 +186,7 @@ private slots:
     {
         QVERIFY(ProgramSteps::waitForGlobalInit());
         QVERIFY(m_pictures.isValid());
+        connect(UserPicController::getInstance(), &UserPicController::updateUserpic, this, [this] { ++m_picturesTakenIn; });
         QVERIFY2(m_server.start({ "--seed-password", kPassword }), qPrintable(m_server.errorText()));
         m_circleId = QString::number(m_server.control("circle-seed 10001 10002 项目群").value("circleid").toInt());
         QVERIFY(m_circleId != "0");
