@@ -15,13 +15,6 @@ namespace {
 const QString kCid = QStringLiteral("{direct-cid}");
 const QString kLocal = QStringLiteral("127.0.0.1");
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // The far end of a direct link, as raw frames.
 class Wire
 {
@@ -95,8 +88,12 @@ void TestP2pTcpNetwork::initTestCase()
 void TestP2pTcpNetwork::init()
 {
     m_link = std::make_unique<P2pTcpNetwork>();
-    m_localPort = freePort();
-    m_peerPort = freePort();
+    // Two ports at once: one let go is free to be given again.
+    QTcpServer local;
+    QTcpServer peer;
+    QVERIFY(local.listen(QHostAddress::LocalHost, 0) && peer.listen(QHostAddress::LocalHost, 0));
+    m_localPort = local.serverPort();
+    m_peerPort = peer.serverPort();
     QVERIFY(m_localPort && m_peerPort && m_localPort != m_peerPort);
 }
 
