@@ -92,8 +92,7 @@ void EkEnterprisePrivate::slot_onLoginOrg(QVariant variant)
     QVariantMap map = variant.toMap();
     // Read before the session ended and handled after: an answer of the session gone.
     const quint64 generation = map.take(QStringLiteral("session")).toULongLong();
-    if (generation != core()->sessionGeneration()) {
-        Core::noteAnswerOfAnEndedSession();
+    if (core()->endedSince(generation)) {
         EkLog_Info(QStringLiteral("eksdk"),
             QStringLiteral("organisation log-in answer %1 of an ended session: dropped")
                 .arg(map.value(QStringLiteral("result")).toInt()));

@@ -276,6 +276,14 @@ void Core::endSession(bool withSockets)
     }
 }
 
+bool Core::endedSince(quint64 generation) const
+{
+    if (generation == sessionGeneration())
+        return false;
+    noteAnswerOfAnEndedSession();
+    return true;
+}
+
 void Core::beginSession()
 {
     m_loginAwaited = true;

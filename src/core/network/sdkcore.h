@@ -60,6 +60,9 @@ public:
     bool loginAwaited() const { return m_loginAwaited.load(); }
     // Counts the sessions ended: an answer read in an earlier generation is of a session gone.
     quint64 sessionGeneration() const { return m_sessionGeneration.load(); }
+    // Whether what was read in that generation belongs to a session that has ended since (and is
+    // then counted as dropped).
+    bool endedSince(quint64 generation) const;
     // What came for a session that had ended and was dropped (packets a replaced socket read,
     // log-in answers), in the whole process.
     static void noteAnswerOfAnEndedSession() { ++answersOfEndedSessionsDropped; }

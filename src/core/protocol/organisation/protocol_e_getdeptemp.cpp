@@ -70,8 +70,7 @@ bool Protocol_E_getDeptEmp::parse(QByteArray packet)
     QMetaObject::invokeMethod(
         this,
         [this, packet, session] {
-            if (session != Core::getInstance()->sessionGeneration()) {
-                Core::noteAnswerOfAnEndedSession();
+            if (Core::getInstance()->endedSince(session)) {
                 EkLog_Info(QStringLiteral("eksdk"), QStringLiteral("directory batch of an ended session: dropped"));
                 return;
             }
