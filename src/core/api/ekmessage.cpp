@@ -56,6 +56,7 @@ EkMessagePrivate::EkMessagePrivate(EkMessage *q)
 {
     resendTimer.setInterval(qMax(1, EkTimings::ms(EkTimings::MessageResend) / kChecksPerResend));
     m_clock.start();
+    clock = [this] { return m_clock.elapsed(); };
     connect(&resendTimer, &QTimer::timeout, this, &EkMessagePrivate::slot_onTimer);
     if (Protocol_Enterprise *handler = enterprise()) {
         connect(handler, &Protocol_Enterprise::recvMsg, this, &EkMessagePrivate::slot_onGetMessage);
@@ -128,7 +129,7 @@ void EkMessagePrivate::sendMessage(EkMessageArgs args, bool first)
     lastCopies.insert(keyOf(args.uuid), LastCopy { ticket, ticket, connections, -1 });
     if (!resendTimer.isActive()) {
         // A new stretch of waiting: what the service did before it says nothing of now.
-        m_waitingSinceMs = m_clock.elapsed();
+        m_waitingSinceMs = clock();
         m_probeAtMs = -1;
         resendTimer.start();
     }
@@ -193,7 +194,7 @@ void EkMessagePrivate::slot_onTimer()
         resendTimer.stop();
         return;
     }
-    const qint64 nowMs = m_clock.elapsed();
+    const qint64 nowMs = clock();
     const int wait = EkTimings::ms(EkTimings::MessageResend);
     const quint64 connection = CTcpSocket::subConnectionsMade();
     // No message answered for a whole wait: a service busy with what it read, or one that answers
@@ -236,7 +237,8 @@ void EkMessagePrivate::slot_onTimer()
         sendMessage(*entry, false);
     }
     if (probe != pendingMessages.end()) {
-        m_probeAtMs = nowMs;
+        const bool onTime = m_probeAtMs >= 0 && m_lastAnswer.atMs <= m_probeAtMs && nowMs - m_probeAtMs < 2 * wait;
+        m_probeAtMs = onTime ? m_probeAtMs + wait : nowMs;
         probe->setTag(probe->getTag() + 1);
         sendMessage(*probe, false);
     }
@@ -250,7 +252,7 @@ void EkMessagePrivate::_noteAnswer(const QString &key)
 {
     const auto copy = lastCopies.constFind(key);
     if (copy != lastCopies.constEnd())
-        m_lastAnswer = { copy->answeredFirst, m_clock.elapsed() };
+        m_lastAnswer = { copy->answeredFirst, clock() };
     _forget(key);
 }
 

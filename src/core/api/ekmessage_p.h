@@ -189,6 +189,8 @@ public:
     // Checks the pending messages several times per resend interval.
     QTimer resendTimer;
     QHash<QString, LastCopy> lastCopies;
+    // The time the checks read, in milliseconds never going back: the process's monotonic clock.
+    std::function<qint64()> clock;
 
 public slots:
     void slot_onGetMessage(QVariant variant);
@@ -214,8 +216,9 @@ private:
         qint64 atMs = -1;
     };
     Answer m_lastAnswer;
-    // Since when messages wait (the timer started), and when the last copy went to try a service
-    // that answered no message for a whole wait (-1: none since).
+    // Since when messages wait (the timer started), and when the last copy to try a service that
+    // answered no message for a whole wait was due (-1: none since): the probes keep to one a wait
+    // however late the checks come, as long as none comes a whole wait late.
     qint64 m_waitingSinceMs = 0;
     qint64 m_probeAtMs = -1;
     // A received message: the count of sub connections made when it was last handed on, and

@@ -142,6 +142,7 @@ private slots:
     void requestThatCannotBeBuiltIsNotSent();
     void unansweredWhileTheLinkAnswersEndsAsNotSent_data();
     void unansweredWhileTheLinkAnswersEndsAsNotSent();
+    void probesKeepToOneAWaitWhenChecksComeLate();
     void copiesLostWithTheConnectionGoAgainOnTheNext();
     void aBusyServiceGetsOneCopyAgain();
     void aServiceSilentAgainAndAgainGivesNothingUp();
@@ -164,6 +165,7 @@ private:
 
     std::unique_ptr<LoopbackServer> m_sub;
     QTcpSocket *m_connection = nullptr;
+    std::function<qint64()> m_clock;
 };
 
 void TestEkMessage::initTestCase()
@@ -171,6 +173,7 @@ void TestEkMessage::initTestCase()
     EkTimings::setScale(kScale);
     EkGlobal::getInstance()->initGlobalContext(QStringLiteral("100001"));
     QVERIFY(facade());
+    m_clock = d()->clock;
 }
 
 void TestEkMessage::init()
@@ -194,6 +197,7 @@ void TestEkMessage::init()
 void TestEkMessage::cleanup()
 {
     EkTimings::setScale(kScale);
+    d()->clock = m_clock;
     facade()->setIsAutoResend(false);
     m_sub.reset();
 }
@@ -478,6 +482,30 @@ void TestEkMessage::unansweredWhileTheLinkAnswersEndsAsNotSent()
     QTRY_COMPARE(statuses.count(), 3 * count);
     for (int i = 2 * count; i < statuses.count(); ++i)
         QCOMPARE(statuses.at(i).at(0).value<EkMessageStatusArgs>().status, 2);
+}
+
+// The checks of a loaded machine come a little late now and then: the probes to a silent service
+// still go one a wait, seven before the burst is given up, and a late probe does not put the next
+// ones off. The clock is the test's, each check made by hand.
+void TestEkMessage::probesKeepToOneAWaitWhenChecksComeLate()
+{
+    const int count = 20;
+    const int tick = resendInterval() / 5;
+    const qint64 start = m_clock();
+    qint64 nowMs = start;
+    d()->clock = [&nowMs] { return nowMs; };
+    QVERIFY(flush());
+    for (int i = 0; i < count; ++i)
+        facade()->sendMessage(message());
+    d()->resendTimer.stop();
+    QVERIFY(flush());
+    for (int check = 1; check < 100 && !d()->pendingMessages.isEmpty(); ++check) {
+        nowMs = start + check * tick + (check % 3 == 0 ? tick / 8 : 0);
+        d()->slot_onTimer();
+        QVERIFY(flush());
+    }
+    QVERIFY(d()->pendingMessages.isEmpty());
+    QCOMPARE(requests(20).size() - count, 7);
 }
 
 // The service answers nothing and its connection drops: the copies that went on it may be lost
