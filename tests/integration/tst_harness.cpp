@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -226,7 +225,7 @@ void TestHarness::takenPortOfAnOptionalServiceIsChosenAgain()
     int picks = 0;
     // login, sub, file, then http: the held one, the first time only.
     DevServerProcess::choosePortsWith(
-        [&] { return ++picks == 4 ? held : int(QRandomGenerator::global()->bounded(20000, 32000)); });
+        [&] { return ++picks == 4 ? held : DevServerProcess::randomPort(); });
     const auto atRandom = qScopeGuard([] { DevServerProcess::choosePortsWith({}); });
     Harness harness;
     QVERIFY2(harness.start(0), qPrintable(harness.errorText()));

@@ -59,7 +59,7 @@ std::function<int()> &portSource()
 
 int nextPort()
 {
-    return portSource() ? portSource()() : int(QRandomGenerator::global()->bounded(20000, 32000));
+    return portSource() ? portSource()() : DevServerProcess::randomPort();
 }
 
 // A port of each kind, chosen at random below the kernel's range of ports for outgoing
@@ -94,6 +94,11 @@ bool lostAChosenPort(const QJsonObject &ports, const QStringList &extraArguments
 
 } // namespace
 
+int DevServerProcess::randomPort()
+{
+    return int(QRandomGenerator::global()->bounded(20000, 32000));
+}
+
 void DevServerProcess::choosePortsWith(std::function<int()> source)
 {
     portSource() = std::move(source);
@@ -104,20 +109,18 @@ bool DevServerProcess::start(const QStringList &extraArguments, double timingSca
     // Ports another program holds (a stand-in of another test that chose one of them too) make
     // it end at once, or, of a service it may do without, run without that service: it starts
     // again on others.
+    const auto taken = [](const QString &line) { return line.contains(QLatin1String("already in use")); };
     for (int attempt = 1;; ++attempt) {
         const int logged = m_logLines.size();
-        if (startOn(freshPortArguments(), extraArguments, timingScale, timeoutMs)) {
-            if (attempt == 10 || !lostAChosenPort(m_ports, extraArguments))
-                return true;
-            stop(timeoutMs);
-            m_lines.clear();
-            m_outBuffer.clear();
-            appendLog(QStringLiteral("(a port was taken: started again on others)"));
-            continue;
-        }
-        const auto taken = [](const QString &line) { return line.contains(QLatin1String("already in use")); };
-        if (attempt == 10 || std::none_of(m_logLines.cbegin() + logged, m_logLines.cend(), taken))
+        const bool started = startOn(freshPortArguments(), extraArguments, timingScale, timeoutMs);
+        if (started && !lostAChosenPort(m_ports, extraArguments))
+            return true;
+        if (!started && std::none_of(m_logLines.cbegin() + logged, m_logLines.cend(), taken))
             return false;
+        if (attempt == 10)
+            return started;
+        if (started)
+            stop(timeoutMs);
         appendLog(QStringLiteral("(a port was taken: started again on others)"));
         QThread::msleep(50);
     }
@@ -132,6 +135,9 @@ bool DevServerProcess::startOn(
         + portArguments + extraArguments;
     m_extraArguments = extraArguments;
     m_timingScale = timingScale;
+    // What an earlier start read: the ports line looked for is this start's.
+    m_lines.clear();
+    m_outBuffer.clear();
 
     m_process.setProcessEnvironment(EkTest::childEnvironment(m_folder.path() + QStringLiteral("/home")));
     m_process.start(QStringLiteral(EKVO_DEVSERVER_PROGRAM), arguments);
@@ -165,8 +171,6 @@ bool DevServerProcess::restart(int timeoutMs, Ending ending)
     } else {
         stop(timeoutMs);
     }
-    m_lines.clear();
-    m_outBuffer.clear();
     appendLog(QStringLiteral("(restart)"));
     // The later of two equal options counts.
     QStringList arguments = m_extraArguments;

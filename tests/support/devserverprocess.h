@@ -34,6 +34,8 @@ public:
     // Where the ports of the next starts come from, for a test of a port that is taken; none (the
     // default): at random below the range of ports for outgoing connections.
     static void choosePortsWith(std::function<int()> source);
+    // A port at random below the range of ports for outgoing connections.
+    static int randomPort();
     // How it ends before it starts again: asked to quit, or killed (SIGKILL) with nothing written
     // at its end.
     enum class Ending { Quit, Kill };
