@@ -1313,17 +1313,11 @@ private slots:
         }
         // "另存为": a copy where the save dialog says (the dialog blocks; a timer answers it).
         const QString copy = m_stubs.filePath("另存的风景.png");
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [&answer, copy] {
-            if (QFileDialog *dialog = EkTest::shownFileDialog()) {
-                answer.stop();
-                dialog->selectFile(copy);
-                static_cast<QDialog *>(dialog)->accept();
-            }
-        });
-        answer.start(20);
+        const EkTest::FileDialogAnswer answer(copy);
         QVERIFY(rightClickRecord(picture));
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("另存为"));
+        QTRY_VERIFY_WITH_TIMEOUT(answer.done(), kWaitMs);
+        QVERIFY(answer.answered());
         QTRY_VERIFY_WITH_TIMEOUT(!QImage(copy).isNull(), kWaitMs);
         QCOMPARE(QImage(copy), QImage(shownFile().absoluteFilePath()));
         QVERIFY(!itemShown(chatWindow(), "warningBar"));
@@ -1567,21 +1561,16 @@ private slots:
         QVERIFY(capture);
         const QString target = m_stubs.filePath("截下来的.png");
         bool coveredByCapture = true;
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [&] {
-            if (QFileDialog *dialog = EkTest::shownFileDialog()) {
-                answer.stop();
-                coveredByCapture = capture->isVisible();
-                dialog->grab().save(EkTest::screenshotPath("chatview-capture-save-dialog.png"));
-                dialog->selectFile(target);
-                static_cast<QDialog *>(dialog)->accept();
-            }
+        const EkTest::FileDialogAnswer answer(target, [&](QFileDialog *dialog) {
+            coveredByCapture = capture->isVisible();
+            dialog->grab().save(EkTest::screenshotPath("chatview-capture-save-dialog.png"));
         });
-        answer.start(20);
         click(capture, "shotSave");
-        QTRY_VERIFY_WITH_TIMEOUT(!answer.isActive(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.done(), kWaitMs);
+        QVERIFY(answer.answered());
         QVERIFY2(!coveredByCapture, "the capture stayed over the save dialog");
-        QTRY_COMPARE(QImage(target).size(), QSize(200, 150));
+        // Written before the dialog's call returned to the capture.
+        QCOMPARE(QImage(target).size(), QSize(200, 150));
         QTRY_VERIFY(!capture->isVisible());
 
         // The bar's "保存" had the focus; the next capture takes Escape all the same.
