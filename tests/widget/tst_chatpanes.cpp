@@ -845,8 +845,8 @@ private slots:
         QVERIFY(input->toPlainText().isEmpty());
     }
 
-    // A copied picture pasted with Ctrl+V waits in the input with the text; Return sends both.
-    void pastedPictureWaitsInTheInput()
+    // A copied picture pasted with Ctrl+V is sent at once; what is written stays in the input.
+    void pastedPictureIsSentAtOnce()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
@@ -856,18 +856,14 @@ private slots:
         TextInputedWidget *input = pane->toolBar()->inputBox();
         input->setFocus();
         typeText(input, "看这张图");
-        FileListModel *pictures = ChatControllerWidget::getInstance()->fileListModel(kB, 2);
-        const int before = pictures->rowCount();
         QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(input->pictures().size(), 1);
-        QCOMPARE(input->textWithoutPictures(), QString("看这张图"));
-        QCOMPARE(pictures->rowCount(), before);
+        QCOMPARE(input->toPlainText(), QString("看这张图"));
+        QVERIFY(!input->toHtml().contains("<img"));
+        QVERIFY(!bReceives(2).isEmpty());
         screenshot(mainWindow(), "pasted-picture");
         QTest::keyClick(input, Qt::Key_Return);
         QCOMPARE(bReceives(0).value("msg").toString(), QString("看这张图"));
-        const QJsonObject picture = bReceives(2);
-        QVERIFY(!picture.isEmpty());
-        QVERIFY(input->toPlainText().isEmpty() && input->pictures().isEmpty());
+        QVERIFY(input->toPlainText().isEmpty());
     }
 
     void emoticonArrivesAsItsSign()

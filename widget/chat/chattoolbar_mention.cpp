@@ -152,7 +152,7 @@ void ChatToolBar::insertPlain(const QString &text)
 
 void ChatToolBar::sendCircleText()
 {
-    const QString text = m_input->textWithoutPictures();
+    const QString text = m_input->toPlainText();
     if (text.isEmpty())
         return;
     QStringList ids;
