@@ -866,6 +866,50 @@ private slots:
         QVERIFY(input->toPlainText().isEmpty());
     }
 
+    // A right click in the input opens one menu, its four entries, however the window system
+    // follows the press (a context-menu request): closed with Escape, a click back into the text
+    // lands in the text and the written lines go out whole.
+    void inputOpensOneMenu()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, "keep1");
+        QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
+        typeText(input, "keep2");
+        QWidget *area = input->viewport();
+        const QPoint at = input->cursorRect().center() + QPoint(20, 0);
+        QList<QStringList> menus;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&menus] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            QStringList entries;
+            for (QAction *action : menu->actions()) {
+                if (!action->isSeparator())
+                    entries << action->text();
+            }
+            menus << entries;
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        watch.start();
+        QTest::mousePress(area, Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, area->mapToGlobal(at));
+        QApplication::sendEvent(area, &request);
+        QTest::mouseRelease(area, Qt::RightButton, Qt::NoModifier, at);
+        QTRY_VERIFY(!menus.isEmpty() && !QApplication::activePopupWidget());
+        watch.stop();
+        QCOMPARE(menus, QList<QStringList>({ { "复制", "剪切", "粘贴", "全选" } }));
+        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(input->toPlainText(), QString("keep1\nkeep2"));
+        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(bReceives(0).value("msg").toString(), QString("keep1\nkeep2"));
+    }
+
     void emoticonArrivesAsItsSign()
     {
         ChatWidget *pane = shownPane<ChatWidget>();

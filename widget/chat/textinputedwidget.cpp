@@ -15,6 +15,9 @@ TextInputedWidget::TextInputedWidget(int kind, QWidget *parent)
     , m_clipboard(new Clipboard)
 {
     setAttribute(Qt::WA_MouseTracking);
+    // The right button opens our own menu from mousePressEvent; the editor's standard menu would
+    // open after it at the same spot.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     setObjectName(QStringLiteral("mainTextEdit"));
 }
 
