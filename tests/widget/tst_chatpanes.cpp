@@ -1634,6 +1634,36 @@ private slots:
         QCOMPARE(got->at(0).toObject().value("extraList").toArray().first().toString(), kC);
     }
 
+    // The text typed around a picked mention keeps the normal weight; only the mention is bold.
+    void textAroundAMentionIsOfNormalWeight()
+    {
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane);
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        QTest::keyClicks(input, "hi all @");
+        AtUserListWidget *picker = pane->toolBar()->atList();
+        QTRY_VERIFY(picker->isVisible() && pickerRows(picker).contains(kC));
+        AtUserItemWidget *picked = pickerRows(picker).value(kC);
+        const QString mention = "@" + picked->text().section('(', 0, 0);
+        QTest::mousePress(picked, Qt::LeftButton);
+        QVERIFY(!picker->isVisible());
+        typeText(input, "please look");
+        const QString text = input->toPlainText();
+        QCOMPARE(text, "hi all " + mention + " please look");
+        screenshot(pane->toolBar(), "mention-weights");
+        const int mentionAt = text.indexOf(mention);
+        for (int i = 0; i < text.size(); ++i) {
+            QTextCursor cursor(input->document());
+            cursor.setPosition(i + 1);
+            const int weight = cursor.charFormat().fontWeight();
+            const bool inMention = i >= mentionAt && i < mentionAt + mention.size();
+            QVERIFY2(inMention ? weight > QFont::Normal : weight == QFont::Normal,
+                qPrintable(QStringLiteral("%1 at %2: weight %3").arg(text.at(i)).arg(i).arg(weight)));
+        }
+        input->clear();
+    }
+
     void mentionOfTheUserShowsInTheStrip()
     {
         CircleChatWidget *pane = shownPane<CircleChatWidget>();
