@@ -177,6 +177,7 @@ private slots:
         m_server.control("file-relay-hold off");
         m_server.control("file-silence off");
         m_server.control("file-direct on");
+        m_server.control("file-end off");
         if (QTest::currentTestFailed()) {
             qInfo("%s", qPrintable(m_bob.log()));
             qInfo("%s", qPrintable(m_server.timedLog()));
@@ -459,6 +460,44 @@ private slots:
         QVERIFY(!bobTexts("fileSize").contains("11.7KB"));
         screenshot(alicesChat(), "chatfilepeers-a-folder-changed.png");
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-changed.png") });
+    }
+
+    // A picture chosen again while its upload still runs (the file server holds it): the chat
+    // tells so in the middle of its conversation, beside the bar at its top, and sends nothing
+    // more.
+    void aPictureChosenTwiceIsToldInTheMiddle()
+    {
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(QColor("#3a628b"));
+        QVERIFY(picture.save(m_files.filePath("两次.png")));
+        const int before = ProgramSteps::count("select count(*) from msgrecord where msgtype = 2");
+        const QRegularExpression held(QStringLiteral("^file end hold name="));
+        const int holds = m_server.countLogLines(held);
+        m_server.control("file-end hold upload");
+        const auto choose = [this] {
+            click(alicesChat(), "pictureButton");
+            QVERIFY(EkTest::answerFileDialog(m_files.path(), { "两次.png" }, kWaitMs));
+        };
+        choose();
+        QVERIFY(m_server.waitForLog(held, holds + 1, kWaitMs));
+        choose();
+        const QString text = QStringLiteral("此文件正在发送，请稍后再试！");
+        QQuickItem *alert = EkTest::windowItem(alicesChat(), "midAlert");
+        QVERIFY(alert);
+        QTRY_VERIFY(alert->isVisible() && EkTest::itemText(alicesChat(), "alertText") == text);
+        QCOMPARE(EkTest::itemText(alicesChat(), "warningText"), text);
+        QQuickItem *list = EkTest::windowItem(alicesChat(), "recordList");
+        const QPointF middle = alert->mapToScene(QPointF(alert->width() / 2, alert->height() / 2));
+        const QPointF listMiddle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        QVERIFY2((middle - listMiddle).manhattanLength() < 2,
+            qPrintable(QStringLiteral("alert at %1,%2, list middle %3,%4").arg(middle.x()).arg(middle.y())
+                           .arg(listMiddle.x()).arg(listMiddle.y())));
+        QVERIFY(alert->width() < list->width());
+        screenshot(alicesChat(), "chatfilepeers-a-chosen-twice.png");
+        QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where msgtype = 2"), before + 1);
+        // The held upload ends with the test.
+        ChatController::getInstance()->cancelAllFiles();
+        QTRY_VERIFY(!ChatController::getInstance()->isTransferingFile());
     }
 
     // Log-out and quit from the main view's menu ask first while a file waits for B; any answer but
