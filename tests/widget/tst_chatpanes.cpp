@@ -1169,6 +1169,43 @@ private slots:
         openBFromTheTree();
     }
 
+    // A folder for 赵敏, who is not on line, cannot go: the strip over the conversation says why,
+    // its whole reason readable beside the close button, however long it is.
+    void folderForAnAbsentColleagueSaysWhyWhole()
+    {
+        openFromTheTree({ { TreeModel::DeptNoRole, "3" }, { TreeModel::ContactEkidRole, "10006" } });
+        const auto backToB = qScopeGuard([this] { openBFromTheTree(); });
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane && pane->peer() == "10006");
+        QTemporaryDir base;
+        QVERIFY(QDir(base.path()).mkpath("资料/子目录"));
+        QFile file(base.filePath("资料/子目录/说明.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(3000, 'f')) == 3000);
+        file.close();
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(base.path(), { "资料" }, kWaitMs); });
+        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件夹")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        const QString reason = QStringLiteral("文件夹传输失败，对方不在线或多平台在线。 文件夹不支持离线传输!");
+        ChatWarnWidget *strip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((strip = pane->recordsList()->promptStrip()) && strip->isVisible() && strip->text() == reason,
+            kWaitMs);
+        auto *label = strip->findChild<QLabel *>("chatWarnText");
+        QVERIFY(label);
+        screenshot(pane, "folder-reason");
+        // The text, laid out at its label's width, fits the label, which ends before the close
+        // button, within the strip.
+        QTRY_VERIFY(label->geometry().right() < strip->closeButton()->geometry().left());
+        QVERIFY(strip->geometry().right() <= pane->recordsList()->width());
+        const QRect needed = label->fontMetrics().boundingRect(
+            QRect(0, 0, label->width(), 1000), Qt::TextWordWrap | Qt::AlignLeft, reason);
+        QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+            qPrintable(QStringLiteral("the text needs %1 x %2, the label is %3 x %4")
+                           .arg(needed.width()).arg(needed.height()).arg(label->width()).arg(label->height())));
+        // The rows start below the strip.
+        QTRY_VERIFY(pane->recordsList()->viewport()->geometry().top() >= strip->height());
+    }
+
     void filesListTransfersAndClosingAsks()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
