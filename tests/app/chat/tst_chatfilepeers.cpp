@@ -500,9 +500,9 @@ private slots:
         QTRY_VERIFY(!ChatController::getInstance()->isTransferingFile());
     }
 
-    // Log-out and quit from the main view's menu ask first while a file waits for B; any answer but
-    // OK keeps the session and the file, OK cancels it and logs out. Last: it ends the session.
-    void logOutAndQuitAskWhileAFileWaits()
+    // Log-out from the main view's menu asks nothing while a file waits for B: the session ends,
+    // the file is given up and B hears so. Last: it ends the session.
+    void logOutAsksNothingWhileAFileWaits()
     {
         aliceSends("待收.txt", 20000);
         const int record = recordOfFile("待收.txt");
@@ -510,25 +510,10 @@ private slots:
         QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
         QQuickWindow *main = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow());
         QVERIFY(EkTest::activateWindow(main, kWaitMs));
-        const auto menuEntry = [](const QString &entry) { QVERIFY(QmlDoorSteps::clickMainMenuEntry(entry)); };
-        const QString question = QStringLiteral("您有文件正在传输，关闭窗口将取消传输，离线文件可续传，是否关闭？");
-        {
-            MessageBoxCloser declines;
-            menuEntry(QStringLiteral(" 注 销"));
-            QTRY_COMPARE(declines.seen.size(), 1);
-            QCOMPARE(declines.seen.first().text, question);
-            QVERIFY(LoginController::getInstance()->getLogined());
-            menuEntry(QStringLiteral(" 退 出"));
-            QTRY_COMPARE(declines.seen.size(), 2);
-        }
-        QVERIFY(LoginController::getInstance()->getLogined());
-        QVERIFY(transferItem(record, "cancelLink"));
-        screenshot(alicesChat(), "chatfilepeers-a-kept-on-quit.png");
-
-        MessageBoxCloser agrees(true);
-        menuEntry(QStringLiteral(" 注 销"));
-        QTRY_COMPARE(agrees.seen.size(), 1);
+        MessageBoxCloser asksNothing;
+        QVERIFY(QmlDoorSteps::clickMainMenuEntry(QStringLiteral(" 注 销")));
         QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
+        QVERIFY2(asksNothing.seen.isEmpty(), qPrintable(asksNothing.seen.value(0).text));
         QVERIFY(!ChatController::getInstance()->isTransferingFile());
         // B hears the file is given up.
         QVERIFY(bobSees(kBobsChat, "fileTransList", 0, "count"));
@@ -566,6 +551,35 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return bobTexts("fileState").contains("对方取消接收文件"); }, kWaitMs),
             qPrintable(bobTexts("fileState").join(", ")));
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-offer-declined.png") });
+    }
+
+    // B quits from her main view's menu while her file waits for A: she is asked nothing, her
+    // program ends, and A hears the file is given up. Last: it ends B.
+    void quitAsksNothingWhileAFileWaits()
+    {
+        if (!LoginController::getInstance()->getLogined()) {
+            QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
+            QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
+        }
+        QFile file(m_files.filePath("退出前.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(15000, 'q'));
+        file.close();
+        bobCalls("Quick.drop", { kBobsChat, QJsonArray { file.fileName() } });
+        const auto offers = [] {
+            auto *list = qobject_cast<FileListModel *>(ChatController::getInstance()->getFileModel("10002", 3));
+            return list ? list->rowCount() : 0;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(offers(), 1, kWaitMs);
+        // The menu runs modally and may open within the click, whose answer then comes after it.
+        m_bob.call("Quick.click", { "mainView", "mainMenuButton" });
+        QVERIFY(QTest::qWaitFor([this] {
+            const PeerReply entry = m_bob.invoke("Quick.chooseMenuEntry", { " 退 出" });
+            return entry.ok() && entry.result.toBool();
+        }, kWaitMs));
+        QVERIFY2(m_bob.waitForFinished(kWaitMs),
+            qPrintable(QJsonDocument(m_bob.invoke("Quick.messageBox").result.toObject()).toJson(QJsonDocument::Compact)));
+        QTRY_COMPARE_WITH_TIMEOUT(offers(), 0, kWaitMs);
     }
 };
 
