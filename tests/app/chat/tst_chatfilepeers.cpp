@@ -75,6 +75,21 @@ private:
         QVERIFY(EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs));
     }
 
+    // B drops a file of that name on her chat window with A, A logged in again when a test before
+    // ended the session: B offers it to A directly.
+    void bobOffersAFile(const QString &name)
+    {
+        if (!LoginController::getInstance()->getLogined()) {
+            QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
+            QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
+        }
+        QFile file(m_files.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(15000, 'z'));
+        file.close();
+        bobCalls("Quick.drop", { kBobsChat, QJsonArray { file.fileName() } });
+    }
+
     // The newest one-to-one record of an attachment of that name at A.
     static int recordOfFile(const QString &name)
     {
@@ -524,15 +539,9 @@ private slots:
     // B's chat says.
     void logOutAsksNothingForAnOfferNotTaken()
     {
-        if (!LoginController::getInstance()->getLogined()) {
-            QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
-            QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
-        }
-        QFile file(m_files.filePath("给张伟.txt"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(15000, 'z'));
-        file.close();
-        bobCalls("Quick.drop", { kBobsChat, QJsonArray { file.fileName() } });
+        bobOffersAFile("给张伟.txt");
+        if (QTest::currentTestFailed())
+            return;
         const auto offered = [] {
             auto *offers = qobject_cast<FileListModel *>(ChatController::getInstance()->getFileModel("10002", 3));
             return offers && offers->rowCount() == 1
@@ -557,15 +566,9 @@ private slots:
     // program ends, and A hears the file is given up. Last: it ends B.
     void quitAsksNothingWhileAFileWaits()
     {
-        if (!LoginController::getInstance()->getLogined()) {
-            QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
-            QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
-        }
-        QFile file(m_files.filePath("退出前.txt"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(15000, 'q'));
-        file.close();
-        bobCalls("Quick.drop", { kBobsChat, QJsonArray { file.fileName() } });
+        bobOffersAFile("退出前.txt");
+        if (QTest::currentTestFailed())
+            return;
         const auto offers = [] {
             auto *list = qobject_cast<FileListModel *>(ChatController::getInstance()->getFileModel("10002", 3));
             return list ? list->rowCount() : 0;
