@@ -2885,6 +2885,8 @@ private slots:
             return line && line->isVisible();
         };
         QTRY_VERIFY_WITH_TIMEOUT(lineShown(), kWaitMs);
+        // It tells of something missing: no success icon beside it.
+        QVERIFY2(!line->label()->text().contains("<img"), qPrintable(line->label()->text()));
         QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where msgtype = 8 and content = ?", { notice }), 1);
         // Her sending ends too, before or after his receiving, and counts what was left out (her
         // receiving ended before sendChangedFolder returned).
