@@ -15,6 +15,7 @@
 #include "qmldoorsteps.h"
 #include "qmlpeertest.h"
 
+#include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -473,6 +474,12 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return bobTexts("fileSize").contains("3.9KB"); }, kWaitMs),
             qPrintable(bobTexts("fileSize").join(", ")));
         QVERIFY(!bobTexts("fileSize").contains("11.7KB"));
+        // B's bubble of it does not say it came whole, and opens what came; the whole one does.
+        const QString partly = QStringLiteral("record_%1/").arg(bobsNewestRecord(3));
+        QVERIFY(bobSees(kBobsChat, partly + "fileState", QStringLiteral("文件夹未收全"), "text"));
+        QCOMPARE(QColor(bob(kBobsChat, partly + "fileState", "color").toString()), QColor("#e05050"));
+        QVERIFY(bobSees(kBobsChat, partly + "fileOpenFolder", true, "visible"));
+        QVERIFY(bobTexts("fileState").contains(QStringLiteral("在线接收文件成功")));
         screenshot(alicesChat(), "chatfilepeers-a-folder-changed.png");
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-changed.png") });
     }
