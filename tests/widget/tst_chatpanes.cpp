@@ -1188,8 +1188,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
         const QString reason = QStringLiteral("文件夹传输失败，对方不在线或多平台在线。 文件夹不支持离线传输!");
         ChatWarnWidget *strip = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((strip = pane->recordsList()->promptStrip()) && strip->isVisible() && strip->text() == reason,
-            kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (strip = pane->recordsList()->promptStrip()) && strip->isVisible() && strip->text() == reason, kWaitMs);
         auto *label = strip->findChild<QLabel *>("chatWarnText");
         QVERIFY(label);
         screenshot(pane, "folder-reason");
@@ -1201,7 +1201,10 @@ private slots:
             QRect(0, 0, label->width(), 1000), Qt::TextWordWrap | Qt::AlignLeft, reason);
         QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
             qPrintable(QStringLiteral("the text needs %1 x %2, the label is %3 x %4")
-                           .arg(needed.width()).arg(needed.height()).arg(label->width()).arg(label->height())));
+                           .arg(needed.width())
+                           .arg(needed.height())
+                           .arg(label->width())
+                           .arg(label->height())));
         // The rows start below the strip.
         QTRY_VERIFY(pane->recordsList()->viewport()->geometry().top() >= strip->height());
     }

@@ -81,7 +81,8 @@ private:
     void bobOffersAFile(const QString &name)
     {
         if (!LoginController::getInstance()->getLogined()) {
-            QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
             QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
         }
         QFile file(m_files.filePath(name));
@@ -512,8 +513,11 @@ private slots:
         const QPointF middle = alert->mapToScene(QPointF(alert->width() / 2, alert->height() / 2));
         const QPointF listMiddle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
         QVERIFY2((middle - listMiddle).manhattanLength() < 2,
-            qPrintable(QStringLiteral("alert at %1,%2, list middle %3,%4").arg(middle.x()).arg(middle.y())
-                           .arg(listMiddle.x()).arg(listMiddle.y())));
+            qPrintable(QStringLiteral("alert at %1,%2, list middle %3,%4")
+                           .arg(middle.x())
+                           .arg(middle.y())
+                           .arg(listMiddle.x())
+                           .arg(listMiddle.y())));
         QVERIFY(alert->width() < list->width());
         screenshot(alicesChat(), "chatfilepeers-a-chosen-twice.png");
         QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where msgtype = 2"), before + 1);
@@ -583,12 +587,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(offers(), 1, kWaitMs);
         // The menu runs modally and may open within the click, whose answer then comes after it.
         m_bob.call("Quick.click", { "mainView", "mainMenuButton" });
-        QVERIFY(QTest::qWaitFor([this] {
-            const PeerReply entry = m_bob.invoke("Quick.chooseMenuEntry", { " 退 出" });
-            return entry.ok() && entry.result.toBool();
-        }, kWaitMs));
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                const PeerReply entry = m_bob.invoke("Quick.chooseMenuEntry", { " 退 出" });
+                return entry.ok() && entry.result.toBool();
+            },
+            kWaitMs));
         QVERIFY2(m_bob.waitForFinished(kWaitMs),
-            qPrintable(QJsonDocument(m_bob.invoke("Quick.messageBox").result.toObject()).toJson(QJsonDocument::Compact)));
+            qPrintable(
+                QJsonDocument(m_bob.invoke("Quick.messageBox").result.toObject()).toJson(QJsonDocument::Compact)));
         QTRY_COMPARE_WITH_TIMEOUT(offers(), 0, kWaitMs);
     }
 };

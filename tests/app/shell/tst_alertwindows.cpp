@@ -10,8 +10,8 @@
 
 #include <QDateTime>
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -87,8 +87,9 @@ private slots:
         QTest::newRow("plan") << QStringLiteral(R"({"type":1,"data":[{"usertype":0,"etype":0,"createekid":10002,)"
                                                 R"("projectid":907,"sname":"未存的计划","editdate":"%1"}]})")
                               << QStringLiteral("planReferForm") << QStringLiteral("planShownCaption");
-        QTest::newRow("schedule") << QStringLiteral(R"({"type":2,"data":[{"usertype":0,"edittype":0,"createekid":10002,)"
-                                                    R"("jobid":908,"sname":"未存的任务","editdate":"%1"}]})")
+        QTest::newRow("schedule") << QStringLiteral(
+            R"({"type":2,"data":[{"usertype":0,"edittype":0,"createekid":10002,)"
+            R"("jobid":908,"sname":"未存的任务","editdate":"%1"}]})")
                                   << QStringLiteral("scheduleReferForm") << QStringLiteral("scheduleShownCaption");
     }
 
@@ -100,7 +101,10 @@ private slots:
         QFETCH(QString, form);
         QFETCH(QString, caption);
         const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        QVERIFY(m_server.control(QStringLiteral("push-notice 1001 ") + notice.arg(now)).value(QStringLiteral("pushed")).toInt() >= 1);
+        QVERIFY(m_server.control(QStringLiteral("push-notice 1001 ") + notice.arg(now))
+                    .value(QStringLiteral("pushed"))
+                    .toInt()
+            >= 1);
         const QString name = QJsonDocument::fromJson(notice.arg(now).toUtf8())
                                  .object()
                                  .value("data")
@@ -110,11 +114,12 @@ private slots:
                                  .value("sname")
                                  .toString();
         QQuickItem *conversation = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((conversation = QmlDoorSteps::conversationRow(QStringLiteral("workReminders"))) != nullptr,
-            kAlertsWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (conversation = QmlDoorSteps::conversationRow(QStringLiteral("workReminders"))) != nullptr, kAlertsWaitMs);
         QVERIFY(EkTest::clickItem(qmlMainWindow(), conversation, Qt::LeftButton, true));
         QQuickWindow *alerts = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((alerts = EkTest::shownWindow(QStringLiteral("workAlertView"))) && alerts->isExposed(), kAlertsWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (alerts = EkTest::shownWindow(QStringLiteral("workAlertView"))) && alerts->isExposed(), kAlertsWaitMs);
         // The row of this notice, by the name it shows.
         const auto rowOf = [alerts, &name]() -> QQuickItem * {
             for (int index = 0; index < 50; ++index) {
@@ -133,7 +138,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((row = rowOf()) != nullptr, kAlertsWaitMs);
         QVERIFY(EkTest::clickItem(alerts, row, Qt::LeftButton, true));
         QQuickWindow *item = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((item = EkTest::shownWindow(QStringLiteral("viewFrame"))) && item->isExposed(), kAlertsWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (item = EkTest::shownWindow(QStringLiteral("viewFrame"))) && item->isExposed(), kAlertsWaitMs);
         QTRY_VERIFY(EkTest::windowItem(item, caption));
         EkTest::screenshot(item, QStringLiteral("alertwindows-not-stored-%1.png").arg(QTest::currentDataTag()));
         QCOMPARE(EkTest::windowItem(item, caption)->property("text").toString(), QString());

@@ -83,7 +83,8 @@ void ChatWarnWidget::slot_onCloseBtnClicked()
 // 24 pixels, or as high as the text needs at the strip's width.
 void ChatWarnWidget::_fitHeight()
 {
-    const int needed = layout()->hasHeightForWidth() ? layout()->heightForWidth(width()) : layout()->sizeHint().height();
+    const int needed
+        = layout()->hasHeightForWidth() ? layout()->heightForWidth(width()) : layout()->sizeHint().height();
     setFixedHeight(qMax(MinimumHeight, needed));
 }
 
