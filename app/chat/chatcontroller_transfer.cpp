@@ -395,7 +395,7 @@ void ChatController::_onFileTransSuccess(const EkFileTransItem &item)
             sendMsg(peer, redraw, ChatMsgType::DownloadedNotice, {}, DataManager::getInstance()->createNewMsgId(),
                 QString(), 0);
         }
-        values.insert(F::FileStateRole, 1);
+        values.insert(F::FileStateRole, leftOut.isEmpty() ? 1 : int(EKSDK_NAMESPACE::ResultDownloadPartial));
         if (owner.kind == ChatMsgType::Picture)
             filter.insert(F::ImageTypeRole, imagetype);
     } else {

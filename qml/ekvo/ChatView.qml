@@ -446,6 +446,17 @@ Window {
         }
     }
 
+    // What stops a file in its tracks is told in the middle of the conversation, for a while.
+    Item {
+        anchors.fill: list
+        z: 3
+        Alert {
+            id: midAlert
+            objectName: "midAlert"
+            timerInterval: 3000
+        }
+    }
+
     Rectangle {
         id: bottomBar
         objectName: "bottomBar"
@@ -765,7 +776,7 @@ Window {
         // unpaired: a warning of the chat controller, naming its colleague.
         function onSysWarnDisplay(who, text) { if (who === chatView.ekid) chatView.showWarning(text) }
         // unpaired: a warning of the chat controller, naming its colleague.
-        function onSysWarnMidDisplay(who, text) { if (who === chatView.ekid) chatView.showWarning(text) }
+        function onSysWarnMidDisplay(who, text) { if (who === chatView.ekid) midAlert.show(text) }
         // unpaired: a remote-desktop command pushed by the colleague it names.
         function onVncCmd(cmd) {
             if (cmd.ekid !== chatView.ekid)

@@ -2858,10 +2858,14 @@ private slots:
             = (sent ? QStringLiteral("文件夹“tree”中有 %1 个文件在发送前已改变，未发送")
                     : QStringLiteral("文件夹“tree”未收全：其中 %1 个文件在发送前已改变，对方未发送"))
                   .arg(ListedFolderSteps::kChanged);
+        // What came of a folder received in part does not count as received whole; it opens all
+        // the same.
         RecordContentFile *bubble = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((bubble = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), uuid))
-                && bubble->getFileStateDescribe() == (sent ? "在线发送文件成功" : "在线接收文件成功"),
+                && bubble->getFileStateDescribe() == (sent ? "在线发送文件成功" : "文件夹未收全"),
             kWaitMs);
+        pane->recordsList()->scrollToItem(pane->recordsList()->item(pane->recordsList()->rowOfMsgId(uuid)));
+        QTRY_VERIFY(bubble->findChild<HyperLinkLabel *>("openFolderLink")->isVisible());
         const auto sizeShown = [&bubble, &pane, &uuid](const QString &size) {
             bubble = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), uuid);
             if (!bubble)
@@ -2885,6 +2889,8 @@ private slots:
             return line && line->isVisible();
         };
         QTRY_VERIFY_WITH_TIMEOUT(lineShown(), kWaitMs);
+        // It tells of something missing: no success icon beside it.
+        QVERIFY2(!line->label()->text().contains("<img"), qPrintable(line->label()->text()));
         QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where msgtype = 8 and content = ?", { notice }), 1);
         // Her sending ends too, before or after his receiving, and counts what was left out (her
         // receiving ended before sendChangedFolder returned).

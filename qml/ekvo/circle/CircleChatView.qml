@@ -135,7 +135,10 @@ Window {
         var before = input.text.substring(0, input.cursorPosition)
         var at = before.lastIndexOf("@")
         var after = input.text.substring(input.cursorPosition)
-        var replaces = at >= 0 && !pickerFromButton && ("@" + name + " ").indexOf(before.substring(at)) >= 0
+        // A pick from a typed "@" takes the place of the "@" and of what was typed after it (part
+        // of a name or a phone); one from the "@" button goes in at the cursor.
+        var typed = at >= 0 ? before.substring(at + 1) : ""
+        var replaces = at >= 0 && !pickerFromButton && typed.indexOf(" ") < 0 && typed.indexOf("\n") < 0
         var start = replaces ? at : before.length
         pickerFromButton = false
         input.text = input.text.substring(0, start) + "@" + name + " " + after

@@ -1190,7 +1190,8 @@ private slots:
     }
 
     // "@" offers the members, the user (the circle's creator) as any other; "@138" every member
-    // whose card holds a phone beginning so, the creator's card too.
+    // whose card holds a phone beginning so, the creator's card too. A pick takes the place of the
+    // "@" and what was typed after it.
     void pickerOffersEveryMemberTheUserToo()
     {
         QQuickWindow *view = chatView();
@@ -1208,6 +1209,13 @@ private slots:
         QVERIFY(EkTest::retypeText(view, "circleInput", "@138", kWaitMs));
         QTRY_VERIFY(offered({ "10001", "10002", "10003" }));
         screenshot(view, "circle-mention-picker-typed.png");
+        click(view, item(view, "mentionEntry_10002"));
+        QTRY_COMPARE(item(view, "circleInput")->property("text").toString(), QString("@王芳 "));
+        QVERIFY(!item(view, "mentionPicker")->isVisible());
+        QVERIFY(EkTest::retypeText(view, "circleInput", "请看 @13800010003", kWaitMs));
+        QTRY_VERIFY(offered({ "10003" }));
+        click(view, item(view, "mentionEntry_10003"));
+        QTRY_COMPARE(item(view, "circleInput")->property("text").toString(), QString("请看 @李娜 "));
         item(view, "circleInput")->setProperty("text", QString());
         QTRY_VERIFY(!item(view, "mentionPicker")->isVisible());
     }

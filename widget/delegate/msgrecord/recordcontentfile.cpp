@@ -44,6 +44,7 @@ const StateTexts Texts[] = {
     { 28, "文件命名失败", "文件命名失败" },
     { 29, "对方网络异常,传送失败", "对方网络异常,传送失败" },
     { 31, "文件大小与发送时不符，已拒绝接收", "文件大小与发送时不符，已拒绝接收" },
+    { 32, "文件夹未收全", "文件夹未收全" },
 };
 
 // A refusal of the file server (its log-in, upload, upload data or download answer carried an

@@ -31,6 +31,7 @@ Column {
         case 28: return "文件命名失败"
         case 29: return "对方网络异常,传送失败"
         case 31: return "文件大小与发送时不符，已拒绝接收"
+        case 32: return "文件夹未收全"
         default: return ""
         }
     }
@@ -89,8 +90,10 @@ Column {
         color: bubble.filestate <= 1 ? "#4a9a4a" : "#e05050"
         text: bubble.stateText
     }
-    // A file that is here: where it lies, and the links that open it or its folder.
-    readonly property string path: record && !voice && filestate === 1 ? chatcontroller.recordFilePath(record.recordId) : ""
+    // A file that is here, or the part of a folder that came: where it lies, and the links that
+    // open it or its folder.
+    readonly property string path: record && !voice && (filestate === 1 || filestate === 32)
+                                   ? chatcontroller.recordFilePath(record.recordId) : ""
     Text {
         objectName: "filePath"
         visible: bubble.path !== ""
