@@ -55,49 +55,115 @@ void cipherFailed(const char *step)
     EkLog_Warning(QStringLiteral("eksdk"), QStringLiteral("CAes: %1 failed").arg(QLatin1String(step)));
 }
 
-EVP_CIPHER_CTX *newContext(const EVP_CIPHER *cipher, bool encrypt, const unsigned char *key)
+EVP_CIPHER_CTX *newContext(const EVP_CIPHER *cipher, bool encrypt, const unsigned char *key, const unsigned char *iv)
 {
     EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
-    if (!context || EVP_CipherInit_ex(context, cipher, nullptr, key, nullptr, encrypt ? 1 : 0) != 1)
+    if (!context || EVP_CipherInit_ex(context, cipher, nullptr, key, iv, encrypt ? 1 : 0) != 1)
         cipherFailed("EVP_CipherInit_ex");
     else
         EVP_CIPHER_CTX_set_padding(context, 0); // the padding is ours
     return context;
 }
 
-// Runs whole blocks through a keyed context, the chain starting from iv (null for ECB).
-void runBlocks(EVP_CIPHER_CTX *context, const unsigned char *iv, const unsigned char *in, int length, unsigned char *out)
+// Runs whole blocks through a keyed ECB context.
+void runBlocks(EVP_CIPHER_CTX *context, const unsigned char *in, int length, unsigned char *out)
 {
     const int whole = length - length % 16;
     if (!context || whole <= 0)
         return;
     int written = 0;
-    if (EVP_CipherInit_ex(context, nullptr, nullptr, nullptr, iv, -1) != 1
-        || EVP_CipherUpdate(context, out, &written, in, whole) != 1)
+    if (EVP_CipherUpdate(context, out, &written, in, whole) != 1)
         cipherFailed("EVP_CipherUpdate");
 }
+
+void xorInto(unsigned char *into, const unsigned char *a, const unsigned char *b)
+{
+    for (int i = 0; i < 16; ++i)
+        into[i] ^= quint8(a[i] ^ b[i]);
+}
+
+// A CBC context set up once and kept: a new chain (a frame's, from the IV) goes on from the
+// block the context chained last, its first block corrected by that block and the IV, which
+// gives what a context started from the IV gives. Starting the context again for every frame
+// (EVP_CipherInit_ex) had OpenSSL look the cipher up and take its locks each time.
+struct CbcChain
+{
+    EVP_CIPHER_CTX *context = nullptr;
+    bool encrypt = true;
+    // The block the context's chain stands on now.
+    unsigned char chained[16] = {};
+
+    void start(const unsigned char *key, bool encrypting)
+    {
+        encrypt = encrypting;
+        std::memset(chained, 0, sizeof chained);
+        context = newContext(EVP_aes_128_cbc(), encrypt, key, chained);
+    }
+
+    void release()
+    {
+        EVP_CIPHER_CTX_free(context);
+        context = nullptr;
+    }
+
+    void run(const unsigned char *iv, const unsigned char *in, int length, unsigned char *out)
+    {
+        const int whole = length - length % 16;
+        if (!context || whole <= 0)
+            return;
+        const bool sameChain = std::memcmp(iv, chained, 16) == 0;
+        unsigned char next[16];
+        int written = 0;
+        bool done = true;
+        if (encrypt) {
+            if (sameChain) {
+                done = EVP_CipherUpdate(context, out, &written, in, whole) == 1;
+            } else {
+                unsigned char first[16];
+                std::memcpy(first, in, 16);
+                xorInto(first, iv, chained);
+                done = EVP_CipherUpdate(context, out, &written, first, 16) == 1
+                    && (whole == 16 || EVP_CipherUpdate(context, out + 16, &written, in + 16, whole - 16) == 1);
+            }
+            std::memcpy(next, out + whole - 16, 16);
+        } else {
+            // Taken before the blocks are deciphered: in and out may be the same bytes.
+            std::memcpy(next, in + whole - 16, 16);
+            done = EVP_CipherUpdate(context, out, &written, in, whole) == 1;
+            if (!sameChain)
+                xorInto(out, iv, chained);
+        }
+        if (!done)
+            cipherFailed("EVP_CipherUpdate");
+        std::memcpy(chained, next, 16);
+    }
+};
 
 } // namespace
 
 struct CAes::Contexts
 {
-    EVP_CIPHER_CTX *cbcEncrypt = nullptr;
-    EVP_CIPHER_CTX *cbcDecrypt = nullptr;
+    CbcChain cbcEncrypt;
+    CbcChain cbcDecrypt;
     EVP_CIPHER_CTX *ecbEncrypt = nullptr;
     EVP_CIPHER_CTX *ecbDecrypt = nullptr;
+    int setUps = 0;
 
     void rekey(const unsigned char *key)
     {
         release();
-        cbcEncrypt = newContext(EVP_aes_128_cbc(), true, key);
-        cbcDecrypt = newContext(EVP_aes_128_cbc(), false, key);
-        ecbEncrypt = newContext(EVP_aes_128_ecb(), true, key);
-        ecbDecrypt = newContext(EVP_aes_128_ecb(), false, key);
+        cbcEncrypt.start(key, true);
+        cbcDecrypt.start(key, false);
+        ecbEncrypt = newContext(EVP_aes_128_ecb(), true, key, nullptr);
+        ecbDecrypt = newContext(EVP_aes_128_ecb(), false, key, nullptr);
+        setUps += 4;
     }
 
     void release()
     {
-        for (EVP_CIPHER_CTX **context : { &cbcEncrypt, &cbcDecrypt, &ecbEncrypt, &ecbDecrypt }) {
+        cbcEncrypt.release();
+        cbcDecrypt.release();
+        for (EVP_CIPHER_CTX **context : { &ecbEncrypt, &ecbDecrypt }) {
             EVP_CIPHER_CTX_free(*context);
             *context = nullptr;
         }
@@ -220,6 +286,11 @@ void CAes::makeKeys(const Block &key)
     }
 }
 
+int CAes::cipherSetUps() const
+{
+    return m_contexts->setUps;
+}
+
 void CAes::getRndKeys(int round, Block *out) const
 {
     if (out && round >= 0 && round <= 10)
@@ -228,12 +299,12 @@ void CAes::getRndKeys(int round, Block *out) const
 
 void CAes::blockEnc(Block *block) const
 {
-    runBlocks(m_contexts->ecbEncrypt, nullptr, block->bytes, 16, block->bytes);
+    runBlocks(m_contexts->ecbEncrypt, block->bytes, 16, block->bytes);
 }
 
 void CAes::blockDec(Block *block) const
 {
-    runBlocks(m_contexts->ecbDecrypt, nullptr, block->bytes, 16, block->bytes);
+    runBlocks(m_contexts->ecbDecrypt, block->bytes, 16, block->bytes);
 }
 
 void CAes::aesSetIV(const unsigned char *iv)
@@ -252,7 +323,7 @@ void CAes::aesEncrypt(const unsigned char *in, int length, const unsigned char *
         std::memset(out, 0, size_t(outSize));
     if (std::memcmp(key, m_key.bytes, 16) != 0)
         useKey(key);
-    runBlocks(m_contexts->cbcEncrypt, m_iv.bytes, in, length, out);
+    m_contexts->cbcEncrypt.run(m_iv.bytes, in, length, out);
 }
 
 void CAes::aesDecrypt(const unsigned char *in, int length, const unsigned char *key, unsigned char *out)
@@ -262,7 +333,7 @@ void CAes::aesDecrypt(const unsigned char *in, int length, const unsigned char *
     if (m_decipher && EkAesDecipher::path() != EkAesDecipher::None)
         m_decipher->decipher(m_iv.bytes, in, length, out);
     else
-        runBlocks(m_contexts->cbcDecrypt, m_iv.bytes, in, length, out);
+        m_contexts->cbcDecrypt.run(m_iv.bytes, in, length, out);
 }
 
 QByteArray CAes::EncryptArray(const QByteArray &plain)
@@ -280,8 +351,8 @@ QByteArray CAes::EncryptArray(const QByteArray &plain)
 
 void CAes::encipherInPlace(char *bytes, int size)
 {
-    runBlocks(m_contexts->cbcEncrypt, m_iv.bytes, reinterpret_cast<const unsigned char *>(bytes), size,
-        reinterpret_cast<unsigned char *>(bytes));
+    m_contexts->cbcEncrypt.run(
+        m_iv.bytes, reinterpret_cast<const unsigned char *>(bytes), size, reinterpret_cast<unsigned char *>(bytes));
 }
 
 QByteArray CAes::Encrypt(const QString &text)

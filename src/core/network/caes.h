@@ -44,6 +44,9 @@ public:
     void aesDecrypt(const unsigned char *in, int length, const unsigned char *key, unsigned char *out);
 
     void makeKeys(const Block &key);
+    // How many OpenSSL contexts were set up (each key's four: CBC and ECB, each way); a frame,
+    // whatever its IV, sets none up.
+    int cipherSetUps() const;
     void getRndKeys(int round, Block *out) const;
     void blockEnc(Block *block) const;
     void blockDec(Block *block) const;

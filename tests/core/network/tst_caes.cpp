@@ -5,6 +5,7 @@
 #include "ektest.h"
 #include "sdkdatamanager.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <cstring>
@@ -47,6 +48,7 @@ private slots:
     void checksumMatchesZlib_data();
     void checksumMatchesZlib();
     void keyAndIvFromConfiguration();
+    void framesOfAnyIvAreEachAFreshChain();
     void keyOfSetting_data();
     void keyOfSetting();
 };
@@ -348,6 +350,67 @@ void TestCAes::keyOfSetting()
     QFETCH(QString, text);
     QFETCH(QByteArray, key);
     QCOMPARE(CAes::keyOfSetting(text), key);
+}
+
+namespace {
+
+// One CBC pass of OpenSSL from the IV, as a context set up for it alone gives it.
+QByteArray freshChain(bool encrypt, const QByteArray &key, const QByteArray &iv, const QByteArray &in)
+{
+    QByteArray out(in.size() + 16, '\0');
+    int written = 0;
+    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
+    EVP_CipherInit_ex(context, EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+        reinterpret_cast<const unsigned char *>(iv.constData()), encrypt ? 1 : 0);
+    EVP_CIPHER_CTX_set_padding(context, 0);
+    EVP_CipherUpdate(context, reinterpret_cast<unsigned char *>(out.data()), &written,
+        reinterpret_cast<const unsigned char *>(in.constData()), in.size());
+    EVP_CIPHER_CTX_free(context);
+    out.truncate(in.size());
+    return out;
+}
+
+} // namespace
+
+// Frames of every size, one after another, under the IV and under another one, through the same
+// cipher, enciphered where they lie or into another buffer: each is what a chain started from its
+// IV gives, and no frame sets an OpenSSL context up.
+void TestCAes::framesOfAnyIvAreEachAFreshChain()
+{
+    EkAesDecipher::limitPath(EkAesDecipher::None); // the CBC context deciphers too
+    const auto widest = qScopeGuard([] { EkAesDecipher::limitPath(EkAesDecipher::availablePaths().last()); });
+    CAes aes;
+    const QByteArray key = CAes::configuredKey();
+    const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
+    const int setUps = aes.cipherSetUps();
+    const QByteArray ivs[] = { CAes::configuredIv(), hex("f0e0d0c0b0a090807060504030201000") };
+    quint32 state = 2463534242u;
+    int frames = 0;
+    for (int size : { 16, 32000, 32, 16, 1008, 48, 32000, 16 }) {
+        for (const QByteArray &iv : ivs) {
+            QByteArray plain(size, Qt::Uninitialized);
+            for (char &byte : plain) {
+                state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+                byte = char(state);
+            }
+            aes.aesSetIV(reinterpret_cast<const unsigned char *>(iv.constData()));
+            const QByteArray expected = freshChain(true, key, iv, plain);
+            QByteArray inPlace = plain;
+            aes.encipherInPlace(inPlace.data(), inPlace.size());
+            QCOMPARE(inPlace.toHex(), expected.toHex());
+            QByteArray apart(size, '\x55');
+            aes.aesEncrypt(reinterpret_cast<const unsigned char *>(plain.constData()), size, k,
+                reinterpret_cast<unsigned char *>(apart.data()), 0);
+            QCOMPARE(apart.toHex(), expected.toHex());
+            QByteArray back = expected;
+            aes.aesDecrypt(reinterpret_cast<const unsigned char *>(back.constData()), size, k,
+                reinterpret_cast<unsigned char *>(back.data()));
+            QCOMPARE(back.toHex(), plain.toHex());
+            ++frames;
+        }
+    }
+    QCOMPARE(frames, 16);
+    QCOMPARE(aes.cipherSetUps(), setUps);
 }
 
 EK_TEST_GUILESS_MAIN(TestCAes)
