@@ -46,6 +46,8 @@ namespace {
 
 const QString kResult = QStringLiteral("result");
 const QString kOrgId = QStringLiteral("orgid");
+// The organisation look-ups asked, each keeping the number it asks for.
+const QString kLookUp = QStringLiteral("lookup");
 
 // Where a remembered credential log-in password of an organisation is kept.
 QString enterpriseKeyringKey(const QString &ekid, const QString &orgId)
@@ -317,6 +319,7 @@ void OrgArchController::requestHistory()
 
 void OrgArchController::getEnterprise(QVariant variant)
 {
+    m_requests.ask(kLookUp, variant.toMap().value(QStringLiteral("content")).toString());
     m_pEnterprise->getEnterprise(variant);
 }
 
@@ -338,6 +341,8 @@ QString OrgArchController::phoneLookUpText(const QString &typed) const
 
 void OrgArchController::slot_onRecvEnList(QVariant variant)
 {
+    // Taken also for an answer that lists nothing: the next answer is the next look-up's.
+    const QString asked = m_requests.take(kLookUp).kept.toString();
     const QVariantMap map = variant.toMap();
     if (map.value(kResult).toInt() != 0)
         return;
@@ -348,7 +353,7 @@ void OrgArchController::slot_onRecvEnList(QVariant variant)
         list << QVariantMap { { kOrgId, org.value(kOrgId).toString() },
             { QStringLiteral("orgname"), org.value(QStringLiteral("shortname")).toString() } };
     }
-    emit recvEnList(list);
+    emit recvEnList(list, asked);
 }
 
 int OrgArchController::regEnterprise(QVariant variant)

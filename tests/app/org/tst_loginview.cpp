@@ -147,6 +147,7 @@ private slots:
     // After a failure: logged out, and no window of the failed function left for the next one.
     void cleanup()
     {
+        m_server.control(QStringLiteral("hold 87/8 off"));
         if (QTest::currentTestFailed())
             ProgramSteps::endFailedSession(qmlLoginWindow());
     }
@@ -196,6 +197,38 @@ private slots:
         QVERIFY(EkTest::clickItem(login, entry));
         QTRY_COMPARE(item(login, "accountField")->property("text").toString(), QString("13800010004@1001"));
         QTRY_COMPARE(drop->property("count").toInt(), 0);
+        type(login, "accountField", "");
+    }
+
+    // A phone typed while the service holds its look-up, then changed to one of no organisation:
+    // the first number's answer, come late, lists nothing under the second, and the second's
+    // answer lists nothing either.
+    void lateLookUpListsNothingUnderAnotherPhone()
+    {
+        QQuickWindow *login = qmlLoginWindow();
+        QQuickItem *drop = item(login, "accountDrop");
+        const QRegularExpression held(QStringLiteral("command 87/8 held"));
+        const int heldBefore = m_server.countLogLines(held);
+        QVERIFY(!m_server.control(QStringLiteral("hold 87/8 on")).contains("error"));
+        QSignalSpy answers(org(), &OrgArchController::recvEnList);
+        QVERIFY(EkTest::retypeText(login, "accountField", kPhone, kWaitMs));
+        QVERIFY(m_server.waitForLog(held, heldBefore + 1));
+        QTest::keyClick(login, Qt::Key_End);
+        QTest::keyClick(login, Qt::Key_Backspace);
+        QTest::keyClick(login, Qt::Key_9);
+        QTRY_COMPARE(item(login, "accountField")->property("text").toString(), QString("13800010009"));
+        QVERIFY(m_server.waitForLog(held, heldBefore + 2));
+
+        QCOMPARE(m_server.control(QStringLiteral("hold 87/8 next")).value("answered").toInt(), 1);
+        QVERIFY(answers.count() == 1 || answers.wait(kWaitMs));
+        QCOMPARE(dropRowShowing(drop, "13800010009@1001  Ekvo"), -1);
+        QCOMPARE(drop->property("count").toInt(), 0);
+        QCOMPARE(answers.at(0).value(1).toString(), kPhone);
+        QVERIFY(!m_server.control(QStringLiteral("hold 87/8 off")).contains("error"));
+        QVERIFY(answers.count() == 2 || answers.wait(kWaitMs));
+        QCOMPARE(drop->property("count").toInt(), 0);
+        QCOMPARE(answers.at(1).value(1).toString(), QString("13800010009"));
+        screenshot(login, "loginview-late-lookup.png");
         type(login, "accountField", "");
     }
 
