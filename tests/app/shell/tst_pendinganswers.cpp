@@ -1,4 +1,6 @@
 #include "ektestgui.h"
+#include "ekenterprise.h"
+#include "ekglobal.h"
 #include "pendinganswers.h"
 
 #include <QQmlComponent>
@@ -183,6 +185,32 @@ private slots:
         std::sort(controller.numbers.begin(), controller.numbers.end());
         QCOMPARE(controller.numbers, (QList<int> { 4, 9 }));
         QCOMPARE(pending->property("waiting").toBool(), false);
+    }
+
+    // What was sent on a link that went down, or on sockets the library rebuilt, is never
+    // answered: it is forgotten then, and only then.
+    void forgottenWhereNoAnswerWillCome_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::addColumn<bool>("forgotten");
+        QTest::newRow("link lost") << 1 << true;
+        QTest::newRow("link back") << 0 << false;
+        QTest::newRow("sockets rebuilt") << -1 << true;
+    }
+
+    void forgottenWhereNoAnswerWillCome()
+    {
+        QFETCH(int, event);
+        QFETCH(bool, forgotten);
+        QObject owner;
+        PendingAnswers pending;
+        pending.clearOnLinkLoss(&owner);
+        pending.ask(QStringLiteral("lookup"), QStringLiteral("13800010001"));
+        if (event < 0)
+            emit EKSDK_NAMESPACE::EkGlobal::getInstance()->socketsReplaced();
+        else
+            emit EKSDK_NAMESPACE::EkEnterprise::getInstance()->HeartStat(event);
+        QCOMPARE(pending.isEmpty(), forgotten);
     }
 };
 
