@@ -46,7 +46,10 @@ LoginWidget::LoginWidget(bool noAutoLogin, QWidget *parent)
 {
     setObjectName(QStringLiteral("loginWidget"));
     OrgArchController *org = OrgArchController::getInstance();
+    // unpaired: the log-in state the library pushes, for the log-in under way and for its own re-logins; an
+    // answer of an ended session never comes here.
     connect(org, &OrgArchController::loginOrgResult, this, &LoginWidget::_onLoginOrgResult);
+    // unpaired: a view request: the account box takes the organisation the registration window made.
     connect(org, &OrgArchController::signal_onRegisterSuccess, this, &LoginWidget::_onRegisterSuccess);
     connect(org, &OrgArchController::recvEnList, this, &LoginWidget::_onPhoneOrgs);
     connect(LoginController::getInstance(), &LoginController::passwordRead, this, &LoginWidget::onRememberedPassword);
