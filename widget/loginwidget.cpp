@@ -24,6 +24,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -576,7 +577,9 @@ void LoginWidget::_onPhoneOrgs(QVariant variant, const QString &asked)
         account.userid = asked + QLatin1Char('@') + org.value(QStringLiteral("orgid")).toString();
         account.orgname = org.value(QStringLiteral("orgname")).toString();
         account.ekid = -1;
-        if (!isRowListed(account.userid))
+        const bool twice = std::any_of(offered.cbegin(), offered.cend(),
+            [&account](const ACCOUNT_INFO &listed) { return listed.userid == account.userid; });
+        if (!twice && !isRowListed(account.userid))
             offered << account;
     }
     showRowsKeepingText(offered);
