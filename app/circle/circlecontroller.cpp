@@ -208,7 +208,7 @@ void CircleController::manageCircle(QVariant variant)
 
 int CircleController::searchCircle(QString where)
 {
-    const int request = m_searches.ask(QString(), where);
+    const int request = m_searches.ask(where);
     EkCircle::getInstance()->search(QVariantMap { { QStringLiteral("searchtype"), 0 },
         { QStringLiteral("wherecondition"), QVariantMap { { QStringLiteral("0"), where } } } });
     return request;
@@ -246,7 +246,7 @@ void CircleController::slot_onRecvEnCircleFinish()
 void CircleController::slot_onSearchCircleResult(QVariant variant)
 {
     QVariantMap answer = variant.toMap();
-    const PendingAnswers::Asked asked = m_searches.takeFor(answer, QString());
+    const PendingAnswers::Asked asked = m_searches.takeFor(answer);
     if (asked)
         answer.insert(QStringLiteral("where"), asked.kept);
     emit searchCircleResult(answer);

@@ -5,7 +5,7 @@
 #include "ekcirclemessageargs.h"
 #include "ekfiletransitem.h"
 #include "eksingleton.h"
-#include "pendinganswers.h"
+#include "orderedrequests.h"
 #include "runningtasks.h"
 
 #include <QHash>
@@ -304,7 +304,7 @@ private:
     CircleReplyQueue m_replies;
     // The circle searches asked, keeping the text searched: the service answers them in order,
     // naming neither.
-    PendingAnswers m_searches;
+    OrderedRequests m_searches { 20000 };
     CircleJoinRequests m_joinRequests { { [this](const QString &circleid) { slot_onGetCircleUser(circleid); },
         [this](const QString &orgid) { getEnCircle(orgid); } } };
 };

@@ -2,6 +2,7 @@
 
 #include "eksingleton.h"
 #include "emprecord.h"
+#include "orderedrequests.h"
 #include "pendinganswers.h"
 #include "tcpfulldownload.h"
 
@@ -375,4 +376,6 @@ private:
     // The registrations and edits sent and not answered, under their kind in the order sent, and
     // numbered in one count; an employee edit keeps the colleague it moves (movedEmployee).
     PendingAnswers m_requests;
+    // The organisation look-ups sent and not answered, each keeping the number it asks for.
+    OrderedRequests m_lookUps { 20000 };
 };

@@ -46,8 +46,6 @@ namespace {
 
 const QString kResult = QStringLiteral("result");
 const QString kOrgId = QStringLiteral("orgid");
-// The organisation look-ups asked, each keeping the number it asks for.
-const QString kLookUp = QStringLiteral("lookup");
 
 // Where a remembered credential log-in password of an organisation is kept.
 QString enterpriseKeyringKey(const QString &ekid, const QString &orgId)
@@ -319,7 +317,7 @@ void OrgArchController::requestHistory()
 
 void OrgArchController::getEnterprise(QVariant variant)
 {
-    m_requests.ask(kLookUp, variant.toMap().value(QStringLiteral("content")).toString());
+    m_lookUps.ask(variant.toMap().value(QStringLiteral("content")).toString());
     m_pEnterprise->getEnterprise(variant);
 }
 
@@ -342,8 +340,8 @@ QString OrgArchController::phoneLookUpText(const QString &typed) const
 void OrgArchController::slot_onRecvEnList(QVariant variant)
 {
     // Taken also for an answer that lists nothing: the next answer is the next look-up's.
-    const QString asked = m_requests.take(kLookUp).kept.toString();
-    const QVariantMap map = variant.toMap();
+    QVariantMap map = variant.toMap();
+    const QString asked = m_lookUps.takeFor(map).kept.toString();
     if (map.value(kResult).toInt() != 0)
         return;
     QVariantList list;

@@ -5,8 +5,10 @@
 using EKSDK_NAMESPACE::EkRegister;
 
 namespace {
-const QString kAuthCode = QStringLiteral("authcode");
-const QString kRegistration = QStringLiteral("register");
+QString phoneOf(const QVariant &request)
+{
+    return request.toMap().value(QStringLiteral("phone")).toString();
+}
 } // namespace
 
 RegisterController::RegisterController(QObject *parent)
@@ -14,38 +16,34 @@ RegisterController::RegisterController(QObject *parent)
     , m_register(EkRegister::getInstance())
 {
     connect(m_register, &EkRegister::recvAuthCode, this,
-        [this](const QVariant &answer) { tell(kAuthCode, answer, &RegisterController::recvAuthCode); });
+        [this](const QVariant &answer) { tell(m_codes, answer, &RegisterController::recvAuthCode); });
     connect(m_register, &EkRegister::registerResult, this,
-        [this](const QVariant &answer) { tell(kRegistration, answer, &RegisterController::registerResult); });
-    m_requests.clearOnLinkLoss(this);
+        [this](const QVariant &answer) { tell(m_proofs, answer, &RegisterController::registerResult); });
+    m_codes.clearOnLinkLoss(this);
+    m_proofs.clearOnLinkLoss(this);
 }
 
 RegisterController::~RegisterController() = default;
 
 int RegisterController::getAuthCode(QVariant variant)
 {
-    const int request = ask(kAuthCode, variant);
+    const int request = m_codes.ask(phoneOf(variant));
     m_register->getAuthCode(variant);
     return request;
 }
 
 int RegisterController::registerUser(QVariant variant)
 {
-    const int request = ask(kRegistration, variant);
+    const int request = m_proofs.ask(phoneOf(variant));
     m_register->registerUser(variant);
     return request;
 }
 
-int RegisterController::ask(const QString &kind, const QVariant &variant)
-{
-    return m_requests.ask(kind, variant.toMap().value(QStringLiteral("phone")).toString());
-}
-
 void RegisterController::tell(
-    const QString &kind, const QVariant &answer, void (RegisterController::*signal)(QVariant))
+    OrderedRequests &requests, const QVariant &answer, void (RegisterController::*signal)(QVariant))
 {
     QVariantMap map = answer.toMap();
-    const PendingAnswers::Asked asked = m_requests.takeFor(map, kind);
+    const PendingAnswers::Asked asked = requests.takeFor(map);
     if (asked)
         map.insert(QStringLiteral("phone"), asked.kept);
     emit(this->*signal)(map);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "eksingleton.h"
-#include "pendinganswers.h"
+#include "orderedrequests.h"
 
 #include <QObject>
 #include <QVariant>
@@ -35,9 +35,10 @@ signals:
 private:
     explicit RegisterController(QObject *parent = nullptr);
 
-    int ask(const QString &kind, const QVariant &variant);
-    void tell(const QString &kind, const QVariant &answer, void (RegisterController::*signal)(QVariant));
+    void tell(OrderedRequests &requests, const QVariant &answer, void (RegisterController::*signal)(QVariant));
 
     EKSDK_NAMESPACE::EkRegister *m_register;
-    PendingAnswers m_requests;
+    // The codes and the proofs asked, each keeping the phone it asks for.
+    OrderedRequests m_codes { 20000 };
+    OrderedRequests m_proofs { 20000 };
 };
