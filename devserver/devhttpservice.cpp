@@ -177,8 +177,9 @@ QJsonObject DevHttpService::setRefused(const QString &arguments)
 QJsonObject DevHttpService::setHeld(const QString &arguments)
 {
     const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.size() != 2 || (words.at(1) != QLatin1String("next") && words.at(1) != QLatin1String("on")
-                                 && words.at(1) != QLatin1String("off")))
+    if (words.size() != 2
+        || (words.at(1) != QLatin1String("next") && words.at(1) != QLatin1String("on")
+            && words.at(1) != QLatin1String("off")))
         return { { QStringLiteral("error"), QStringLiteral("usage: http-hold <path> on|off|next") } };
     const QString &path = words.at(0);
     int answered = 0;
