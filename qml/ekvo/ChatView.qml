@@ -789,7 +789,7 @@ Window {
                 refusalTimer.restart()
             }
         }
-        // unpaired: the end of a remote-desktop helper, named by the key this window gave it.
+        // unpaired: a push: the end of a remote-desktop helper, named by the key this window gave it.
         function onVncFinished(key, cmd, result, exitCode) { chatView.remoteViewerEnded(key, cmd, exitCode) }
         function onRepeatSendFile(filepath) {
             if (resentFiles.take(filepath) !== undefined)

@@ -26,7 +26,9 @@ VncWidget::VncWidget(QString strEkid, bool is_help, QWidget *parent)
     , m_controller(ChatControllerWidget::getInstance())
 {
     initLayout();
+    // unpaired: a remote-desktop command pushed by the colleague it names.
     connect(m_controller, &ChatControllerWidget::vncCmd, this, &VncWidget::slot_onVncCmd);
+    // unpaired: a push: the end of a remote-desktop helper.
     connect(m_controller, &ChatControllerWidget::vncFinished, this, &VncWidget::slot_onVncFinished);
     m_startResult = m_isHelp ? m_controller->startVncHelp(m_peer) : m_controller->startVncViewer(m_peer);
     _showStartFailure();

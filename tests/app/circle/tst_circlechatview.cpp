@@ -1052,6 +1052,31 @@ private slots:
         QVERIFY(item(view, "circleNotice")->property("text").toString().contains("周五下午三点开会"));
     }
 
+    // Typed on while the service holds the answer, the window shows the notice it saved, not what
+    // its editor holds when the answer comes.
+    void noticeSavedIsTheOneSent()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        click(view, "noticeButton");
+        QTRY_VERIFY(item(view, "noticePanel")->isVisible());
+        const auto release = qScopeGuard([this] { m_server.control("hold 138 off"); });
+        const QRegularExpression held("command 138 held");
+        const int before = m_server.countLogLines(held);
+        QVERIFY(!m_server.control("hold 138 on").contains("error"));
+        item(view, "noticeEditor")->setProperty("text", "周五下午三点开会");
+        QSignalSpy saved(circles(), &CircleController::sendNoticeResult);
+        click(view, "noticeSave");
+        QVERIFY(m_server.waitForLog(held, before + 1));
+        item(view, "noticeEditor")->setProperty("text", "还没保存的字");
+        QVERIFY(!m_server.control("hold 138 off").contains("error"));
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), kWaitMs);
+        QCOMPARE(saved.first().first().toMap().value("result").toInt(), 0);
+        QTRY_VERIFY(!item(view, "noticePanel")->isVisible());
+        const QString shown = item(view, "circleNotice")->property("text").toString();
+        QVERIFY2(shown.startsWith("公告：周五下午三点开会") && !shown.contains("还没保存的字"), qPrintable(shown));
+    }
+
     void presenceMovesTheMemberRow()
     {
         QQuickWindow *view = chatView();
