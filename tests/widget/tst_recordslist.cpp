@@ -10,6 +10,7 @@
 #include "memberchatrecordwidget.h"
 #include "msgbaselistmodel.h"
 #include "msgrecordlistmodel.h"
+#include "msgrecordtablemodel.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "picturerotationlabel.h"
@@ -305,6 +306,73 @@ private slots:
             QVERIFY(list.addRecordItem(records.index(row, 0), -1));
         QCOMPARE(TestRecordsList::kinds(list), kinds);
         QCOMPARE(list.addRecordItem(records.index(0, 0), list.count() + 1), nullptr);
+    }
+
+    // A record stored after the rows were shown (a file offer taken later, a record given an
+    // earlier time) joins the rows where its time puts it, the time rows around it following the
+    // interval as a rebuild gives them.
+    void recordJoinsWhereItsTimePutsIt_data()
+    {
+        QTest::addColumn<QList<int>>("seconds");
+        QTest::addColumn<int>("joining");
+        QTest::addColumn<QList<int>>("kinds");
+        QTest::addColumn<int>("at");
+        const int T = RecordsList::TimeItem;
+        const int R = RecordsList::RecordItem;
+        QTest::newRow("within the interval") << QList<int> { 0, 200, 900 } << 100 << QList<int> { T, R, R, R, T, R } << 2;
+        QTest::newRow("a time row of its own, the next keeps its")
+            << QList<int> { 0, 200, 900 } << 500 << QList<int> { T, R, R, T, R, T, R } << 4;
+        QTest::newRow("a time row of its own, the next's goes")
+            << QList<int> { 0, 200, 700 } << 500 << QList<int> { T, R, R, T, R, R } << 4;
+        // Below the newest, as a record that comes: the history marker that waited goes above it.
+        QTest::newRow("after all") << QList<int> { 0, 200 } << 600
+                                   << QList<int> { T, R, R, RecordsList::HistoryMarkerItem, T, R } << 5;
+    }
+
+    void recordJoinsWhereItsTimePutsIt()
+    {
+        QFETCH(QList<int>, seconds);
+        QFETCH(int, joining);
+        QFETCH(QList<int>, kinds);
+        QFETCH(int, at);
+        static int conversation = 0;
+        const QString peer = QString::number(93000 + ++conversation);
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+        for (int second : seconds)
+            QVERIFY(storeSentAt(QString("第%1秒").arg(second), peer, start.addSecs(second)) > 0);
+        QWidget window;
+        RecordsList *list = listInShownWindow(window, peer);
+        QVERIFY(list);
+        QCOMPARE(TestRecordsList::kinds(*list).count(RecordsList::RecordItem), seconds.size());
+        const int id = storeSentAt("后来的", peer, start.addSecs(joining));
+        const QString msgId = ProgramSteps::row("select msgid from msgrecord where id = ?", { id }).value("msgid").toString();
+        emit chat()->getModel(peer)->sigAddItemToList(msgId, -1);
+        QCOMPARE(TestRecordsList::kinds(*list), kinds);
+        QCOMPARE(list->rowOfMsgId(msgId), at);
+    }
+
+    // A record the service gave a later time moves where the model moves it, its time row with it.
+    void recordMovesWithItsTime()
+    {
+        const QString peer = QStringLiteral("93100");
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+        QStringList msgIds;
+        for (int second : { 0, 200, 900 }) {
+            const int id = storeSentAt(QString("第%1秒").arg(second), peer, start.addSecs(second));
+            msgIds << ProgramSteps::row("select msgid from msgrecord where id = ?", { id }).value("msgid").toString();
+        }
+        QWidget window;
+        RecordsList *list = listInShownWindow(window, peer);
+        QVERIFY(list);
+        const int T = RecordsList::TimeItem;
+        const int R = RecordsList::RecordItem;
+        QCOMPARE(kinds(*list), (QList<int> { T, R, R, T, R }));
+        QSignalSpy moved(chat()->getModel(peer), &QAbstractItemModel::rowsMoved);
+        chat()->getModel(peer)->changeMsgStatus(MsgRecordTableModel::DatetimeRole, start.addSecs(1000), msgIds.first());
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(kinds(*list), (QList<int> { T, R, T, R, R }));
+        QCOMPARE(list->rowOfMsgId(msgIds.first()), 4);
+        QCOMPARE(list->rowOfMsgId(msgIds.at(1)), 1);
     }
 
     void deletingARecordTakesItsTimeRow()

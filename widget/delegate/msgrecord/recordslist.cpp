@@ -179,6 +179,7 @@ void RecordsList::_bindModel(Model *model)
         connect(model, &Model::sigAddItemsToList, this, &RecordsList::_onAddItemsToList);
     connect(model, &Model::sigUpdateItem, this, &RecordsList::_onUpdateItem);
     connect(model, &QAbstractItemModel::dataChanged, this, &RecordsList::_onRecordsChanged);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &RecordsList::_onRecordsMoved);
     connect(model, &Model::sigUpdateList, this, &RecordsList::onUpdateList);
     connect(model, &Model::sigClearList, this, &RecordsList::onClearList);
     connect(model, &Model::sigRemoveItem, this, [this](const QString &msgId) { _onDelItem(msgId, false); });
@@ -547,14 +548,82 @@ void RecordsList::_onAddItemToList(QString strMsgId, int pos)
     }
     for (int row = m_model->rowCount() - 1; row >= 0; --row) {
         const QModelIndex index = m_model->index(row, 0);
-        if (index.data(recordRole(m_type, RecordField::MsgId)).toString() == strMsgId) {
-            if (pos == -1)
-                _appendPendingMarker();
-            addRecordItem(index, pos);
-            break;
+        if (index.data(recordRole(m_type, RecordField::MsgId)).toString() != strMsgId)
+            continue;
+        if (pos == -1) {
+            _joinRecord(index);
+            return;
         }
+        addRecordItem(index, pos);
+        break;
     }
     setCurrentRow(count() - 1);
+}
+
+void RecordsList::_joinRecord(const QModelIndex &index)
+{
+    QListWidgetItem *entry = _placeRecord(index, true);
+    if (entry && row(entry) == count() - 1)
+        setCurrentRow(count() - 1);
+}
+
+QListWidgetItem *RecordsList::_placeRecord(const QModelIndex &index, bool make)
+{
+    int at = _rowOfNextShown(index);
+    if (at < 0) {
+        _appendPendingMarker();
+        return _addRecordRow(index, -1, make);
+    }
+    if (at > 0 && itemKind(at - 1) == TimeItem)
+        --at;
+    QListWidgetItem *entry = _addRecordRow(index, at, make);
+    if (!entry)
+        return nullptr;
+    _placeTimeRows(at, _timeRowBefore(at));
+    if (const int first = _firstRecordRow(); first >= 0)
+        m_firstRecordTime = _recordTime(item(first));
+    return entry;
+}
+
+int RecordsList::_rowOfNextShown(const QModelIndex &index) const
+{
+    // Most records join after every record shown: the model's row of the last one bounds the look.
+    int last = count() - 1;
+    while (last >= 0 && itemKind(last) != RecordItem && itemKind(last) != NoticeItem)
+        --last;
+    if (last < 0)
+        return -1;
+    const QModelIndex lastShown
+        = _modelIndexOf(item(last)->data(RecordMsgIdRole).toString(), item(last)->data(RecordModelRowRole).toInt());
+    const int bound = lastShown.isValid() ? lastShown.row() : m_model->rowCount() - 1;
+    const int msgIdRole = recordRole(m_type, RecordField::MsgId);
+    for (int later = index.row() + 1; later <= bound; ++later) {
+        if (QListWidgetItem *entry = m_recordRows.value(m_model->index(later, 0).data(msgIdRole).toString()))
+            return row(entry);
+    }
+    return -1;
+}
+
+void RecordsList::_onRecordsMoved(const QModelIndex &, int first, int last, const QModelIndex &, int to)
+{
+    if (!m_model)
+        return;
+    const int moved = last - first + 1;
+    const int now = to < first ? to : to - moved;
+    const int msgIdRole = recordRole(m_type, RecordField::MsgId);
+    for (int at = now; at < now + moved && at < m_model->rowCount(); ++at) {
+        const QModelIndex index = m_model->index(at, 0);
+        const QString msgId = index.data(msgIdRole).toString();
+        const int shown = rowOfMsgId(msgId);
+        if (shown < 0 || m_arrived.contains(msgId))
+            continue;
+        const bool made = !m_unmade.contains(item(shown));
+        _removeRecordRow(shown);
+        // A record moved has not come: the marker that waits for one waits on.
+        const bool markerPending = std::exchange(m_markerPending, false);
+        _placeRecord(index, made);
+        m_markerPending = markerPending;
+    }
 }
 
 void RecordsList::_onAddItemsToList(const QStringList &msgIds)
@@ -588,8 +657,7 @@ void RecordsList::_showArrived()
             if (!index.isValid())
                 continue;
             m_lastArrival = index;
-            _appendPendingMarker();
-            _addRecordRow(index, -1, false);
+            _placeRecord(index, false);
         }
         m_moreArriving = taken < m_arrived.size();
     });
@@ -642,9 +710,7 @@ void RecordsList::_onUpdateItem(QString strMsgId)
             updateSpecifiedItem(shown, strMsgId, index);
             return;
         }
-        _appendPendingMarker();
-        addRecordItem(index, -1);
-        setCurrentRow(count() - 1);
+        _joinRecord(index);
         return;
     }
 }
@@ -663,10 +729,8 @@ void RecordsList::_onRecordsChanged(const QModelIndex &topLeft, const QModelInde
                 updateSpecifiedItem(shown, msgId, index);
             continue;
         }
-        // A record whose row left while it goes again (a resend) comes back at the end.
-        _appendPendingMarker();
-        addRecordItem(index, -1);
-        setCurrentRow(count() - 1);
+        // A record whose row left while it goes again (a resend) comes back where the model has it.
+        _joinRecord(index);
     }
 }
 

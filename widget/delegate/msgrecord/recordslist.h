@@ -91,6 +91,8 @@ protected slots:
     // Records whose state changed in the model (a delivery report): their rows show it, nothing is
     // read again; a record without a row (sent again) gets one.
     void _onRecordsChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    // A record the model moved (its time changed) moves to its new place among the rows.
+    void _onRecordsMoved(const QModelIndex &parent, int first, int last, const QModelIndex &destination, int to);
     void _onDelItem(QString strMsgId, bool bRemoveTable);
     void _onDelItem(QString strMsgId);
     void _onGetMorMessage();
@@ -152,6 +154,17 @@ private:
     // A record or notice row (pos -1: at the end, with the time row the interval asks for); with
     // make false its widget waits until the row comes into view.
     QListWidgetItem *_addRecordRow(const QModelIndex &index, int pos, bool make);
+    // A record that joins the rows shown: its row goes where the model's order puts it, before the
+    // next record shown (above that one's time row), and the time rows around it follow the
+    // interval again; at the end, below the history marker that waited, when no record shown
+    // comes after it. Records join at the end mostly: the look for the next one shown is bounded
+    // by the model's row of the last one.
+    QListWidgetItem *_placeRecord(const QModelIndex &index, bool make);
+    // The list's row of the first record after that one in the model's order that has a row; -1
+    // when none has.
+    int _rowOfNextShown(const QModelIndex &index) const;
+    // Places a record with its widget made; the list goes to its newest row when that is the one.
+    void _joinRecord(const QModelIndex &index);
     // The item data of a record or notice row: its kind, message id, what it is made of, its state.
     void _describeRecordRow(QListWidgetItem *item, const QModelIndex &index);
     void _putUnmade(QListWidgetItem *item, const QModelIndex &index);
