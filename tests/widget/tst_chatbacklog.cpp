@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "datetimeitemwidget.h"
 #include "chatcontrollerwidget.h"
 #include "chatwidget.h"
 #include "ekqmlprogrammain.h"
@@ -21,6 +22,7 @@
 #include "testscene.h"
 
 #include <QListView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -175,6 +177,80 @@ private slots:
         clickConversation(kColleagueEkids.at(1));
         QTRY_COMPARE_WITH_TIMEOUT(shownTexts(hidden->recordsList()), before + burstTexts(QStringLiteral("隐藏时"), burst), kWaitMs);
         QVERIFY(mainWindow()->grab().save(EkTest::screenshotPath("chatbacklog-hidden-then-shown.png")));
+    }
+
+    // Texts by the thousand into the open pane, at its bottom, at once or a few milliseconds apart
+    // (each stored and shown alone): the pane keeps widgets for the rows in or near its view only
+    // (it made one for every text that came and only hid them, some 46 KB a text that never came
+    // back), and makes them again when scrolled back to.
+    void textsIntoTheOpenPaneKeepFewRowWidgets_data()
+    {
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("one at a time") << 3;
+    }
+
+    void textsIntoTheOpenPaneKeepFewRowWidgets()
+    {
+        QFETCH(int, intervalMs);
+        clickConversation(kColleagueEkids.at(1));
+        RecordsList *list = shownPane()->recordsList();
+        list->scrollToBottom();
+        const auto records = [list] {
+            int rows = 0;
+            for (int row = 0; row < list->count(); ++row)
+                rows += list->itemKind(row) == RecordsList::RecordItem ? 1 : 0;
+            return rows;
+        };
+        const int before = records();
+        const int burst = 2000;
+        const QString prefix = QStringLiteral("开着的窗口%1").arg(intervalMs);
+        EK_CALL(colleague(1), "PeerMessages.sendBurst", { kOwn, burst, prefix, intervalMs });
+        QVERIFY2(waitWhileGrowing(records, before + burst),
+            qPrintable(QString("%1 record rows of %2").arg(records()).arg(before + burst)));
+        const auto newestShown = [list](const QString &text) {
+            const int last = list->count() - 1;
+            auto *row = qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(last)));
+            return row && row->msgId() == list->msgIdOfRow(last)
+                && list->visualItemRect(list->item(last)).intersects(list->viewport()->rect())
+                && ProgramSteps::row("select content from msgrecord where msgid = ?", { row->msgId() }).value("content") == text;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(newestShown(QStringLiteral("%1 %2").arg(prefix).arg(burst)), kWaitMs);
+        // The list's own row widgets (its viewport's children, hidden ones too), against the rows
+        // its view holds: two views' worth above and below it are kept, the rest given back.
+        const auto rowWidgets = [list] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            int widgets = 0;
+            for (QObject *child : list->viewport()->children())
+                widgets += qobject_cast<RecordWidgetBase *>(child) || qobject_cast<DateTimeItemWidget *>(child) ? 1 : 0;
+            return widgets;
+        };
+        const auto rowsInView = [list] {
+            int rows = 0;
+            for (int row = 0; row < list->count(); ++row)
+                rows += list->visualItemRect(list->item(row)).intersects(list->viewport()->rect()) ? 1 : 0;
+            return rows;
+        };
+        const auto bounded = [&](const QString &where) {
+            const int widgets = rowWidgets();
+            const int view = rowsInView();
+            QVERIFY2(view > 0 && widgets <= 5 * view + 5,
+                qPrintable(QString("%1: %2 row widgets for %3 rows in view").arg(where).arg(widgets).arg(view)));
+        };
+        bounded("at the bottom");
+        // Dragged to the top and back, as a person moves the scroll bar.
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QApplication::processEvents();
+        int first = 0;
+        while (first < list->count() && list->itemKind(first) != RecordsList::RecordItem)
+            ++first;
+        QTRY_VERIFY(qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(first))));
+        bounded("at the top");
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        QTRY_VERIFY_WITH_TIMEOUT(newestShown(QStringLiteral("%1 %2").arg(prefix).arg(burst)), kWaitMs);
+        bounded("back at the bottom");
+        QVERIFY(mainWindow()->grab().save(EkTest::screenshotPath("chatbacklog-open-pane-after-a-burst.png")));
     }
 };
 

@@ -759,9 +759,11 @@ private slots:
             }
             return rows;
         };
+        // A row far from the view has no widget: its message id is the row's.
         const auto idOf = [list](QListWidgetItem *row) {
             auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(row));
-            return widget ? widget->msgId() : QString();
+            const QString id = list->msgIdOfRow(list->row(row));
+            return !widget || widget->msgId() == id ? id : QString();
         };
         // The pane opens on the newest stored records, the link to older ones above them.
         QVERIFY(!records().isEmpty());

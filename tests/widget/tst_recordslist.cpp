@@ -446,13 +446,22 @@ private slots:
         QWidget window;
         RecordsList *list = listInShownWindow(window, peer);
         QVERIFY(list);
+        // The record rows: message id, item, and widget (rows far from the view have none).
+        struct Row
+        {
+            QString msgId;
+            QListWidgetItem *item;
+            QPointer<QWidget> widget;
+        };
         auto shown = [list] {
-            QList<QPair<QString, QPointer<QWidget>>> rows;
+            QList<Row> rows;
             for (int row = 0; row < list->count(); ++row) {
                 if (list->itemKind(row) != RecordsList::RecordItem)
                     continue;
                 auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(row)));
-                rows.append({ widget ? widget->msgId() : QString(), QPointer<QWidget>(widget) });
+                if (widget && widget->msgId() != list->msgIdOfRow(row))
+                    return QList<Row>();
+                rows.append({ list->msgIdOfRow(row), list->item(row), QPointer<QWidget>(widget) });
             }
             return rows;
         };
@@ -468,14 +477,21 @@ private slots:
             QCOMPARE(after.size(), before.size() + 5);
             QStringList order;
             for (const auto &row : after)
-                order << row.first;
+                order << row.msgId;
             QCOMPARE(order, ids.mid(stored - after.size()));
-            for (int i = 0; i < before.size(); ++i)
-                QVERIFY2(after.at(5 + i).second && after.at(5 + i).second == before.at(i).second,
+            // The rows stay; those near the view keep their widgets too.
+            for (int i = 0; i < before.size(); ++i) {
+                QVERIFY2(after.at(5 + i).item == before.at(i).item,
                     qPrintable(QString("row %1 of the load %2 was made again").arg(i).arg(load)));
-            // Found by message id where they now stand.
+                QVERIFY2(!after.at(5 + i).widget || after.at(5 + i).widget == before.at(i).widget,
+                    qPrintable(QString("row %1 of the load %2 got another widget").arg(i).arg(load)));
+            }
+            QVERIFY(after.at(5).widget);
+            // Found by message id where they now stand; the newest gets its widget scrolled to.
             for (const QString &id : { order.first(), order.at(5), order.last() }) {
                 const int row = list->rowOfMsgId(id);
+                QCOMPARE(list->msgIdOfRow(row), id);
+                list->scrollToItem(list->item(row));
                 auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(row)));
                 QVERIFY(widget && widget->msgId() == id);
             }

@@ -15,6 +15,7 @@
 #include "recordsystemnotice.h"
 #include "threadsingleton.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
@@ -49,6 +50,9 @@ const int RecordMsgIdRole = Qt::UserRole + 4;
 const int RecordModelRowRole = Qt::UserRole + 5;
 // The height a row whose widget is not made yet takes before any record row was made.
 const int UnmadeRowHeight = 56;
+// Rows farther from the view than this many heights of it give their widgets back (a list that
+// only hid them kept a widget for every record that ever came into view); their heights stay.
+const int KeptScreens = 2;
 
 QVariantList fieldsOf(int type, const QModelIndex &index, std::initializer_list<RecordField> fields)
 {
@@ -359,6 +363,10 @@ void RecordsList::_makeRow(QListWidgetItem *entry)
 {
     if (!m_unmade.remove(entry))
         return;
+    if (entry->data(Qt::UserRole).toInt() == TimeItem) {
+        _putWidget(entry, new DateTimeItemWidget(formatDispalyTime(_recordTime(entry)), this), TimeItem);
+        return;
+    }
     const QModelIndex index = _modelIndexOf(
         entry->data(RecordMsgIdRole).toString(), entry->data(RecordModelRowRole).toInt());
     // A record the model no longer holds keeps its empty row until the list is rebuilt.
@@ -465,6 +473,7 @@ void RecordsList::_retime(int row, const QDateTime &time)
     entry->setData(RecordTimeRole, time);
     if (before == time || row == 0 || itemKind(row - 1) != TimeItem)
         return;
+    item(row - 1)->setData(RecordTimeRole, time);
     if (auto *timeRow = qobject_cast<DateTimeItemWidget *>(itemWidget(item(row - 1))))
         timeRow->setText(formatDispalyTime(time));
     if (m_lastTimeRow == before)
@@ -475,6 +484,8 @@ void RecordsList::insertDateTime(const QDateTime &time, int pos)
 {
     auto *row = new DateTimeItemWidget(formatDispalyTime(time), this);
     auto *entry = new QListWidgetItem;
+    // Its widget is made again from it once given back.
+    entry->setData(RecordTimeRole, time);
     insertItem(pos, entry);
     _putWidget(entry, row, TimeItem);
 }
@@ -949,6 +960,43 @@ void RecordsList::_placeRowsInView()
             widget->hide();
     }
     m_rowsShown = inView;
+    _freeRowsFarAway();
+}
+
+void RecordsList::_freeRowsFarAway()
+{
+    const QRect view = viewport()->rect();
+    const int margin = KeptScreens * qMax(view.height(), 1);
+    const QRect kept = view.adjusted(0, -margin, 0, margin);
+    QList<QListWidgetItem *> far;
+    for (auto made = m_rowOfWidget.cbegin(); made != m_rowOfWidget.cend(); ++made) {
+        const int kind = made.value()->data(Qt::UserRole).toInt();
+        const bool freed = kind == RecordItem || kind == NoticeItem || kind == TimeItem;
+        if (freed && !visualItemRect(made.value()).intersects(kept) && !_holdsPopup(made.key()))
+            far << made.value();
+    }
+    for (QListWidgetItem *entry : qAsConst(far))
+        _freeRow(entry);
+}
+
+// A row whose menu is open keeps its widget until the menu closes.
+bool RecordsList::_holdsPopup(const QWidget *widget)
+{
+    const QWidget *popup = QApplication::activePopupWidget();
+    return popup && (widget->isAncestorOf(popup) || popup->parentWidget() == widget);
+}
+
+void RecordsList::_freeRow(QListWidgetItem *entry)
+{
+    QWidget *widget = itemWidget(entry);
+    if (!widget)
+        return;
+    m_rowOfWidget.remove(widget);
+    m_rowsShown.remove(widget);
+    widget->removeEventFilter(this);
+    removeItemWidget(entry);
+    widget->deleteLater();
+    m_unmade.insert(entry);
 }
 
 // The rows in view get their widgets; the rows shown before keep their places (the newest at the
@@ -1132,6 +1180,7 @@ void RecordsList::_insertOlderRecords()
     for (int i = 0; i < block.size(); ++i) {
         QListWidgetItem *entry = item(top + i);
         if (!block.at(i).isValid()) {
+            entry->setData(RecordTimeRole, times.at(i));
             _putWidget(entry, new DateTimeItemWidget(formatDispalyTime(times.at(i)), this), TimeItem);
             continue;
         }

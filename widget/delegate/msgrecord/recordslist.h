@@ -194,6 +194,12 @@ private:
     // Puts the row widgets in view where the view lays their rows out, and hides the others.
     void _placeRowsInView();
     void _placeRow(const QModelIndex &index, QWidget *widget, QStyleOptionViewItem &option);
+    // The record and time rows farther from the view than KeptScreens heights of it give their
+    // widgets back, as a list view keeps delegates only for the rows it shows: they are made
+    // again, from the model, when they come near the view. Their heights stay with their items.
+    void _freeRowsFarAway();
+    void _freeRow(QListWidgetItem *item);
+    static bool _holdsPopup(const QWidget *widget);
     static QDateTime _recordTime(const QListWidgetItem *item);
 
     QMenu *m_menu = nullptr;
@@ -220,7 +226,8 @@ private:
     QHash<QString, QListWidgetItem *> m_recordRows; // record and notice rows by message id
     QHash<const QWidget *, QListWidgetItem *> m_rowOfWidget; // every row's item by its widget
     QSet<QWidget *> m_rowsShown; // the row widgets not hidden: those in view, and those just put
-    QSet<QListWidgetItem *> m_unmade; // record rows whose widget is made when they come into view
+    // record and time rows whose widget is made when they come into view (not made yet, or given back)
+    QSet<QListWidgetItem *> m_unmade;
     int m_madeRowHeight = 0; // of the last record row made
     bool m_batching = false;
     bool m_geometriesStale = false;
