@@ -4,8 +4,9 @@
 // window or the conversation list opens a chat, and 张伟 (a library client) sending her texts 2 ms
 // apart, each stored and shown on its own. The program's resident size is read once it idles after
 // each round (the allocator's free pages given back first: what is read is what the program holds);
-// printed per round are the size and the growth a text since the first round began. With "closed"
-// the same without a conversation open (what storing and listing alone cost).
+// printed per round are the size, the growth a text since the first round began and the chat panes
+// on screen. With "closed" the same with no conversation before and none opened (what storing and
+// listing alone cost).
 // Usage: bench_chatmemory [texts a round] [rounds] [widget | qml] [open | closed].
 #include "benchprogram.h"
 #include "benchsupport.h"
@@ -77,6 +78,16 @@ double heldMb()
     return BenchProgram::rssMb();
 }
 
+// The widget chat panes on screen.
+int panesShown()
+{
+    QWidget *main = WindowController::getInstance()->getWidgetMainWindow();
+    int shown = 0;
+    for (RecordsList *list : main ? main->findChildren<RecordsList *>() : QList<RecordsList *>())
+        shown += list->isVisible() ? 1 : 0;
+    return shown;
+}
+
 void emitLine(const QJsonObject &line)
 {
     const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
@@ -93,19 +104,11 @@ int runProgram(int argc, char *argv[])
     BenchProgram program;
     if (!program.start(argc, argv, widget, quint16(QString::fromLatin1(argv[4]).toUInt()),
             quint16(QString::fromLatin1(argv[5]).toUInt()))
-        || !seedConversation() || !program.logIn(kEmployees, QStringLiteral("13800010002")))
+        || (open && !seedConversation()) || !program.logIn(kEmployees, QStringLiteral("13800010002")))
         return 1;
     if (open) {
         Core::getInstance()->openChatView(kPeer, QString(), false, false, QString());
-        QWidget *main = WindowController::getInstance()->getWidgetMainWindow();
-        const auto shown = [main] {
-            for (RecordsList *list : main ? main->findChildren<RecordsList *>() : QList<RecordsList *>()) {
-                if (list->isVisible())
-                    return true;
-            }
-            return false;
-        };
-        if (widget && !QTest::qWaitFor(shown, BenchProgram::WaitMs))
+        if (widget && !QTest::qWaitFor([] { return panesShown() > 0; }, BenchProgram::WaitMs))
             return 1;
     }
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -124,7 +127,7 @@ int runProgram(int argc, char *argv[])
         if (line != "held")
             return 0;
         const double held = heldMb();
-        emitLine({ { "stored", stored() }, { "heldMb", held } });
+        emitLine({ { "stored", stored() }, { "heldMb", held }, { "panes", panesShown() } });
     }
 }
 
@@ -209,7 +212,8 @@ int main(int argc, char *argv[])
         sent += perRound;
         const double growth = now.value("heldMb").toDouble() - before.value("heldMb").toDouble();
         out << sent << " texts: " << QString::number(now.value("heldMb").toDouble(), 'f', 1) << " MB held, "
-            << QString::number(growth * 1024.0 / sent, 'f', 2) << " KB a text" << Qt::endl;
+            << QString::number(growth * 1024.0 / sent, 'f', 2) << " KB a text, " << now.value("panes").toInt()
+            << " chat panes on screen" << Qt::endl;
     }
     program.write("quit\n");
     program.waitForFinished(60000);

@@ -2464,12 +2464,14 @@ private slots:
         QCOMPARE(rowsFollowTheirTimes(records, "circlemsg"), QString());
 
         QVERIFY(clickTransferButton(pane, fileRecord, QStringLiteral("接收")));
-        const auto bubble = [records, &fileGuid] { return ProgramSteps::bubbleOf<RecordContentFile>(records, fileGuid); };
-        QTRY_VERIFY2_WITH_TIMEOUT(bubble() && bubble()->getFileStateDescribe() == "离线接收文件成功",
-            qPrintable(QString("row %1 of %2, %3, stored %4").arg(records->rowOfMsgId(fileGuid)).arg(records->count())
-                .arg(bubble() ? bubble()->getFileStateDescribe() : "no bubble")
-                .arg(ProgramSteps::row("select msgstate, datetime from circlemsg where id = ?", { fileRecord }).values().size())),
-            kWaitMs);
+        // Looked for where it stands, as a person scrolls to it.
+        const auto bubble = [records, &fileGuid] {
+            const int row = records->rowOfMsgId(fileGuid);
+            if (row >= 0)
+                records->scrollToItem(records->item(row));
+            return ProgramSteps::bubbleOf<RecordContentFile>(records, fileGuid);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(bubble() && bubble()->getFileStateDescribe() == "离线接收文件成功", kWaitMs);
         QVERIFY(records->rowOfMsgId(fileGuid) < records->rowOfMsgId(texts.first()));
         QCOMPARE(rowsFollowTheirTimes(records, "circlemsg"), QString());
         records->scrollToItem(records->item(records->rowOfMsgId(fileGuid)));

@@ -16,6 +16,8 @@
 #include "threadsingleton.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +26,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QtEndian>
 
 #include <type_traits>
 #include <utility>
@@ -41,7 +44,8 @@ const int ArrivalsTurnMs = 30;
 // A record row's time, under this role of its item.
 const int RecordTimeRole = Qt::UserRole + 1;
 // What a record row is made of (the fields it reads but its state), and its state, which an update
-// shows in place, under these roles of its item.
+// shows in place, under these roles of its item: a digest of each (a row kept for every record of a
+// long conversation holds no copy of its text).
 const int RecordMadeOfRole = Qt::UserRole + 2;
 const int RecordStateRole = Qt::UserRole + 3;
 // A record or notice row's message id, and the model's row of its record when the row was put (a
@@ -64,18 +68,26 @@ QVariantList fieldsOf(int type, const QModelIndex &index, std::initializer_list<
     return values;
 }
 
-// A one-to-one row shows no sender's name.
-QVariantList madeOf(int type, const QModelIndex &index)
+quint64 digestOf(const QVariantList &values)
 {
-    return fieldsOf(type, index,
-        { RecordField::Id, RecordField::MsgId, RecordField::MsgType, RecordField::Sender, RecordField::Send,
-            RecordField::Content, RecordField::AtUserNames })
-        + (type == WIDGET_CIRCLE ? fieldsOf(type, index, { RecordField::MsgName }) : QVariantList());
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << values;
+    return qFromLittleEndian<quint64>(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).constData());
 }
 
-QVariantList stateOf(int type, const QModelIndex &index)
+// A one-to-one row shows no sender's name.
+quint64 madeOf(int type, const QModelIndex &index)
 {
-    return fieldsOf(type, index, { RecordField::MsgState, RecordField::Sign, RecordField::RealDatetime });
+    return digestOf(fieldsOf(type, index,
+                        { RecordField::Id, RecordField::MsgId, RecordField::MsgType, RecordField::Sender,
+                            RecordField::Send, RecordField::Content, RecordField::AtUserNames })
+        + (type == WIDGET_CIRCLE ? fieldsOf(type, index, { RecordField::MsgName }) : QVariantList()));
+}
+
+quint64 stateOf(int type, const QModelIndex &index)
+{
+    return digestOf(fieldsOf(type, index, { RecordField::MsgState, RecordField::Sign, RecordField::RealDatetime }));
 }
 
 ChatControllerWidget *chat()
@@ -736,7 +748,7 @@ void RecordsList::_onRecordsChanged(const QModelIndex &topLeft, const QModelInde
             continue;
         const int shown = rowOfMsgId(msgId);
         if (shown >= 0) {
-            if (item(shown)->data(RecordStateRole).toList() != stateOf(m_type, index))
+            if (item(shown)->data(RecordStateRole).toULongLong() != stateOf(m_type, index))
                 updateSpecifiedItem(shown, msgId, index);
             continue;
         }
@@ -814,9 +826,9 @@ bool RecordsList::_keepRowsShown(const QVector<QModelIndex> &records)
         const bool record = kind == RecordItem || kind == NoticeItem;
         const QString msgId = entry->data(RecordMsgIdRole).toString();
         const int at = record ? place.value(msgId, -1) : -1;
-        const bool stays = at > last && entry->data(RecordMadeOfRole).toList() == madeOf(m_type, records.at(at));
+        const bool stays = at > last && entry->data(RecordMadeOfRole).toULongLong() == madeOf(m_type, records.at(at));
         if (stays) {
-            if (entry->data(RecordStateRole).toList() != stateOf(m_type, records.at(at)))
+            if (entry->data(RecordStateRole).toULongLong() != stateOf(m_type, records.at(at)))
                 updateSpecifiedItem(row, msgId, records.at(at));
             kept[at] = entry;
             last = at;
@@ -979,11 +991,18 @@ void RecordsList::_freeRowsFarAway()
         _freeRow(entry);
 }
 
-// A row whose menu is open keeps its widget until the menu closes.
+// A row whose menu is open keeps its widget until the menu closes (the menus are windows of their
+// own: their entries belong to the bubble that opened them).
 bool RecordsList::_holdsPopup(const QWidget *widget)
 {
     const QWidget *popup = QApplication::activePopupWidget();
-    return popup && (widget->isAncestorOf(popup) || popup->parentWidget() == widget);
+    for (const QAction *action : popup ? popup->actions() : QList<QAction *>()) {
+        for (const QObject *owner = action->parent(); owner; owner = owner->parent()) {
+            if (owner == widget)
+                return true;
+        }
+    }
+    return false;
 }
 
 void RecordsList::_freeRow(QListWidgetItem *entry)
