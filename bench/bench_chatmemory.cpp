@@ -8,6 +8,7 @@
 // on screen. With "closed" the same with no conversation before and none opened (what storing and
 // listing alone cost).
 // Usage: bench_chatmemory [texts a round] [rounds] [widget | qml] [open | closed].
+#include "benchchild.h"
 #include "benchprogram.h"
 #include "benchsupport.h"
 #include "core.h"
@@ -19,16 +20,11 @@
 #include "ektest.h"
 
 #include <QApplication>
-#include <QJsonDocument>
-#include <QProcess>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUuid>
 
-#include <cstdio>
 #include <malloc.h>
-#include <unistd.h>
 
 namespace {
 
@@ -88,12 +84,7 @@ int panesShown()
     return shown;
 }
 
-void emitLine(const QJsonObject &line)
-{
-    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
-}
+using BenchChild::emitLine;
 
 // The program's side: started against the stand-in, logged in, the conversation opened (or not);
 // each "held" line on its standard input is answered with the texts stored and the memory held.
@@ -111,20 +102,12 @@ int runProgram(int argc, char *argv[])
         if (widget && !QTest::qWaitFor([] { return panesShown() > 0; }, BenchProgram::WaitMs))
             return 1;
     }
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray command;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[64];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-        command += got > 0 ? QByteArray(buffer, int(got)) : QByteArray("quit\n");
-    });
+    BenchChild::Commands commands;
     emitLine({ { "ready", true } });
     for (;;) {
-        if (!QTest::qWaitFor([&] { return command.contains('\n'); }, BenchProgram::WaitMs))
+        if (!QTest::qWaitFor([&] { return commands.text().contains('\n'); }, BenchProgram::WaitMs))
             return 1;
-        const QByteArray line = command.left(command.indexOf('\n'));
-        command.remove(0, line.size() + 1);
-        if (line != "held")
+        if (commands.takeLine() != "held")
             return 0;
         const double held = heldMb();
         emitLine({ { "stored", stored() }, { "heldMb", held }, { "panes", panesShown() } });
@@ -162,18 +145,10 @@ int main(int argc, char *argv[])
         out << "张伟 did not log in" << Qt::endl;
         return 1;
     }
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("program"), interface, open, QString::number(standIn.loginPort()),
-            QString::number(standIn.port(QStringLiteral("http"))) });
-    QList<QJsonObject> lines;
-    QByteArray pending;
-    QObject::connect(&program, &QProcess::readyReadStandardOutput, [&] {
-        pending += program.readAllStandardOutput();
-        for (int end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
-            lines << QJsonDocument::fromJson(pending.left(end)).object();
-    });
+    BenchChild::Program child(
+        { interface, open, QString::number(standIn.loginPort()), QString::number(standIn.port(QStringLiteral("http"))) });
+    QProcess &program = child.process();
+    const QList<QJsonObject> &lines = child.lines();
     const auto next = [&](const char *key) -> QJsonObject {
         const int seen = lines.size();
         if (!EkTest::waitUntil([&] { return program.state() == QProcess::NotRunning || (lines.size() > seen && lines.last().contains(QLatin1String(key))); },
