@@ -17,10 +17,12 @@ class QMenu;
 class QTimer;
 class RecordWidgetBase;
 
-// The conversation view of a chat pane: one row widget per record of the conversation's chat-view
-// model, a time row before a record that follows the last time row by 300 s or more, the history
-// marker after the records loaded at the last rebuild, a link that loads older records, and a
-// prompt strip over its top edge. Older records join at the top: the rows already shown stay.
+// The conversation view of a chat pane: one row per record of the conversation's chat-view model,
+// in its order, a time row before a record that follows the last time row by 300 s or more, the
+// history marker after the records loaded at the last rebuild, a link that loads older records,
+// and a prompt strip over its top edge. Older records join at the top: the rows already shown stay.
+// A row has its widget while it is in or near the view (recordslist_actions.cpp: what a bubble's
+// actions do).
 class RecordsList : public QListWidget
 {
     Q_OBJECT
