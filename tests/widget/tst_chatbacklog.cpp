@@ -16,12 +16,15 @@
 #include "midmaincontrol.h"
 #include "orgsteps.h"
 #include "programsteps.h"
+#include "recordcontenttext.h"
 #include "recordslist.h"
 #include "recordwidgetbase.h"
 #include "sqlrowcounter.h"
 #include "testscene.h"
 
 #include <QListView>
+#include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -251,6 +254,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(newestShown(QStringLiteral("%1 %2").arg(prefix).arg(burst)), kWaitMs);
         bounded("back at the bottom");
         QVERIFY(mainWindow()->grab().save(EkTest::screenshotPath("chatbacklog-open-pane-after-a-burst.png")));
+    }
+
+    // The menu of a bubble stays whole while the texts that come push its row far above the view:
+    // the row keeps its widget (whose entries the menu shows) until the menu closes, and 删除
+    // chosen then deletes that record.
+    void bubbleMenuOutlastsTheTextsThatCome()
+    {
+        clickConversation(kColleagueEkids.at(1));
+        RecordsList *list = shownPane()->recordsList();
+        list->scrollToBottom();
+        const int last = list->count() - 1;
+        const QString msgId = list->msgIdOfRow(last);
+        QPointer<RecordContentText> bubble;
+        QTRY_VERIFY((bubble = ProgramSteps::bubbleOf<RecordContentText>(list, msgId)) && bubble->isVisible());
+        QTest::mouseClick(bubble, Qt::RightButton, Qt::NoModifier, QPoint(bubble->width() - 6, bubble->height() / 2));
+        QPointer<QMenu> menu = bubble->menu();
+        QVERIFY(menu && QTest::qWaitForWindowExposed(menu, kWaitMs));
+        const auto rows = [list] { return list->count(); };
+        const int before = rows();
+        EK_CALL(colleague(1), "PeerMessages.sendBurst", { kOwn, 300, QStringLiteral("菜单开着"), 0 });
+        QVERIFY(waitWhileGrowing(rows, before + 300));
+        QVERIFY(!list->visualItemRect(list->item(list->rowOfMsgId(msgId))).intersects(list->viewport()->rect().adjusted(0, -2000, 0, 0)));
+        QVERIFY(bubble && menu && menu->isVisible());
+        QAction *remove = nullptr;
+        for (QAction *action : menu->actions())
+            remove = action->text() == QStringLiteral("删除") ? action : remove;
+        QVERIFY(remove);
+        const QPoint at = menu->actionGeometry(remove).center();
+        QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(list->rowOfMsgId(msgId), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select nodesplay from msgrecord where msgid = ?", { msgId }), 2, kWaitMs);
     }
 };
 
