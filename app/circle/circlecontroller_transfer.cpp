@@ -207,9 +207,13 @@ bool CircleController::_startListed(FileListModel *list, int row, int trantype, 
     const QString remote = roleOf(list, row, L::RemoteNameRole).toString();
     const QString guid = roleOf(list, row, L::ExtraRole).toMap().value(QStringLiteral("guid")).toUuid().toString();
     const bool upload = roleOf(list, row, L::SendRole).toBool();
+    MediaMsgContent offered;
+    offered.sizeText = roleOf(list, row, L::TotalSizeRole).toString();
+    const QString held = !files && roleOf(list, row, L::ImageTypeRole).toInt() == 1
+        ? MediaReceiveRule::thumbnailHeldSize(offered)
+        : MediaReceiveRule::heldSize(offered);
     const int transid = upload ? m_pFileTrans->uploadFile(path, remote, guid, files ? trantype : ServerTransfer)
-                               : m_pFileTrans->downloadFile(files, remote, path, guid, files ? trantype : ServerTransfer,
-                                   files ? roleOf(list, row, L::TotalSizeRole).toString() : QString());
+                               : m_pFileTrans->downloadFile(files, remote, path, guid, files ? trantype : ServerTransfer, held);
     list->setData(list->index(row, 0), transid, L::TransIdRole);
     if (transid < 0) {
         _failRefused(list, row, false);

@@ -1,5 +1,7 @@
 #include "mediareceiverule.h"
 
+#include "ekofferedsize.h"
+
 #include "core.h"
 #include "datamanager.h"
 #include "filemsgtablemodel.h"
@@ -85,6 +87,18 @@ QString MediaReceiveRule::thumbnailPath(const QString &msgUuid, const MediaMsgCo
 QString MediaReceiveRule::thumbnailRemote(const MediaMsgContent &content)
 {
     return content.remoteName + QStringLiteral("_min");
+}
+
+QString MediaReceiveRule::heldSize(const MediaMsgContent &content)
+{
+    return EKSDK_NAMESPACE::EkOfferedSize::ofOffer(content.sizeText);
+}
+
+QString MediaReceiveRule::thumbnailHeldSize(const MediaMsgContent &content)
+{
+    // At most 200 px a side, in the picture's own format: re-encoded, a tiny picture's can grow.
+    const qint64 smallPictureThumbnail = 256 * 1024;
+    return EKSDK_NAMESPACE::EkOfferedSize::atMost(content.sizeText, smallPictureThumbnail);
 }
 
 QUrl MediaReceiveRule::takenPlace(const QUrl &chosen, const QString &listedName)

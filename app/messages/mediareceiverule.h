@@ -39,6 +39,12 @@ public:
     static QString thumbnailPath(const QString &msgUuid, const MediaMsgContent &content);
     // The file server's name of a picture's thumbnail.
     static QString thumbnailRemote(const MediaMsgContent &content);
+    // The size text a download of the message's file, voice clip or full picture is held to: the
+    // size its message named (none when it names none, so that such a download is refused).
+    static QString heldSize(const MediaMsgContent &content);
+    // The same for a picture's thumbnail, which the file server makes: at most the picture's
+    // size, or what the thumbnail of a small picture can take when that is more.
+    static QString thumbnailHeldSize(const MediaMsgContent &content);
     // The place a file the user takes is meant for: the chosen place, else its listed name in the
     // download folder (empty without one).
     static QUrl takenPlace(const QUrl &chosen, const QString &listedName);
