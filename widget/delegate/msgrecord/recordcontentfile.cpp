@@ -239,6 +239,11 @@ bool RecordContentFile::initBntStatus()
     default:
         break;
     }
+    // A refused file was never written: nothing to open, and its reason has the row.
+    if (shownState(filestate, m_data.send) == 31) {
+        m_openLink->hide();
+        m_openFolderLink->hide();
+    }
     m_onlineIcon->setVisible(filestate == 0 || filestate == 1);
     return true;
 }
