@@ -488,8 +488,10 @@ int CircleController::offlineDownloadFile(bool resumable, QString strCircleId, i
     list->setData(list->index(index, 0), name, L::LocalNameRole);
     updateAttachments(recordId, { { F::FilePathRole, target.toString() }, { F::LocalNameRole, name },
                                     { F::OrgIdRole, DataManager::getInstance()->orgId() } });
+    MediaMsgContent offered;
+    offered.sizeText = roleOf(list, index, L::TotalSizeRole).toString();
     const int transid = m_pFileTrans->downloadFile(resumable, roleOf(list, index, L::RemoteNameRole).toString(),
-        localPathOf(target), guid.toString(), ServerTransfer, roleOf(list, index, L::TotalSizeRole).toString());
+        localPathOf(target), guid.toString(), ServerTransfer, MediaReceiveRule::heldSize(offered));
     list->setData(list->index(index, 0), transid, L::TransIdRole);
     if (transid < 0) {
         _failRefused(list, index);
@@ -593,9 +595,13 @@ void CircleController::reDownFile(int fileID, int msgID, int msgtype)
     if (msgtype == 3) {
         emit openFileTransView(circleid);
     } else {
+        MediaMsgContent offered;
+        offered.sizeText = info.value(QStringLiteral("totalsize")).toString();
+        const QString held
+            = imagetype == 1 ? MediaReceiveRule::thumbnailHeldSize(offered) : MediaReceiveRule::heldSize(offered);
         transid = _admitTransfer(m_mapMediaQueue, circleid, msgID, [&] {
             return m_pFileTrans->downloadFile(false, remote, localPathOf(target),
-                QUuid(info.value(QStringLiteral("msgid")).toString()).toString(), ServerTransfer);
+                QUuid(info.value(QStringLiteral("msgid")).toString()).toString(), ServerTransfer, held);
         });
     }
     auto *file = new File(transid, msgID, false, target.toString(), info.value(QStringLiteral("localname")).toString(),
