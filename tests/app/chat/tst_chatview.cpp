@@ -18,6 +18,7 @@
 #include "ektransferpath.h"
 #include "filelistmodel.h"
 #include "ektimings.h"
+#include "ekutils.h"
 #include "harness.h"
 #include "logincontroller.h"
 #include "mediamsgcontent.h"
@@ -153,6 +154,8 @@ class TestChatView : public EkTest::CleanStart
 
 private:
     Harness m_harness;
+    // The bytes of the pictures B uploaded, by name.
+    QHash<QString, qint64> m_uploadedSizes;
     PeerProcess *m_bob = nullptr;
     PeerProcess *m_aliceElsewhere = nullptr;
     QTemporaryDir m_stubs;
@@ -1081,7 +1084,7 @@ private slots:
         QVERIFY(useTheStandInsFileServer());
         const QString remote = pictureUploadedByBob("风景.png", QSize(480, 320), QColor("#3a7bd5"));
         QVERIFY(!remote.isEmpty());
-        const QVariantMap image = fromBob(message(2, remote, { "风景.png", "5KB", "2026-12-14", "png" }));
+        const QVariantMap image = fromBob(message(2, remote, { "风景.png", sizeOfUpload("风景.png"), "2026-12-14", "png" }));
         const int imageId = image.value("id").toInt();
         QVERIFY(imageId > 0);
         QTRY_VERIFY_WITH_TIMEOUT(rowPart(imageId, "bubblePicture"), kWaitMs);
@@ -1348,8 +1351,8 @@ private slots:
         const QString dawn = pictureUploadedByBob("晨.png", QSize(300, 200), QColor("#d53a3a"));
         const QString dusk = pictureUploadedByBob("暮.png", QSize(200, 300), QColor("#3ad57b"));
         QVERIFY(!dawn.isEmpty() && !dusk.isEmpty());
-        const int earlier = fromBob(message(2, dawn, { "晨.png", "1KB", "2026-12-14", "png" })).value("id").toInt();
-        const int later = fromBob(message(2, dusk, { "暮.png", "1KB", "2026-12-14", "png" })).value("id").toInt();
+        const int earlier = fromBob(message(2, dawn, { "晨.png", sizeOfUpload("晨.png"), "2026-12-14", "png" })).value("id").toInt();
+        const int later = fromBob(message(2, dusk, { "暮.png", sizeOfUpload("暮.png"), "2026-12-14", "png" })).value("id").toInt();
         QVERIFY(earlier > 0 && later > earlier);
         const auto storedTimes = [earlier, later] {
             QStringList times;
@@ -1837,7 +1840,7 @@ private slots:
         QVERIFY(!remote.isEmpty());
         QCOMPARE(m_harness.server().control("file-silence on").value("fileSilent").toBool(), true);
         const auto silence = qScopeGuard([this] { m_harness.server().control("file-silence off"); });
-        const int failedId = fromBob(message(2, remote, { "晚霞.png", "5KB", "2026-12-14", "png" })).value("id").toInt();
+        const int failedId = fromBob(message(2, remote, { "晚霞.png", sizeOfUpload("晚霞.png"), "2026-12-14", "png" })).value("id").toInt();
         QVERIFY(failedId > 0);
         const auto storedTime = [failedId] {
             return ProgramSteps::row("select datetime from msgrecord where id = ?", { failedId })
@@ -1870,7 +1873,7 @@ private slots:
         QVERIFY(!remote.isEmpty());
         QVERIFY(!m_harness.server().control("file-end cancel download").contains("error"));
         const auto restore = qScopeGuard([this] { m_harness.server().control("file-end off"); });
-        const int id = fromBob(message(2, remote, { "被拒.png", "5KB", "2026-12-14", "png" })).value("id").toInt();
+        const int id = fromBob(message(2, remote, { "被拒.png", sizeOfUpload("被拒.png"), "2026-12-14", "png" })).value("id").toInt();
         QVERIFY(id > 0);
         QTRY_VERIFY_WITH_TIMEOUT(rowPartShown(id, "bubblePicture"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(rowProperty(id, "bubblePicture", "status").toInt(), 1, kWaitMs);
@@ -2162,7 +2165,16 @@ private:
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(colour);
         const QString source = m_bob->home() + "/" + name;
-        return picture.save(source) ? uploadByBob(source) : QString();
+        if (!picture.save(source))
+            return QString();
+        m_uploadedSizes.insert(name, QFileInfo(source).size());
+        return uploadByBob(source);
+    }
+
+    // The size of the picture B uploaded under that name, as his client writes it in a message.
+    QString sizeOfUpload(const QString &name) const
+    {
+        return EKSDK_NAMESPACE::EkUtils::getFileSize(m_uploadedSizes.value(name));
     }
 
     // B's file of its own bytes on the file server; its name there.
@@ -2303,7 +2315,7 @@ private slots:
     {
         const QString remote = pictureUploadedByBob("历史里的图.png", QSize(640, 480), QColor("#b8860b"));
         QVERIFY(!remote.isEmpty());
-        const QJsonObject sent = message(2, remote, { "历史里的图.png", "5KB", "2026-12-14", "png" });
+        const QJsonObject sent = message(2, remote, { "历史里的图.png", sizeOfUpload("历史里的图.png"), "2026-12-14", "png" });
         const int live = fromBob(sent).value("id").toInt();
         QVERIFY(live > 0);
         const QString thumbnailSql = "select filepath from filemsg where category = 0 and imagetype = 1 and msgid = ?";
