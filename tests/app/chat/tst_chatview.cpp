@@ -43,7 +43,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
@@ -471,6 +473,33 @@ private:
         return [wanted](const QString &name) { return !wanted.isEmpty() && name == wanted; };
     }
 
+    // The remote-desktop questions are noted and answered 确定 at once.
+    void answerQuestionsAtOnce()
+    {
+        ChatController::getInstance()->setQuestion([this](const QString &title, const QString &text) {
+            m_questions << title + "|" + text;
+            return int(QMessageBox::Ok);
+        });
+    }
+
+    // The remote-desktop question box in sight, or null.
+    static QWidget *shownRemoteQuestion()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == "remoteDesktopQuestion" && window->isVisible())
+                return window;
+        }
+        return nullptr;
+    }
+
+    // The remote-desktop commands of that kind B got from A so far.
+    int controlsBobGot(const QString &command) const
+    {
+        return m_bob->signalCount("EkMessage.onGetMessage", [command](const QJsonArray &a) {
+            return a.first()["extraList"].toArray().first().toString() == command;
+        });
+    }
+
     // "远程控制" in the chat window; the request B gets: "require", the relay's host and port.
     QJsonArray askToControlBob()
     {
@@ -527,10 +556,7 @@ private slots:
         QVERIFY(viewer.setPermissions(viewer.permissions() | QFileDevice::ExeOwner));
         utils->writeConfig("viewer", "remotedesktop", viewer.fileName());
         utils->writeConfig("serverConnectArgs", "remotedesktop", QStringList { "-connect", "{host}", "{port}" });
-        ChatController::getInstance()->setQuestion([this](const QString &title, const QString &text) {
-            m_questions << title + "|" + text;
-            return int(QMessageBox::Ok);
-        });
+        answerQuestionsAtOnce();
         QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
         // The other device logs in first: a later log-in of the same kind tells the earlier ones.
         QCOMPARE(OrgSteps::logIn(*m_aliceElsewhere, "zhangwei", kPassword).value("result").toInt(-1), 0);
@@ -1054,6 +1080,68 @@ private slots:
         QCOMPARE(itemText(chatWindow(), "remoteState"), QString());
         QVERIFY(!EKSDK_NAMESPACE::EkVnc::getInstance()->task(kBobText + "@viewer"));
         screenshot(chatWindow(), "chatview-remote-relay-refused.png");
+    }
+
+    // Without its viewer program "远程控制" asks nothing of B: the warning names the program, and
+    // the text A sends next is the next thing B gets.
+    void remoteControlWithoutItsViewerAsksNothing()
+    {
+        Utils *utils = Utils::getInstance();
+        const QVariant viewer = utils->readConfig("viewer", "remotedesktop");
+        utils->writeConfig("viewer", "remotedesktop", m_stubs.filePath("no-such-viewer"));
+        const auto restore = qScopeGuard([&] { utils->writeConfig("viewer", "remotedesktop", viewer); });
+        const int requests = controlsBobGot("require");
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        click(chatWindow(), "remoteControlButton");
+        QTRY_VERIFY(itemShown(chatWindow(), "warningBar"));
+        QCOMPARE(itemText(chatWindow(), "warningText"), QString("无法启动远程控制查看程序no-such-viewer，请先安装后再试"));
+        QCOMPARE(itemText(chatWindow(), "remoteState"), QString());
+        screenshot(chatWindow(), "chatview-remote-without-viewer.png");
+        ChatController::getInstance()->sendMsg(kBobText, "没有查看程序");
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage",
+            [](const QJsonArray &a) { return a.first()["msg"].toString() == "没有查看程序"; }, kWaitMs));
+        QCOMPARE(controlsBobGot("require"), requests);
+    }
+
+    // B asks to control A's desktop and cancels before A answers: A's question closes by itself
+    // and answers nothing; B's messages reach A while it is open. A later request's 确定, clicked,
+    // lets B in.
+    void remoteControlQuestionClosesWithItsCancel()
+    {
+        ChatController::getInstance()->setQuestion({});
+        const auto restore = qScopeGuard([this] { answerQuestionsAtOnce(); });
+        const int answers = controlsBobGot("agree") + controlsBobGot("refused");
+        QJsonObject asked = m_bob->invoke("EkVnc.startVncViewer", { QString::number(kAlice) }).result.toObject();
+        QCOMPARE(asked.value("result").toString(), QString("ok"));
+        QWidget *question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((question = shownRemoteQuestion()) != nullptr, kWaitMs);
+        QCOMPARE(question->findChild<QLabel *>("messageBoxText")->text(), QString("王芳正在申请控制您的电脑，是否同意？"));
+        QVERIFY(fromBob(message(0, QStringLiteral("我先不控制了"))).value("id").toInt() > 0);
+        screenshot(chatWindow(), "chatview-remote-question-open.png");
+        // B's client cancels as its viewer's end makes it (B's viewer here ends at once).
+        QCOMPARE(OrgSteps::callFails(*m_bob, "EkMessage.sendMessage",
+                     { message(9, QStringLiteral("[取消远程控制]"), { QStringLiteral("cancel") }) }),
+            QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!shownRemoteQuestion(), kWaitMs);
+        QVERIFY(EKSDK_NAMESPACE::EkVnc::getInstance()->pendingRequest(kBobText).isEmpty());
+
+        asked = m_bob->invoke("EkVnc.startVncViewer", { QString::number(kAlice) }).result.toObject();
+        QCOMPARE(asked.value("result").toString(), QString("ok"));
+        QTRY_VERIFY_WITH_TIMEOUT((question = shownRemoteQuestion()) != nullptr, kWaitMs);
+        QPushButton *agree = nullptr;
+        for (QPushButton *button : question->findChildren<QPushButton *>()) {
+            if (button->text() == "确定")
+                agree = button;
+        }
+        QVERIFY(agree && agree->isVisible());
+        QTest::mouseClick(agree, Qt::LeftButton);
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
+            return a.first()["extraList"].toArray().first().toString() == "agree";
+        }));
+        QCOMPARE(controlsBobGot("agree") + controlsBobGot("refused"), answers + 1);
+        QTRY_VERIFY(!shownRemoteQuestion());
+        EK_CALL(*m_bob, "EkVnc.stopVncViewer", { asked.value("key"), QString::number(kAlice) });
+        EKSDK_NAMESPACE::EkVnc::getInstance()->killVncProcess();
     }
 
     // B puts 200,000 bytes on the file server and offers them as 80 bytes: A's 接收 is refused
