@@ -463,10 +463,17 @@ void TestEkVnc::killingEndsTheRunningTasksWithoutTheProcessList()
     QCOMPARE(vnc->taskCount(), 0);
 }
 
+// A viewer that is there but cannot be started (its interpreter is missing) is reported ended
+// with -1.
 void TestEkVnc::programThatDoesNotStartIsReported()
 {
-    QSettings(EkPaths::configFile(), QSettings::IniFormat)
-        .setValue(QStringLiteral("remotedesktop/viewer"), m_dir.filePath(QStringLiteral("no-such-viewer")));
+    const QString broken = m_dir.filePath(QStringLiteral("broken-viewer"));
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("#!/nonexistent/ekvo-test-shell\n");
+    file.close();
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+    QSettings(EkPaths::configFile(), QSettings::IniFormat).setValue(QStringLiteral("remotedesktop/viewer"), broken);
     EkVnc *vnc = EkVnc::getInstance();
     QSignalSpy finished(vnc, &EkVnc::onFinished);
     QCOMPARE(vnc->startVncViewer(kPeer).value(QStringLiteral("result")).toString(), QStringLiteral("ok"));
