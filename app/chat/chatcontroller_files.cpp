@@ -497,6 +497,10 @@ void ChatController::reDownFile(int fileID, int msgID, int msgtype)
     const QVariantMap info = m_pRecords ? m_pRecords->getFileInfoById(msgID) : QVariantMap();
     if (info.isEmpty() || !m_pFiles)
         return;
+    // A direct offer that ended is gone: nobody would make it again to a row listed for it.
+    if (msgtype == ChatMsgType::File && !info.value(QStringLiteral("send")).toBool()
+        && info.value(QStringLiteral("filetrantype")).toInt() != ServerTransfer)
+        return;
     const QString peer = info.value(QStringLiteral("ekid")).toString();
     FileListModel *list = fileModel(peer, msgtype);
     // A row of the record is listed already: it would refuse a second one.

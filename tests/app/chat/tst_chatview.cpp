@@ -305,6 +305,27 @@ private:
             kWaitMs)).value("remoteName").toString();
     }
 
+    // B's file offered to A directly, its upload logged in at the file server and waiting; the
+    // offer as sent and B's transfer id (empty and -1 when it failed).
+    QPair<QJsonObject, int> directOfferFromBob(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_bob->home() + "/" + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return { {}, -1 };
+        file.close();
+        const QString uuid = QUuid::createUuid().toString();
+        const int id = m_bob->invoke("EkFileTrans.uploadFile", { file.fileName(), "", uuid, 0 }).result.toInt(-1);
+        const QJsonObject waiting = OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+            [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 9; },
+            kWaitMs));
+        if (id < 0 || waiting.isEmpty())
+            return { {}, -1 };
+        QJsonObject offer = message(3, waiting.value("remoteName").toString(),
+            { name, EKSDK_NAMESPACE::EkUtils::getFileSize(bytes.size()), "2026-12-14", QFileInfo(name).suffix(), "0", "0" });
+        offer.insert("uuid", uuid);
+        return { fromBob(offer).isEmpty() ? QJsonObject() : offer, id };
+    }
+
     // B's file of `size` bytes offered to A through the file server; the offer as sent, empty when
     // the sending failed.
     // sizeText: what the offer says of the size; empty: the size as it is.
@@ -1142,6 +1163,28 @@ private slots:
         QTRY_VERIFY(!shownRemoteQuestion());
         EK_CALL(*m_bob, "EkVnc.stopVncViewer", { asked.value("key"), QString::number(kAlice) });
         EKSDK_NAMESPACE::EkVnc::getInstance()->killVncProcess();
+    }
+
+    // B offers a file directly and A presses 取消 in 文件传送: the bubble says so and offers no
+    // 重新接收, for nobody would make that offer again.
+    void cancelledDirectOfferIsNotReceivedAgain()
+    {
+        const auto offered = directOfferFromBob("直接的.png", QByteArray(3300, 'd'));
+        QVERIFY(!offered.first.isEmpty());
+        const auto endOffer = qScopeGuard([this, offered] { m_bob->invoke("EkFileTrans.cancel", { offered.second }); });
+        const int id = count("select id from msgrecord where msgid = ?", { QUuid(offered.first.value("uuid").toString()).toString() });
+        QVERIFY(id > 0);
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(ChatController::getInstance()->fileModel(kBobText, 3)->rowCount(), 1, kWaitMs);
+        QQuickItem *cancel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((cancel = windowItem(chatWindow(), "cancelLink")) && cancel->isVisible(), kWaitMs);
+        QVERIFY(EkTest::clickItem(chatWindow(), cancel));
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(id), 3, kWaitMs);
+        QTRY_COMPARE(rowText(id, "fileState"), QString("已取消在线接收文件"));
+        QVERIFY(rowPartShown(id, "fileName"));
+        QVERIFY(!rowPartShown(id, "fileRetry"));
+        QCOMPARE(ChatController::getInstance()->fileModel(kBobText, 3)->rowCount(), 0);
+        screenshot(chatWindow(), "chatview-direct-offer-cancelled.png");
     }
 
     // B puts 200,000 bytes on the file server and offers them as 80 bytes: A's 接收 is refused
