@@ -197,15 +197,20 @@ Window {
     }
 
     // "远程控制": the answer is kept for its key; a request that could not go out says why.
+    // Without the program it needs, nothing is asked of the colleague and the warning names it.
     function startRemoteControl() {
         var answer = chatcontroller.startVncViewer(ekid)
         remoteControl = answer.result === "ok" ? answer : ({})
-        if (answer.result !== "ok")
+        if (answer.program)
+            showWarning("无法启动远程控制查看程序%1，请先安装后再试".arg(answer.program))
+        else if (answer.result !== "ok")
             showWarning("无法发起远程控制：" + remoteFailure(answer))
     }
     function startRemoteHelp() {
         var answer = chatcontroller.startVncHelp(ekid)
-        if (answer.result !== "ok")
+        if (answer.program)
+            showWarning("无法启动远程协助共享程序%1，请先安装后再试".arg(answer.program))
+        else if (answer.result !== "ok")
             showWarning("无法发起远程协助：" + remoteFailure(answer))
     }
     function remoteFailure(answer) {

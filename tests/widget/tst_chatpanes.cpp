@@ -1405,6 +1405,10 @@ private slots:
         Utils::getInstance()->writeConfig("relayHost", "remotedesktop", "127.0.0.1");
         Utils::getInstance()->writeConfig("relayPort", "remotedesktop", m_harness.server().port("relay"));
         Utils::getInstance()->writeConfig("viewer", "remotedesktop", "/nonexistent/ekvo-test-viewer");
+        const auto control = [](const QJsonArray &args) {
+            return args.at(0).toObject().value("type").toInt() == 9;
+        };
+        const int controls = m_b->signalCount("EkMessage.onGetMessage", control);
         QTest::mouseClick(pane->titleBar()->button("远程控制"), Qt::LeftButton);
         QVERIFY(pane->waitingForPlatforms());
         // An answer about another colleague leaves the wait alone.
@@ -1419,6 +1423,11 @@ private slots:
         screenshot(mainWindow(), "remote-control-no-viewer");
         pane->tabWidget()->onCloseVnc();
         QTRY_COMPARE(pane->tabWidget()->_findTab(TabWidget::Vnc), -1);
+        // B was asked nothing, nor told of a cancel: the text sent next is the next thing he gets.
+        ChatControllerWidget::getInstance()->sendMsg(kB, "没有查看程序");
+        QVERIFY(m_b->waitForSignal("EkMessage.onGetMessage",
+            [](const QJsonArray &args) { return args.at(0).toObject().value("msg").toString() == "没有查看程序"; }));
+        QCOMPARE(m_b->signalCount("EkMessage.onGetMessage", control), controls);
 
         // B on a mobile device as well: [1, 2] gives the prompt and no tab.
         PeerProcess *phone = m_harness.addPeer(Harness::realTimings());

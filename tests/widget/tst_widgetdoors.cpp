@@ -62,6 +62,7 @@
 #include "treemodel.h"
 #include "utils.h"
 
+#include <QHash>
 #include <QMessageBox>
 #include <QBuffer>
 #include <QSqlQuery>
@@ -115,9 +116,19 @@ QJsonObject circleMessage(const QString &circleId, int type, const QString &text
 
 // The attachment fields of a file or picture message: name, size, date, suffix.
 // bytes: the size the offer names (a download of a file of another size is refused).
-QStringList attachment(const QString &name, const QString &suffix, qint64 bytes = 4096)
+// The bytes of the last file uploaded under each name.
+QHash<QString, qint64> &uploadedSizes()
 {
-    return { name, EKSDK_NAMESPACE::EkUtils::getFileSize(bytes), QStringLiteral("2026-12-14"), suffix, QStringLiteral("0"),
+    static QHash<QString, qint64> sizes;
+    return sizes;
+}
+
+// A message's attachment part; its size that of the file last uploaded under the name, as the
+// sender's client writes it, unless bytes names another.
+QStringList attachment(const QString &name, const QString &suffix, qint64 bytes = -1)
+{
+    const qint64 size = bytes >= 0 ? bytes : uploadedSizes().value(name, 4096);
+    return { name, EKSDK_NAMESPACE::EkUtils::getFileSize(size), QStringLiteral("2026-12-14"), suffix, QStringLiteral("0"),
         QStringLiteral("2") };
 }
 
@@ -211,6 +222,7 @@ private:
             return QString();
         file.write(bytes);
         file.close();
+        uploadedSizes().insert(name, bytes.size());
         return OrgSteps::uploadThroughFileServer(*m_wang, path);
     }
 
