@@ -197,15 +197,20 @@ Window {
     }
 
     // "远程控制": the answer is kept for its key; a request that could not go out says why.
+    // Without the program it needs, nothing is asked of the colleague and the warning names it.
     function startRemoteControl() {
         var answer = chatcontroller.startVncViewer(ekid)
         remoteControl = answer.result === "ok" ? answer : ({})
-        if (answer.result !== "ok")
+        if (answer.program)
+            showWarning("无法启动远程控制查看程序%1，请先安装后再试".arg(answer.program))
+        else if (answer.result !== "ok")
             showWarning("无法发起远程控制：" + remoteFailure(answer))
     }
     function startRemoteHelp() {
         var answer = chatcontroller.startVncHelp(ekid)
-        if (answer.result !== "ok")
+        if (answer.program)
+            showWarning("无法启动远程协助共享程序%1，请先安装后再试".arg(answer.program))
+        else if (answer.result !== "ok")
             showWarning("无法发起远程协助：" + remoteFailure(answer))
     }
     function remoteFailure(answer) {
@@ -789,7 +794,7 @@ Window {
                 refusalTimer.restart()
             }
         }
-        // unpaired: the end of a remote-desktop helper, named by the key this window gave it.
+        // unpaired: a push: the end of a remote-desktop helper, named by the key this window gave it.
         function onVncFinished(key, cmd, result, exitCode) { chatView.remoteViewerEnded(key, cmd, exitCode) }
         function onRepeatSendFile(filepath) {
             if (resentFiles.take(filepath) !== undefined)

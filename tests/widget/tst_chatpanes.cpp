@@ -403,6 +403,26 @@ private:
         QCOMPARE(records->rowOfMsgId(msgId), -1);
     }
 
+    // "删除" on the record's bubble in the pane while 消息记录 is open beside it (on its last page):
+    // its row leaves the pane and the open page, which is not opened again.
+    void deleteInThePaneBesideTheHistory(ChatToolBar *toolBar, TabWidget *tabs, RecordsList *records,
+        const QString &msgId, const QString &shot)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(records->rowOfMsgId(msgId) >= 0, kWaitMs);
+        MsgRecordWidget *page = openHistoryPage(toolBar, tabs);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(historyBubble<RecordContentBase>(page->list(), msgId), kWaitMs);
+        records->scrollToItem(records->item(records->rowOfMsgId(msgId)));
+        RecordContentBase *bubble = nullptr;
+        QTRY_VERIFY((bubble = ProgramSteps::bubbleOf<RecordContentBase>(records, msgId)) && bubble->isVisible());
+        QVERIFY(chooseFromBubbleMenu(bubble, "删除"));
+        QTRY_COMPARE(records->rowOfMsgId(msgId), -1);
+        QTRY_VERIFY_WITH_TIMEOUT(!historyBubble<RecordContentBase>(page->list(), msgId), kWaitMs);
+        QCOMPARE(tabs->page(TabWidget::History), page);
+        screenshot(mainWindow(), shot);
+        closeHistoryPage(tabs);
+    }
+
     static QModelIndex circleRowOf(const QString &circleId)
     {
         QListView *list = middle()->circleList()->listView();
@@ -739,9 +759,11 @@ private slots:
             }
             return rows;
         };
+        // A row far from the view has no widget: its message id is the row's.
         const auto idOf = [list](QListWidgetItem *row) {
             auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(row));
-            return widget ? widget->msgId() : QString();
+            const QString id = list->msgIdOfRow(list->row(row));
+            return !widget || widget->msgId() == id ? id : QString();
         };
         // The pane opens on the newest stored records, the link to older ones above them.
         QVERIFY(!records().isEmpty());
@@ -1042,6 +1064,17 @@ private slots:
         deleteOnTheHistoryPage(pane->toolBar(), pane->tabWidget(), pane->recordsList(), uuid, "history-deleted");
         QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select nodesplay from msgrecord where msgid = ?", { uuid }), 2, kWaitMs);
         QVERIFY(pane->recordsList()->count() > 0);
+    }
+
+    // A text of 王芳's deleted in the pane leaves the 消息记录 open beside it at once.
+    void paneDeletionLeavesTheOpenHistory()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        const QString uuid = QUuid::createUuid().toString();
+        EK_CALL(*m_b, "EkMessage.sendMessage", { textTo(kA, "在窗口里删掉", uuid) });
+        deleteInThePaneBesideTheHistory(pane->toolBar(), pane->tabWidget(), pane->recordsList(), uuid, "pane-deleted");
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select nodesplay from msgrecord where msgid = ?", { uuid }), 2, kWaitMs);
     }
 
     void replyShowsAsBubbleAndIsRead()
@@ -1372,6 +1405,10 @@ private slots:
         Utils::getInstance()->writeConfig("relayHost", "remotedesktop", "127.0.0.1");
         Utils::getInstance()->writeConfig("relayPort", "remotedesktop", m_harness.server().port("relay"));
         Utils::getInstance()->writeConfig("viewer", "remotedesktop", "/nonexistent/ekvo-test-viewer");
+        const auto control = [](const QJsonArray &args) {
+            return args.at(0).toObject().value("type").toInt() == 9;
+        };
+        const int controls = m_b->signalCount("EkMessage.onGetMessage", control);
         QTest::mouseClick(pane->titleBar()->button("远程控制"), Qt::LeftButton);
         QVERIFY(pane->waitingForPlatforms());
         // An answer about another colleague leaves the wait alone.
@@ -1386,6 +1423,11 @@ private slots:
         screenshot(mainWindow(), "remote-control-no-viewer");
         pane->tabWidget()->onCloseVnc();
         QTRY_COMPARE(pane->tabWidget()->_findTab(TabWidget::Vnc), -1);
+        // B was asked nothing, nor told of a cancel: the text sent next is the next thing he gets.
+        ChatControllerWidget::getInstance()->sendMsg(kB, "没有查看程序");
+        QVERIFY(m_b->waitForSignal("EkMessage.onGetMessage",
+            [](const QJsonArray &args) { return args.at(0).toObject().value("msg").toString() == "没有查看程序"; }));
+        QCOMPARE(m_b->signalCount("EkMessage.onGetMessage", control), controls);
 
         // B on a mobile device as well: [1, 2] gives the prompt and no tab.
         PeerProcess *phone = m_harness.addPeer(Harness::realTimings());
@@ -1938,6 +1980,13 @@ private slots:
         emit CircleControllerWidget::getInstance()->getMsgModel(m_weekly, 0)->sigUpdateList();
         QVERIFY(records->count() > 0);
         QCOMPARE(records->rowOfMsgId(guid), -1);
+        // One deleted in the pane leaves the open 消息记录.
+        const QString inPane = QUuid::createUuid().toString();
+        EK_CALL(*m_c, "EkCircle.sendCircleMsg",
+            { QJsonObject { { "circleid", m_weekly.toInt() }, { "msgid", 902 }, { "uuid", inPane },
+                { "msg", QStringLiteral("群里在窗口里删掉") }, { "type", 0 } } });
+        deleteInThePaneBesideTheHistory(pane->toolBar(), pane->tabWidget(), records, QUuid(inPane).toString(),
+            "circle-pane-deleted");
     }
 
     // "清屏" on a bubble empties the circle's pane for good: the next message that reads the

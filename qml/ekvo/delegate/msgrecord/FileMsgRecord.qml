@@ -11,7 +11,10 @@ Column {
     readonly property int filestate: file.filestate !== undefined && file.filestate !== "" ? Number(file.filestate) : -1
     readonly property bool offline: Number(file.filetrantype) === 2
     readonly property bool voice: record && record.msgtype === 1
-    readonly property bool canRetry: record && [2, 3, 4, 5, 6, 27, 29].indexOf(filestate) >= 0
+    // As in the widget bubble: only where it can work (a direct receive that ended has no offer
+    // to take again).
+    readonly property bool canRetry: !!record && [2, 3, 4, 5, 6, 27, 29].indexOf(filestate) >= 0
+        && uitls.fileRetryKind(filestate, Number(file.filetrantype), record.send === true) >= 2
     // A folder shows as one, on disk or as offered, whichever interface sent it.
     readonly property bool folder: !voice && (file.folder === true || uitls.isFolderRecord(String(file.filepath || "")))
 
