@@ -4,6 +4,7 @@
 #include "desktopopener.h"
 #include "ekenterprise.h"
 #include "ekfiletrans.h"
+#include "ekofferedsize.h"
 #include "ekutils.h"
 #include "orgcrmmsgenclosuretablemodel.h"
 #include "orgcrmmsgrecordtablemodel.h"
@@ -120,8 +121,10 @@ bool OrgCrmRelatedController::startTransfer(EKSDK_NAMESPACE::EkFileTransMode mod
     const int id = path.isEmpty() || md5.isEmpty() ? -1
         : mode == EKSDK_NAMESPACE::ModeUpload
         ? files->uploadFile(path, md5, newTransferId(), ThroughFileServer)
-        // The visit record's listing names no size for its attachments: nothing holds this one.
-        : files->downloadFile(true, md5, path, newTransferId(), ThroughFileServer, QString());
+        // The visit record's listing names no size for its attachments; no client attaches a file
+        // larger than LargestAttachment, so a larger one is none of this record's.
+        : files->downloadFile(true, md5, path, newTransferId(), ThroughFileServer,
+            EKSDK_NAMESPACE::EkOfferedSize::atMost(QString::number(LargestAttachment) + QLatin1Char('B'), LargestAttachment));
     if (id < 0)
         return false;
     m_transItemMap.insert(id, entry);

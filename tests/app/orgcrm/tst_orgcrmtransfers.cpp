@@ -285,6 +285,47 @@ private slots:
 
     // The records of every customer stored here come again, one request per customer; a customer
     // whose deletion waits for the service is not asked for.
+    // The visit record's listing names no size for its attachments: a download is held to the
+    // largest file the program lets anyone attach, and one larger is refused before a byte of it
+    // is stored (it is no attachment of this record's).
+    void attachmentLargerThanAnyAttachedIsRefused()
+    {
+        const QString path = m_files.filePath("huge.bin");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray block(1024 * 1024, 'h');
+            for (int i = 0; i < 30; ++i)
+                QVERIFY(file.write(block) == block.size());
+            QVERIFY(file.write("one byte more than 30 MiB", 1) == 1);
+        }
+        const QString md5 = EKSDK_NAMESPACE::EkUtils::getFileMd5(path);
+        QSignalSpy transfers(files(), &EKSDK_NAMESPACE::EkFileTrans::onTransStatusChanged);
+        QVERIFY(files()->uploadFile(path, md5, QUuid::createUuid().toString(), 2) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(stored(md5), kWaitMs);
+
+        const auto downloadEnded = [&](EKSDK_NAMESPACE::EkFileTransItem *found) {
+            for (const QList<QVariant> &change : qAsConst(transfers)) {
+                const auto item = change.first().value<EKSDK_NAMESPACE::EkFileTransItem>();
+                if (item.remoteName == md5 && item.mode == EKSDK_NAMESPACE::ModeDownload
+                    && (item.status == EKSDK_NAMESPACE::StatusFinished || item.status == EKSDK_NAMESPACE::StatusFailed)) {
+                    *found = item;
+                    return true;
+                }
+            }
+            return false;
+        };
+        transfers.clear();
+        const QString packid = crm()->createNewPickId();
+        crm()->downEnClosureFile(m_customer, packid,
+            QVariantMap { { "enclosuremd5", md5 }, { "enclosurename", "大附件.bin" }, { "enclosuretype", 0 } });
+        EKSDK_NAMESPACE::EkFileTransItem ended;
+        QTRY_VERIFY_WITH_TIMEOUT(downloadEnded(&ended), kWaitMs);
+        QCOMPARE(int(ended.status), int(EKSDK_NAMESPACE::StatusFailed));
+        QCOMPARE(int(ended.result), int(EKSDK_NAMESPACE::ResultSizeMismatch));
+        QVERIFY2(!QFileInfo(ended.localPath).exists() || QFileInfo(ended.localPath).size() == 0, qPrintable(ended.localPath));
+    }
+
     void allRecordsComeOnePerCustomer()
     {
         // Stored in this order: the request the deleted one would get would come before the
