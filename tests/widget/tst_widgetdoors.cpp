@@ -33,6 +33,10 @@
 #include "mainwindowsteps.h"
 #include "mainuserinfo.h"
 #include "maintabitem.h"
+#include "messagelistmodel.h"
+#include "messagelistcontroller.h"
+#include "mainselecttab.h"
+#include "leftmaincontrol.h"
 #include "memberhistoryrecordwidget.h"
 #include "defaultpagewidget.h"
 #include "elidedlabel.h"
@@ -1504,6 +1508,92 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
         pane->recordsList()->scrollToBottom();
         screenshot(mainWindow(), "file-and-picture-sent");
+    }
+
+    void sentFileAndPictureTakeTheServersTime_data()
+    {
+        QTest::addColumn<int>("serverClock");
+        QTest::newRow("server clock as the user's") << 0;
+        QTest::newRow("server clock 600 s behind") << -600;
+    }
+
+    // A picture and a file 张伟 sends 王芳 through the file server take the file server's time once
+    // uploaded, as the QML chat's do (tst_chattransfer pictureTakesTheServersTimeAndStaysInTheChat):
+    // with a server clock behind the user's, the records are stored at the server's time.
+    void sentFileAndPictureTakeTheServersTime()
+    {
+        QFETCH(int, serverClock);
+        DevServerProcess &server = m_harness.server();
+        QCOMPARE(server.control(QStringLiteral("file-clock %1").arg(serverClock)).value("fileClock").toInt(), serverClock);
+        const auto clockBack = qScopeGuard([&server] { server.control("file-clock off"); });
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("图和文件几点到的？"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        const QString tag = QString::number(-serverClock);
+        const auto storedAtServerTime = [serverClock](const QString &name) {
+            const QVariantMap record = ProgramSteps::row(
+                "select msgrecord.datetime, msgrecord.msgstate from msgrecord, filemsg where filemsg.msgid = msgrecord.id "
+                "and filemsg.category = 0 and filemsg.localname = ? order by msgrecord.id desc",
+                { name });
+            const QDateTime taken = record.value("datetime").toDateTime();
+            return record.value("msgstate").toInt() == 1
+                && qAbs(taken.secsTo(QDateTime::currentDateTime()) + serverClock) < 60;
+        };
+
+        // The picture, from "图片".
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(QColor(0x5a, 0x3c, 0x8d));
+        const QString pictureName = QStringLiteral("钟%1.png").arg(tag);
+        QVERIFY(picture.save(m_files.filePath(pictureName)));
+        QPushButton *pictureButton = nullptr;
+        for (auto *button : pane->toolBar()->findChildren<QPushButton *>()) {
+            if (button->toolTip() == QStringLiteral("图片"))
+                pictureButton = button;
+        }
+        QVERIFY(pictureButton && pictureButton->isVisible());
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { pictureName }, kWaitMs); });
+        QTest::mouseClick(pictureButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(storedAtServerTime(pictureName), kWaitMs);
+
+        // The file, from "发送文件", then "离线发送" of its row.
+        const QString fileName = QStringLiteral("钟%1.txt").arg(tag);
+        {
+            QFile file(m_files.filePath(fileName));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(20000, 'c'));
+        }
+        answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { fileName }, kWaitMs); });
+        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
+        // 王芳 is on line: the file is offered for a direct transfer first, which she leaves
+        // waiting; 张伟 sends it through the server instead.
+        QVERIFY2(m_wang->waitForSignal("EkMessage.onGetMessage",
+                     [](const QJsonArray &a) {
+                         const QJsonObject got = a.first().toObject();
+                         return got.value("type").toInt() == 3 && got.value("extraList").toArray().at(5).toString() == "0";
+                     },
+                     kWaitMs),
+            "王芳 got no offer");
+        FileTransWidget *list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((list = transferList(pane)), kWaitMs);
+        auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
+        const int msgid = sending->index(0, 0).data(FileListModel::MsgIdRole).toInt();
+        const auto offlineButton = [list, delegate, msgid] {
+            list->viewport()->repaint();
+            return delegate->buttonRect(msgid, QStringLiteral("离线发送"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(offlineButton().isValid(), kWaitMs);
+        const QRect offline = offlineButton();
+        QVERIFY(list->viewport()->rect().contains(offline));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, offline.center());
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(storedAtServerTime(fileName), kWaitMs);
+        screenshot(mainWindow(), QStringLiteral("server-time-%1").arg(tag));
     }
 
     // 张伟's own picture beside each line he writes shows whole in his pane with 王芳, also once the
@@ -3170,6 +3260,7 @@ private slots:
         QCOMPARE(received.readAll(), QByteArray(20000, 'w'));
         screenshot(mainWindow(), "offer-kept-over-log-out-taken");
     }
+
 };
 
 EK_TEST_PROGRAM_MAIN(TestWidgetDoors)
