@@ -3261,6 +3261,59 @@ private slots:
         screenshot(mainWindow(), "offer-kept-over-log-out-taken");
     }
 
+    // 王芳 offers 张伟 a file through the file server; he leaves it for later and logs out. At the
+    // next log-in her conversation opens in the pane with the offer listed: shown there, it counts
+    // as read, its row and the 消息 tab show nothing unread, before and after 接收.
+    void aConversationShownAfterTheLogInIsRead()
+    {
+        const QString remote = upload("留着.txt", QByteArray(9000, 'k'));
+        const QJsonObject offer = message(3, remote, attachment("留着.txt", "txt", 9000));
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { offer });
+        FileListModel *offers = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(offers->modelIndexByUuid(offer.value("uuid").toString()).isValid(), kWaitMs);
+        QVERIFY(openWangFang());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from msgrecord where ekid = ? and read = 0", { kWangFang }), 0, kWaitMs);
+        {
+            MessageBoxCloser asksNothing;
+            QVERIFY(clickTrayEntry(QStringLiteral("注销")));
+            QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
+        }
+        QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+
+        MessageListModel *conversations = MessageListController::getInstance()->model();
+        const auto row = [conversations] { return conversations->indexById(kWangFang, 0); };
+        ChatWidget *pane = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (pane = qobject_cast<ChatWidget *>(mainWindow()->rightStack()->currentWidget())) && pane->isVisible(), kWaitMs);
+        QCOMPARE(pane->peer(), kWangFang);
+        offers = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        const QString uuid = QUuid(offer.value("uuid").toString()).toString();
+        QTRY_VERIFY_WITH_TIMEOUT(offers->modelIndexByUuid(uuid).isValid() && transferList(pane), kWaitMs);
+        const auto nothingUnread = [&row] {
+            return row().isValid() && row().data(MessageListModel::UnreadRole).toInt() == 0
+                && mainWindow()->leftColumn()->selectTab()->item(1)->iconName() == QStringLiteral("messagebtn")
+                && ProgramSteps::count("select count(*) from msgrecord where ekid = ? and read = 0", { kWangFang }) == 0;
+        };
+        const auto unreadState = [&row] {
+            const QVariantMap first = ProgramSteps::row(
+                "select msgtype, content, datetime, id from msgrecord where ekid = ? and read = 0", { kWangFang });
+            return QStringLiteral("row %1, tab %2, unread records %3 (%4)")
+                .arg(row().data(MessageListModel::UnreadRole).toInt())
+                .arg(mainWindow()->leftColumn()->selectTab()->item(1)->iconName())
+                .arg(ProgramSteps::count("select count(*) from msgrecord where ekid = ? and read = 0", { kWangFang }))
+                .arg(QStringList(QVariant(first.values()).toStringList()).join(QLatin1Char(' ')));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(nothingUnread(), qPrintable(unreadState()), kWaitMs);
+        screenshot(mainWindow(), "shown-after-log-in-read");
+
+        const int offerRecord = offers->modelIndexByUuid(uuid).data(FileListModel::MsgIdRole).toInt();
+        QVERIFY(clickTransferButton(pane, offerRecord, QStringLiteral("接收")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select filestate from filemsg where msgid = ? and category = 0", { offerRecord }), 1, kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(nothingUnread(), qPrintable(unreadState()), kWaitMs);
+        screenshot(mainWindow(), "shown-after-log-in-taken");
+    }
 };
 
 EK_TEST_PROGRAM_MAIN(TestWidgetDoors)
