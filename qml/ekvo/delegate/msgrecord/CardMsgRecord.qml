@@ -7,6 +7,8 @@ Column {
 
     objectName: "cardBubble"
     width: 200
+    // What the row's bubble takes: the column's own implicit width follows the width it is given.
+    readonly property real naturalWidth: 200
     spacing: 2
     Text {
         objectName: "cardName"

@@ -12,6 +12,8 @@ Column {
 
     objectName: "mapBubble"
     width: 150
+    // What the row's bubble takes: the column's own implicit width follows the width it is given.
+    readonly property real naturalWidth: 150
     spacing: 4
     Image {
         id: picture

@@ -13,6 +13,8 @@ Item {
     property string senderName: ""
     property var content
     property string datetime: ""
+    // The time row above the record; the chat view draws one where the model says.
+    property bool showTime: true
     property int msgstate: 0
     property int sign: 0
 
@@ -85,6 +87,7 @@ Item {
 
         Text {
             objectName: "recordTime"
+            visible: row.showTime
             anchors.horizontalCenter: parent.horizontalCenter
             textFormat: Text.PlainText
             font.pixelSize: 11
@@ -103,7 +106,15 @@ Item {
             id: bubble
             objectName: "bubble"
             x: row.notice ? (parent.width - width) / 2 : row.send ? parent.width - width - 12 : 12
-            width: Math.min(row.width * 0.7, loader.implicitWidth + 20)
+            // The width the bubble's content asks for whatever width it is given (a text unbroken,
+            // a file's line, a card's or a map's fixed width; a picture's or a shake's own implicit
+            // width): the implicit width of a content that wraps or fills its width follows the
+            // width given, which follows this one.
+            readonly property real contentWidth: loader.item && loader.item.naturalWidth !== undefined
+                                                 ? loader.item.naturalWidth : loader.implicitWidth
+            // A speech bubble takes at most 70 % of the row; a system line in the middle its width
+            // but the margins, so that the sentence breaks where its words leave room.
+            width: Math.min(row.notice ? row.width - 24 : row.width * 0.7, contentWidth + 20)
             height: loader.implicitHeight + 16
             radius: 6
             color: row.notice ? "#ececec" : row.send ? "#cfe9f7" : "#ffffff"
