@@ -46,7 +46,7 @@ TimeRows::TimeRows(QAbstractItemModel *model, int idRole, int timeRole)
     , m_timeRole(timeRole)
 {
     connect(model, &QAbstractItemModel::modelReset, this, &TimeRows::markStale);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &TimeRows::markStale);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TimeRows::markJoined);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TimeRows::markStale);
     connect(model, &QAbstractItemModel::rowsMoved, this, &TimeRows::markStale);
     connect(model, &QAbstractItemModel::layoutChanged, this, &TimeRows::markStale);
@@ -67,9 +67,19 @@ bool TimeRows::shownAt(int row)
 // The change is told once the turn that made it is over: a burst of records joins in one pass.
 void TimeRows::markStale()
 {
+    m_onlyJoined = false;
     if (m_stale)
         return;
     m_stale = true;
+    QMetaObject::invokeMethod(this, &TimeRows::announce, Qt::QueuedConnection);
+}
+
+void TimeRows::markJoined()
+{
+    if (m_stale)
+        return;
+    m_stale = true;
+    m_onlyJoined = true;
     QMetaObject::invokeMethod(this, &TimeRows::announce, Qt::QueuedConnection);
 }
 
@@ -90,11 +100,15 @@ void TimeRows::recompute()
     }
     std::sort(entries.begin(), entries.end(),
         [](const Entry &a, const Entry &b) { return a.time != b.time ? a.time < b.time : a.id < b.id; });
-    QVector<QDateTime> times;
-    times.reserve(entries.size());
-    for (const Entry &entry : qAsConst(entries))
-        times.append(entry.time);
-    const QVector<bool> marks = marksOf(times);
+    QVector<bool> marks;
+    marks.reserve(entries.size());
+    QDateTime last;
+    for (const Entry &entry : qAsConst(entries)) {
+        const bool shown = takesTimeRow(last, entry.time) || (m_onlyJoined && m_marks.value(entry.id, false));
+        if (shown)
+            last = entry.time;
+        marks.append(shown);
+    }
     QHash<int, bool> kept;
     m_rows.clear();
     for (int i = 0; i < entries.size(); ++i) {
@@ -107,6 +121,7 @@ void TimeRows::recompute()
     }
     m_marks = kept;
     m_stale = false;
+    m_onlyJoined = false;
 }
 
 void TimeRows::announce()

@@ -12,7 +12,9 @@ class QAbstractItemModel;
 // that lies at least 300 seconds after the last time row does; a record earlier than the last time
 // row gets none, however far from the record before it. Kept for one list model (its rows in any
 // order, newest or oldest first), read again after each change of its rows or of a record's time;
-// the rows whose mark changed are told together, once the change is over.
+// the rows whose mark changed are told together, once the change is over. Records that join (older
+// ones paged in, newer ones arriving) leave the time rows of the others where they are, as the
+// widget pane's rows stay: the record that was the first keeps its time row.
 class TimeRows : public QObject
 {
     Q_OBJECT
@@ -37,6 +39,7 @@ signals:
 
 private:
     void markStale();
+    void markJoined();
     void recompute();
     void announce();
 
@@ -44,6 +47,8 @@ private:
     int m_idRole;
     int m_timeRole;
     bool m_stale = true;
+    // Only records joined since the marks were read: the time rows already drawn stay.
+    bool m_onlyJoined = false;
     bool m_announcing = false;
     // By record id: its mark, and its row when the marks were read.
     QHash<int, bool> m_marks;

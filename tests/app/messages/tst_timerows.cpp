@@ -73,27 +73,30 @@ private slots:
         QSignalSpy told(&rows, &TimeRows::marksChanged);
         QCOMPARE(marksOf(rows, model), (QList<bool> { true, false, true }));
 
-        // An older record joins at the end (paged in): the record at 0 s loses its time row.
+        // An older record joins at the end (paged in): the time rows drawn stay where they are,
+        // the record at 0 s keeps its own.
         model.appendRow(record(0, -250));
-        QCOMPARE(marksOf(rows, model), (QList<bool> { false, true, false, true }));
-        QTRY_COMPARE(told.size(), 3);
+        QCOMPARE(marksOf(rows, model), (QList<bool> { true, false, true, true }));
+        // A newer one within 300 s of the last time row gets none.
+        model.insertRow(0, record(4, 500));
+        QCOMPARE(marksOf(rows, model), (QList<bool> { false, true, false, true, true }));
+        QCoreApplication::processEvents();
+        QVERIFY(told.isEmpty());
+
+        // A record's time moves it 600 s after the start: the marks are read again, from the first.
+        model.item(1)->setData(Start.addSecs(600).toString(Qt::ISODateWithMs), TimeRole);
+        QTRY_COMPARE(told.size(), 4);
         QList<int> changed;
         for (const QList<QVariant> &signal : qAsConst(told))
             changed << signal.at(0).toInt();
         std::sort(changed.begin(), changed.end());
-        QCOMPARE(changed, (QList<int> { 0, 1, 2 }));
-
-        // A record's time moves it 400 s after the time row before it: it gets one.
-        told.clear();
-        model.item(0)->setData(Start.addSecs(600).toString(Qt::ISODateWithMs), TimeRole);
-        QTRY_COMPARE(told.size(), 1);
-        QCOMPARE(told.first().at(0).toInt(), 0);
-        QCOMPARE(marksOf(rows, model), (QList<bool> { true, true, false, true }));
+        QCOMPARE(changed, (QList<int> { 0, 1, 2, 3 }));
+        QCOMPARE(marksOf(rows, model), (QList<bool> { true, false, true, false, true }));
 
         // The first record leaves: the next one takes its time row.
         told.clear();
-        model.removeRow(3);
-        QCOMPARE(marksOf(rows, model), (QList<bool> { true, false, true }));
+        model.removeRow(4);
+        QCOMPARE(marksOf(rows, model), (QList<bool> { true, false, false, true }));
         QTRY_VERIFY(!told.isEmpty());
     }
 };

@@ -40,8 +40,6 @@ Column {
     // asks for it whatever width the bubble has now, so that a bubble made while its row was
     // narrow widens with the row.
     readonly property real wantedWidth: record && record.width > 0 ? Math.min(220, record.width * 0.7 - 20) : 220
-    // What the row's bubble takes: the column's own implicit width follows the width it is given.
-    readonly property real naturalWidth: wantedWidth
     width: wantedWidth
     spacing: 4
 

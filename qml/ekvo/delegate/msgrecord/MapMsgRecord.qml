@@ -11,9 +11,7 @@ Column {
     readonly property string longitude: String(place.longitude || "")
 
     objectName: "mapBubble"
-    width: 150
-    // What the row's bubble takes: the column's own implicit width follows the width it is given.
-    readonly property real naturalWidth: 150
+    width: parent && parent.maxWidth !== undefined ? Math.min(150, parent.maxWidth) : 150
     spacing: 4
     Image {
         id: picture

@@ -106,25 +106,22 @@ Item {
             id: bubble
             objectName: "bubble"
             x: row.notice ? (parent.width - width) / 2 : row.send ? parent.width - width - 12 : 12
-            // The width the bubble's content asks for whatever width it is given (a text unbroken,
-            // a file's line, a card's or a map's fixed width; a picture's or a shake's own implicit
-            // width): the implicit width of a content that wraps or fills its width follows the
-            // width given, which follows this one.
-            readonly property real contentWidth: loader.item && loader.item.naturalWidth !== undefined
-                                                 ? loader.item.naturalWidth : loader.implicitWidth
-            // A speech bubble takes at most 70 % of the row; a system line in the middle its width
-            // but the margins, so that the sentence breaks where its words leave room.
-            width: Math.min(row.notice ? row.width - 24 : row.width * 0.7, contentWidth + 20)
-            height: loader.implicitHeight + 16
+            // As wide as its content, which takes what it needs up to the loader's maxWidth: the
+            // bubble gives its content no width of its own, since the implicit width of a content
+            // that wraps or fills its width follows the width it is given.
+            width: loader.width + 20
+            height: loader.height + 16
             radius: 6
             color: row.notice ? "#ececec" : row.send ? "#cfe9f7" : "#ffffff"
             border.color: row.notice ? "#cecece" : "#d6dde3"
 
             Loader {
                 id: loader
+                // The most the content may take: a speech bubble 70 % of the row, a system line in
+                // the middle the row's width but the margins.
+                readonly property real maxWidth: (row.notice ? row.width - 24 : row.width * 0.7) - 20
                 x: 10
                 y: 8
-                width: bubble.width - 20
                 source: row.bubbleFile
                 onLoaded: item.record = row
             }

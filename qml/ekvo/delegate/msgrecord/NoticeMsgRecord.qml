@@ -5,12 +5,12 @@ import QtQuick 2.15
 Text {
     id: line
     property var record: null
-    // The text's width unbroken, which the bubble takes when the row has room for it: a wrapped
-    // Text's own implicit width follows the width it is given.
+    // The text's width unbroken, which it takes when its row has room for it (a wrapped Text's own
+    // implicit width follows the width it is given).
     readonly property real naturalWidth: unbroken.implicitWidth
 
     objectName: "noticeLine"
-    width: parent ? parent.width : implicitWidth
+    width: parent && parent.maxWidth !== undefined ? Math.min(naturalWidth, parent.maxWidth) : naturalWidth
     wrapMode: Text.Wrap
     textFormat: Text.PlainText
     horizontalAlignment: Text.AlignHCenter
