@@ -426,6 +426,18 @@ private:
         return pane && pane->circleId() == circleId ? pane : nullptr;
     }
 
+    // A circle listed anew and its pane opened from the circle tab: its card, shown; null when the
+    // pane or its card did not come.
+    static CircleInfoWidget *openCircleCard(const QString &circle)
+    {
+        CircleControllerWidget::getInstance()->getEnCircle("1001");
+        CircleChatWidget *pane = openCirclePane(circle, kWaitMs);
+        if (!pane || !QTest::qWaitFor([pane] { return pane->tabWidget()->_findTab(TabWidget::GroupCard) >= 0; }, kWaitMs))
+            return nullptr;
+        auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
+        return card && card->isVisible() ? card : nullptr;
+    }
+
     static int chatPanes()
     {
         int panes = 0;
@@ -2230,12 +2242,8 @@ private slots:
         };
         const QString first = "本周五下午三点 全员会议";
         QVERIFY(bSaves(first));
-        CircleControllerWidget::getInstance()->getEnCircle("1001");
-        CircleChatWidget *pane = openCirclePane(circle, kWaitMs);
-        QVERIFY(pane);
-        QTRY_VERIFY_WITH_TIMEOUT(pane->tabWidget()->_findTab(TabWidget::GroupCard) >= 0, kWaitMs);
-        auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
-        QVERIFY(card && card->isVisible());
+        CircleInfoWidget *card = openCircleCard(circle);
+        QVERIFY(card);
         QTRY_COMPARE_WITH_TIMEOUT(card->noticeLabel()->text(), first, kWaitMs);
         QVERIFY2(QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$").match(card->dateLabel()->text()).hasMatch(),
             qPrintable(card->dateLabel()->text()));
@@ -2256,14 +2264,14 @@ private slots:
     {
         const QString circle = createCircle(*m_b, "在线群", { int(kA), kC.toInt() });
         QVERIFY(!circle.isEmpty());
-        CircleControllerWidget::getInstance()->getEnCircle("1001");
-        CircleChatWidget *pane = openCirclePane(circle, kWaitMs);
-        QVERIFY(pane);
-        QTRY_VERIFY_WITH_TIMEOUT(pane->tabWidget()->_findTab(TabWidget::GroupCard) >= 0, kWaitMs);
-        auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
-        QVERIFY(card && card->isVisible());
+        CircleInfoWidget *card = openCircleCard(circle);
+        QVERIFY(card);
         QListView *members = card->memberList();
         QTRY_COMPARE_WITH_TIMEOUT(members->model()->rowCount(), 3, kWaitMs);
+        // Nothing of another window over the card: the screen shows the card's own pixels.
+        mainWindow()->raise();
+        mainWindow()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow()));
         QTest::mouseMove(mainWindow(), QPoint(1, 1));
         const auto wang = [members] {
             for (int row = 0; row < members->model()->rowCount(); ++row) {
@@ -2276,7 +2284,10 @@ private slots:
         // The middle of her picture as the screen holds it: the number of strongly coloured pixels.
         const auto colouredPixels = [members, &wang] {
             const QRect row = members->visualRect(wang());
-            const QPoint at = members->viewport()->mapTo(mainWindow(), QPoint(row.x() + 30, row.y() + 15));
+            const QPoint inView(row.x() + 30, row.y() + 15);
+            if (QApplication::widgetAt(members->viewport()->mapToGlobal(inView)) != members->viewport())
+                return -1;
+            const QPoint at = members->viewport()->mapTo(mainWindow(), inView);
             const QImage shown
                 = mainWindow()->screen()->grabWindow(mainWindow()->winId(), at.x(), at.y(), 10, 10).toImage();
             int coloured = 0;

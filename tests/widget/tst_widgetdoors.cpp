@@ -353,6 +353,27 @@ private:
         return QTest::qWaitFor([&answered] { return answered; }, kWaitMs);
     }
 
+    // A picture of that colour and size, saved in the files folder and sent from the pane's "图片"
+    // button; false when the button or the dialog did not answer.
+    bool sendPictureFromThePane(ChatWidget *pane, const QString &name, const QColor &colour, const QSize &size)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        if (!picture.save(m_files.filePath(name)))
+            return false;
+        QPushButton *pictureButton = nullptr;
+        for (auto *button : pane->toolBar()->findChildren<QPushButton *>()) {
+            if (button->toolTip() == QStringLiteral("图片"))
+                pictureButton = button;
+        }
+        if (!pictureButton || !pictureButton->isVisible())
+            return false;
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs); });
+        QTest::mouseClick(pictureButton, Qt::LeftButton);
+        return QTest::qWaitFor([&answered] { return answered; }, kWaitMs);
+    }
+
     // A file message of that name, offered directly ("0") or through the file server ("2").
     static std::function<bool(const QJsonArray &)> fileMessage(const QString &name, const QString &transfer)
     {
@@ -1455,20 +1476,8 @@ private slots:
         };
 
         // The picture, from "图片".
-        QImage picture(640, 400, QImage::Format_RGB32);
-        picture.fill(QColor(0x3c, 0x8d, 0x5a));
         const QString picturePath = m_files.filePath("苗圃.png");
-        QVERIFY(picture.save(picturePath));
-        QPushButton *pictureButton = nullptr;
-        for (auto *button : pane->toolBar()->findChildren<QPushButton *>()) {
-            if (button->toolTip() == QStringLiteral("图片"))
-                pictureButton = button;
-        }
-        QVERIFY(pictureButton && pictureButton->isVisible());
-        bool answered = false;
-        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { "苗圃.png" }, kWaitMs); });
-        QTest::mouseClick(pictureButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        QVERIFY(sendPictureFromThePane(pane, "苗圃.png", QColor(0x3c, 0x8d, 0x5a), QSize(640, 400)));
         const QJsonObject gotPicture = wangGets(2, "2");
         QVERIFY2(!gotPicture.isEmpty(), "王芳 got no picture");
         QFile original(picturePath);
@@ -1477,16 +1486,7 @@ private slots:
 
         // The file, from "发送文件", then "离线发送" of its row.
         const QByteArray bytes = QByteArray(60000, 'f') + "计划书";
-        const QString filePath = m_files.filePath("计划书.txt");
-        {
-            QFile file(filePath);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        }
-        answered = false;
-        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { "计划书.txt" }, kWaitMs); });
-        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        QVERIFY(sendFileFromThePane(pane->titleBar(), "计划书.txt", bytes));
         FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
         QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
         // 王芳 is on line: the file is offered for a direct transfer first, which she leaves
@@ -1541,44 +1541,18 @@ private slots:
         };
 
         // The picture, from "图片".
-        QImage picture(320, 200, QImage::Format_RGB32);
-        picture.fill(QColor(0x5a, 0x3c, 0x8d));
         const QString pictureName = QStringLiteral("钟%1.png").arg(tag);
-        QVERIFY(picture.save(m_files.filePath(pictureName)));
-        QPushButton *pictureButton = nullptr;
-        for (auto *button : pane->toolBar()->findChildren<QPushButton *>()) {
-            if (button->toolTip() == QStringLiteral("图片"))
-                pictureButton = button;
-        }
-        QVERIFY(pictureButton && pictureButton->isVisible());
-        bool answered = false;
-        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { pictureName }, kWaitMs); });
-        QTest::mouseClick(pictureButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        QVERIFY(sendPictureFromThePane(pane, pictureName, QColor(0x5a, 0x3c, 0x8d), QSize(320, 200)));
         QTRY_VERIFY_WITH_TIMEOUT(storedAtServerTime(pictureName), kWaitMs);
 
         // The file, from "发送文件", then "离线发送" of its row.
         const QString fileName = QStringLiteral("钟%1.txt").arg(tag);
-        {
-            QFile file(m_files.filePath(fileName));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(20000, 'c'));
-        }
-        answered = false;
-        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { fileName }, kWaitMs); });
-        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        QVERIFY(sendFileFromThePane(pane->titleBar(), fileName, QByteArray(20000, 'c')));
         FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
         QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
         // 王芳 is on line: the file is offered for a direct transfer first, which she leaves
         // waiting; 张伟 sends it through the server instead.
-        QVERIFY2(m_wang->waitForSignal("EkMessage.onGetMessage",
-                     [](const QJsonArray &a) {
-                         const QJsonObject got = a.first().toObject();
-                         return got.value("type").toInt() == 3 && got.value("extraList").toArray().at(5).toString() == "0";
-                     },
-                     kWaitMs),
-            "王芳 got no offer");
+        QVERIFY2(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(fileName, "0"), kWaitMs), "王芳 got no offer");
         FileTransWidget *list = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((list = transferList(pane)), kWaitMs);
         auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
@@ -3290,9 +3264,18 @@ private slots:
         offers = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
         const QString uuid = QUuid(offer.value("uuid").toString()).toString();
         QTRY_VERIFY_WITH_TIMEOUT(offers->modelIndexByUuid(uuid).isValid() && transferList(pane), kWaitMs);
-        const auto nothingUnread = [&row] {
+        // The 消息 tab's dot tells of the other conversations alone.
+        const auto othersUnread = [conversations, &row] {
+            for (int at = 0; at < conversations->rowCount(); ++at) {
+                if (at != row().row() && conversations->index(at, 0).data(MessageListModel::UnreadRole).toInt() > 0)
+                    return true;
+            }
+            return false;
+        };
+        const auto nothingUnread = [&row, &othersUnread] {
             return row().isValid() && row().data(MessageListModel::UnreadRole).toInt() == 0
-                && mainWindow()->leftColumn()->selectTab()->item(1)->iconName() == QStringLiteral("messagebtn")
+                && mainWindow()->leftColumn()->selectTab()->item(1)->iconName()
+                == (othersUnread() ? QStringLiteral("unreadmessagebtn") : QStringLiteral("messagebtn"))
                 && ProgramSteps::count("select count(*) from msgrecord where ekid = ? and read = 0", { kWangFang }) == 0;
         };
         const auto unreadState = [&row] {
