@@ -257,7 +257,7 @@ private:
     // A start the library refused (-2, -3): the record fails, its row goes, the slot comes back.
     void _refused(FileListModel *list, const QModelIndex &index, bool queued);
     void _removeRow(FileListModel *list, const QModelIndex &index);
-    void _setRecordTime(const QString &peer, int recordId, const EKSDK_NAMESPACE::EkFileTransItem &item);
+    void _setRecordTime(const QString &peer, int recordId, int kind, const EKSDK_NAMESPACE::EkFileTransItem &item);
 
     // Transfer reports.
     QModelIndex _rowOfTransfer(int transId, TransOwner *owner);

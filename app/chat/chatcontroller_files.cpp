@@ -408,7 +408,7 @@ void ChatController::cancelFile(QString peerEkid, int index)
     const int kind = m_transferMap.value(transId).kind;
     m_pRecords->updateStateById(recordId, 3, false);
     m_pFiles->updateOneRow(cancelled, attachmentOf(recordId));
-    _setRecordTime(peerEkid, recordId, m_pFileTrans->getItem(transId));
+    _setRecordTime(peerEkid, recordId, kind, m_pFileTrans->getItem(transId));
     updateModel(peerEkid, 0);
     emit _chatModel(peerEkid)->sigUpdateList();
     MessageListController::getInstance()->refreshModel();
@@ -453,7 +453,7 @@ void ChatController::cancelFileTrans(FileListModel *model, QList<QModelIndex> in
     m_pFiles->updateOneRow({ { F::FileStateRole, send ? 8 : 7 } }, attachmentOf(recordId));
     m_pRecords->updateStateById(recordId, 3, false);
     if (transId >= 0)
-        _setRecordTime(peer, recordId, m_pFileTrans->getItem(transId));
+        _setRecordTime(peer, recordId, kind, m_pFileTrans->getItem(transId));
     // The bubble shows the ended transfer.
     updateModel(peer, 0);
     MessageListController::getInstance()->refreshModel();

@@ -16,6 +16,7 @@
 #include "messagestore.h"
 #include "msgrecordlistmodel.h"
 #include "msgrecordtablemodel.h"
+#include "recordtime.h"
 #include "utils.h"
 
 #include <QDateTime>
@@ -235,20 +236,12 @@ void ChatController::_refused(FileListModel *list, const QModelIndex &index, boo
         startFileTranFromQueue(peer, transferType, kind, false);
 }
 
-// A sent file takes the file server's time, a received one keeps the time it was sent at; the
-// open chat reaches back to it, however much earlier than the texts it loaded the server's clock
-// puts it. The server gives its time to the second: where the local clock agrees with it, the
-// local time its answer came at says it to the millisecond, so that a file sent within the second
-// of the texts before it stays after them.
-void ChatController::_setRecordTime(const QString &peer, int recordId, const EkFileTransItem &item)
+// The record of an ended transfer takes the time RecordTime gives it; the open chat reaches back
+// to it, however much earlier than the texts it loaded the server's clock puts it.
+void ChatController::_setRecordTime(const QString &peer, int recordId, int kind, const EkFileTransItem &item)
 {
-    if (item.mode != EKSDK_NAMESPACE::ModeUpload || item.serverTime.isEmpty())
-        return;
-    QDateTime time = Utils::getInstance()->formatStr2DateTime(item.serverTime);
-    const QDateTime answered = item.serverTimeDate.isValid() ? item.serverTimeDate : QDateTime::currentDateTime();
-    if (time.isValid() && qAbs(time.msecsTo(answered)) < 2000)
-        time = answered;
-    if (!updateTimeById(recordId, time))
+    const QDateTime time = RecordTime::ofEndedTransfer(kind, item.mode == EKSDK_NAMESPACE::ModeUpload, item);
+    if (!time.isValid() || !updateTimeById(recordId, time))
         return;
     if (MsgRecordListModel *model = m_chatModelHash.value(peer))
         model->reachBackTo(time);
@@ -426,8 +419,7 @@ void ChatController::_onFileTransSuccess(const EkFileTransItem &item)
     m_pFiles->updateOneRow(values, filter);
     if (owner.kind == ChatMsgType::Picture && download && imagetype == 0)
         emit downloadImageFileOver(recordId, 0);
-    if (owner.kind != ChatMsgType::Voice)
-        _setRecordTime(peer, recordId, item);
+    _setRecordTime(peer, recordId, owner.kind, item);
     MessageListController::getInstance()->refreshModel();
     if (redraw.isEmpty())
         redraw = m_pRecords->getMsgIdById(recordId);
@@ -468,8 +460,7 @@ void ChatController::_onFileTransFailed(const EkFileTransItem &item)
         m_pRecords->delMsgRecordById(recordId, false);
         m_pFiles->deleteOneRow(filter);
     }
-    if (owner.kind != ChatMsgType::Voice)
-        _setRecordTime(peer, recordId, item);
+    _setRecordTime(peer, recordId, owner.kind, item);
     if (owner.kind == ChatMsgType::Picture && imagetype == 0 && download)
         emit downloadImageFileOver(recordId, 1);
     _reloadViews(peer);

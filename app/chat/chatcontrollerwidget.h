@@ -218,7 +218,11 @@ private:
     int _showFileTransfer(const QString &ekid, const QList<QUrl> &urls, signed char type);
     // sendImageAudioFile; false when nothing was uploaded.
     bool _sendImageAudio(const QString &ekid, const QUrl &url, EkMessageType msgType, uint nSecond, int nSign);
-    void _addDatabaseFileMessage(const QString &ekid, int row, unsigned char msgstate);
+    // The record of a file this side sent, stored when its transfer ends; the file server's time
+    // when it went through the server.
+    void _addDatabaseFileMessage(
+        const QString &ekid, int row, unsigned char msgstate, const QDateTime &serverTime = QDateTime());
+    void _retime(const QString &peer, int msgid, const QString &uuid, const QDateTime &time);
     void _noteOfferTime(const EKSDK_NAMESPACE::EkMessageStatusArgs &args);
     // The key of a sent file's transfer row under which the time of its offer is kept.
     static QString _offeredAtKey();

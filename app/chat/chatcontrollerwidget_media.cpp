@@ -218,7 +218,8 @@ void ChatControllerWidget::onOnlinePlatform(const QString &ekid, const QList<int
     }
 }
 
-void ChatControllerWidget::_addDatabaseFileMessage(const QString &ekid, int row, unsigned char msgstate)
+void ChatControllerWidget::_addDatabaseFileMessage(
+    const QString &ekid, int row, unsigned char msgstate, const QDateTime &serverTime)
 {
     if (row < 0) {
         EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("ChatControllerWidget::_addDatabaseFileMessage:  parameter error!"));
@@ -250,9 +251,12 @@ void ChatControllerWidget::_addDatabaseFileMessage(const QString &ekid, int row,
                                        { F::DoneSizeRole, value(FileListModel::DoneSizeRole) },
                                        { F::OrgIdRole, MessageStore::orgId() } },
             { { F::MsgIdRole, id }, { F::CategoryRole, 0 }, { F::LoginEkidRole, MessageStore::ownEkid() } });
+        // Through the file server it takes the server's time; sent directly, the time the service
+        // gave its offer, which the receiver's record bears.
         const QDateTime offered = value(FileListModel::ExtraRole).toMap().value(_offeredAtKey()).toDateTime();
-        if (offered.isValid())
-            msgRecordTable->updateTimeById(id, offered);
+        const QDateTime time = serverTime.isValid() ? serverTime : offered;
+        if (time.isValid())
+            msgRecordTable->updateTimeById(id, time);
     }
     list->removeFile(index);
     if (MsgBaseListModel *model = _madeModel(ekid))

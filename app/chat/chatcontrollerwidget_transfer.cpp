@@ -15,6 +15,7 @@
 #include "msgbaselistmodel.h"
 #include "msgrecordtablemodel.h"
 #include "onlinestatcontroller.h"
+#include "recordtime.h"
 #include "windowcontroller.h"
 
 #include <QFileInfo>
@@ -25,6 +26,7 @@ using EKSDK_NAMESPACE::EkMessageArgs;
 using EKSDK_NAMESPACE::EkUtils;
 using F = FileMsgTableModel;
 using L = FileListModel;
+using R = MsgRecordTableModel;
 
 namespace {
 
@@ -175,9 +177,10 @@ void ChatControllerWidget::_onFileTransferTermination(
     list->setData(index, int(item.eResult), L::TransferResultRole);
     const QString peer = list->id();
     const bool send = index.data(L::SendRole).toBool();
+    const QDateTime taken = RecordTime::ofEndedTransfer(list->kind(), send, item);
     if (list->kind() == ChatMsgType::File && send) {
         _tellSwitchedEnd(list, index, msgstate == 1);
-        _addDatabaseFileMessage(peer, row, msgstate);
+        _addDatabaseFileMessage(peer, row, msgstate, taken);
         return;
     }
     if (list->kind() == ChatMsgType::File && msgstate == 1)
@@ -189,6 +192,8 @@ void ChatControllerWidget::_onFileTransferTermination(
     if (item.eResult != SwitchedResult) {
         if (msgRecordTable)
             msgRecordTable->updateStateById(msgid, msgstate, false);
+        if (taken.isValid())
+            _retime(peer, msgid, index.data(L::UuidRole).toString(), taken);
         if (MsgBaseListModel *model = _madeModel(peer))
             emit model->sigUpdateItem(item.strUuid);
         list->removeFile(index);
@@ -196,6 +201,17 @@ void ChatControllerWidget::_onFileTransferTermination(
     }
     if (list->kind() == ChatMsgType::Picture && !send && imagetype == 0)
         emit downloadImageFileOver(msgid, msgstate == 1 ? 0 : 1);
+}
+
+// A sent record takes a new time: the stored record and its loaded copy, whose row moves to its
+// place in the pane.
+void ChatControllerWidget::_retime(const QString &peer, int msgid, const QString &uuid, const QDateTime &time)
+{
+    if (!msgRecordTable || !msgRecordTable->updateTimeById(msgid, time))
+        return;
+    msgRecordTable->changeMsgStatus(R::DatetimeRole, time.toString(Qt::ISODateWithMs), uuid);
+    if (MsgBaseListModel *model = chatModels.value(peer))
+        model->changeMsgStatus(R::DatetimeRole, time, uuid);
 }
 
 void ChatControllerWidget::_onFileTransferToOffline(const EKFileTransferItem &item, FileListModel *list, int row)

@@ -18,6 +18,7 @@
 #include "msgrecordlistmodel.h"
 #include "msgrecordtablemodel.h"
 #include "orgarchcontroller.h"
+#include "recordtime.h"
 #include "settingscontroller.h"
 #include "utils.h"
 
@@ -478,7 +479,8 @@ void GroupTransController::startFileTranFromQueue(QString strEkid, int type, int
     }
 }
 
-QVariantMap GroupTransController::_copyOf(const QModelIndex &row, int msgtype, int msgstate, const QString &serverTime) const
+QVariantMap GroupTransController::_copyOf(
+    const QModelIndex &row, int msgtype, int msgstate, const QDateTime &time) const
 {
     const QVariantMap extra = row.data(L::ExtraRole).toMap();
     QVariantMap copy { { QStringLiteral("msgtype"), msgtype },
@@ -488,8 +490,8 @@ QVariantMap GroupTransController::_copyOf(const QModelIndex &row, int msgtype, i
         { QStringLiteral("createdate"), row.data(L::CreateDateRole) }, { QStringLiteral("suffix"), row.data(L::SuffixRole) },
         { QStringLiteral("filepath"), row.data(L::FilePathRole) },
         { QStringLiteral("second"), extra.value(QStringLiteral("second")).toInt() } };
-    if (msgtype == ChatMsgType::File && !serverTime.isEmpty())
-        copy.insert(QStringLiteral("datetime"), Utils::getInstance()->formatStr2DateTime(serverTime));
+    if (time.isValid())
+        copy.insert(QStringLiteral("datetime"), time);
     return copy;
 }
 
@@ -509,7 +511,7 @@ void GroupTransController::_endRow(
 void GroupTransController::_refused(FileListModel *list, const QModelIndex &row, int msgtype)
 {
     const int recordId = row.data(L::MsgIdRole).toInt();
-    QVariantMap copy = _copyOf(row, msgtype, 3, QString());
+    QVariantMap copy = _copyOf(row, msgtype, 3, QDateTime());
     copy.insert(QStringLiteral("filestate"), 5);
     addMsgRecord(copy, recipientsOf(row));
     _endRow(list, row, recordId, 3, { { F::FileStateRole, 5 } });
@@ -581,7 +583,7 @@ void GroupTransController::_finished(const EkFileTransItem &item, const TransOwn
             content.seconds = owner.kind == ChatMsgType::Voice ? extra.value(QStringLiteral("second")).toUInt() : 0;
             if (owner.kind == ChatMsgType::Picture)
                 attachment.insert(F::ProgressRole, 100);
-            QVariantMap copy = _copyOf(row, owner.kind, 1, item.serverTime);
+            QVariantMap copy = _copyOf(row, owner.kind, 1, RecordTime::ofEndedTransfer(owner.kind, true, item));
             copy.insert(QStringLiteral("filestate"), 0);
             const QStringList recipients = recipientsOf(row);
             addMsgRecord(copy, recipients);
@@ -604,7 +606,7 @@ void GroupTransController::_failed(const EkFileTransItem &item, const TransOwner
         const int recordId = row.data(L::MsgIdRole).toInt();
         const int filestate = failedState(item.result, item.mode);
         QMap<int, QVariant> attachment { { F::FilePathRole, row.data(L::FilePathRole) } };
-        QVariantMap copy = _copyOf(row, owner.kind, 3, item.serverTime);
+        QVariantMap copy = _copyOf(row, owner.kind, 3, RecordTime::ofEndedTransfer(owner.kind, true, item));
         if (filestate >= 0) {
             attachment.insert(F::FileStateRole, filestate);
             copy.insert(QStringLiteral("filestate"), filestate);
@@ -644,7 +646,7 @@ void GroupTransController::cancelGroupTransFile(QString strEkid, int index)
     const int transId = row.data(L::TransIdRole).toInt();
     const int recordId = row.data(L::MsgIdRole).toInt();
     const int filestate = row.data(L::SendRole).toBool() ? 2 : 3;
-    QVariantMap copy = _copyOf(row, ChatMsgType::File, 3, QString());
+    QVariantMap copy = _copyOf(row, ChatMsgType::File, 3, QDateTime());
     copy.insert(QStringLiteral("filestate"), filestate);
     const QMap<int, QVariant> attachment { { F::FilePathRole, row.data(L::FilePathRole) },
         { F::FileStateRole, filestate } };

@@ -4,6 +4,7 @@
 #include "eksingleton.h"
 #include "transowner.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -102,7 +103,7 @@ private:
     int &_slots(int msgtype);
     QList<int> &_queue(int msgtype);
     // The recipients' copies of a file whose upload ended, failed or was cancelled.
-    QVariantMap _copyOf(const QModelIndex &row, int msgtype, int msgstate, const QString &serverTime) const;
+    QVariantMap _copyOf(const QModelIndex &row, int msgtype, int msgstate, const QDateTime &time) const;
     void _endRow(FileListModel *list, const QModelIndex &row, int recordId, int msgstate,
         const QMap<int, QVariant> &attachment);
     void _finished(const EKSDK_NAMESPACE::EkFileTransItem &item, const TransOwner &owner);

@@ -272,7 +272,7 @@ private:
     void _failRefused(FileListModel *list, int row, bool releaseSlot = true);
     void _showRecordChange(const QString &circleid, int recordId);
     int _sendFile(const QString &circleid, const QUrl &url, int msgtype, int second);
-    void _takeServerTime(int recordId, const EKSDK_NAMESPACE::EkFileTransItem &item);
+    void _takeServerTime(int recordId, int kind, bool upload, const EKSDK_NAMESPACE::EkFileTransItem &item);
     void _showProgress(const TRANS_MODEL_INFO &info, int row, const EKSDK_NAMESPACE::EkFileTransItem &item);
     void _endRecord(const TRANS_MODEL_INFO &info, int row, const EKSDK_NAMESPACE::EkFileTransItem &item);
     bool _finishTransfer(const TRANS_MODEL_INFO &info, int row, const EKSDK_NAMESPACE::EkFileTransItem &item);

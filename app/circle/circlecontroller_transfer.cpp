@@ -17,6 +17,7 @@
 #include "mediamsgcontent.h"
 #include "mediareceiverule.h"
 #include "recordfile.h"
+#include "recordtime.h"
 #include "settingscontroller.h"
 
 #include <QDir>
@@ -348,8 +349,7 @@ void CircleController::cancelFile(QString strCircleId, int index)
     if (table)
         table->updateStateById(recordId, 3, false);
     updateAttachments(recordId, cancelled);
-    if (upload)
-        _takeServerTime(recordId, m_pFileTrans->getItem(transid));
+    _takeServerTime(recordId, kind, upload, m_pFileTrans->getItem(transid));
     _updateBothModels(strCircleId);
     emit _chatModel(strCircleId)->sigUpdateList();
     _refreshRecentList();
@@ -358,16 +358,12 @@ void CircleController::cancelFile(QString strCircleId, int index)
     startFileTranFromQueue(strCircleId, ServerTransfer, kind);
 }
 
-// The record takes the file server's time, moved on by the time since its answer came.
-void CircleController::_takeServerTime(int recordId, const EkFileTransItem &item)
+// The record of an ended transfer takes the time RecordTime gives it.
+void CircleController::_takeServerTime(int recordId, int kind, bool upload, const EkFileTransItem &item)
 {
-    if (item.serverTime.isEmpty())
-        return;
-    QDateTime time = EkUtils::formatStr2DateTime(item.serverTime);
-    const QDateTime now = QDateTime::currentDateTime();
-    if (item.serverTimeDate.isValid() && item.serverTimeDate < now)
-        time = time.addSecs(item.serverTimeDate.secsTo(now));
-    updateTimeById(recordId, time);
+    const QDateTime time = RecordTime::ofEndedTransfer(kind, upload, item);
+    if (time.isValid())
+        updateTimeById(recordId, time);
 }
 
 void CircleController::cancelFiles(QString strCircleId)
@@ -694,9 +690,7 @@ void CircleController::_endRecord(const TRANS_MODEL_INFO &info, int row, const E
     FileListModel *list = info.model;
     const QString circleid = list->id();
     const int recordId = roleOf(list, row, L::MsgIdRole).toInt();
-    // A sent file takes the file server's time; a received one keeps the time it was sent at.
-    if (info.msgtype == 3 && item.mode == EKSDK_NAMESPACE::ModeUpload && !item.serverTime.isEmpty())
-        updateTimeById(recordId, EkUtils::formatStr2DateTime(item.serverTime));
+    _takeServerTime(recordId, info.msgtype, item.mode == EKSDK_NAMESPACE::ModeUpload, item);
     _updateBothModels(circleid);
     if (CircleMsgTableModel *table = _messageTable())
         emit _chatModel(circleid)->sigUpdateItem(table->getMsgIdById(recordId));

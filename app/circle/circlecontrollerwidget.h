@@ -240,6 +240,7 @@ private:
     void _updateAttachment(int msgid, const QMap<int, QVariant> &set, int imagetype = -1);
     // A finished re-download takes the place of the file it receives again.
     void _replaceRedownloaded(const QModelIndex &index);
+    void _takeServerTime(int rowId, int kind, bool upload, const EKSDK_NAMESPACE::EKFileTransferItem &item);
     static bool _isOwnFolderFile(const QString &path);
 
     QHash<EKSDK_NAMESPACE::EkAsyncTask *, QString> m_hashTaskCircleId;

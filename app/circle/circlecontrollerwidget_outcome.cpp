@@ -7,6 +7,7 @@
 #include "ekutils.h"
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
+#include "recordtime.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,6 +136,7 @@ void CircleControllerWidget::_onFileStatusSuccess(const EKFileTransferItem &item
         emit downloadImageFileOver(rowId, 0);
     const bool notSent = m_pCircleMsgTable->dataById(rowId, R::MsgStateRole).toInt() == NotSent;
     m_pCircleMsgTable->updateStateById(rowId, upload && notSent ? NotSent : 1, false);
+    _takeServerTime(rowId, list->kind(), upload, item);
     emit getMsgModel(circleid, 0)->sigUpdateItem(uuid);
     _refreshRecent(circleid);
     list->removeFile(index);
@@ -159,6 +161,7 @@ void CircleControllerWidget::_onFileStatusFailed(const EKFileTransferItem &item)
             { F::ProgressRole, FileListModel::progressText(item.nTransferredSize, item.nTotalSize).toDouble() } },
         imagetype);
     m_pCircleMsgTable->updateStateById(rowId, 3, false);
+    _takeServerTime(rowId, list->kind(), item.eMode == EKSDK_NAMESPACE::ModeUpload, item);
     if (item.eMode == EKSDK_NAMESPACE::ModeDownload && list->kind() == Picture && imagetype == 0)
         emit downloadImageFileOver(rowId, 1);
     const QString circleid = list->id();
@@ -166,6 +169,14 @@ void CircleControllerWidget::_onFileStatusFailed(const EKFileTransferItem &item)
     _refreshRecent(circleid);
     list->removeFile(index);
     emit list->sigRemoveFile(rowId);
+}
+
+// The record of an ended transfer takes the time RecordTime gives it.
+void CircleControllerWidget::_takeServerTime(int rowId, int kind, bool upload, const EKFileTransferItem &item)
+{
+    const QDateTime time = RecordTime::ofEndedTransfer(kind, upload, item);
+    if (time.isValid())
+        updateTimeById(rowId, time);
 }
 
 // The whole new copy takes the place of the old file, which stayed until now.

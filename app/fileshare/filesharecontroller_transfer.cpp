@@ -3,8 +3,8 @@
 #include "core.h"
 #include "datamanager.h"
 #include "desktopopener.h"
-#include "eklog.h"
 #include "ekfiletrans.h"
+#include "eklog.h"
 #include "ekofferedsize.h"
 #include "ekutils.h"
 #include "file.h"
@@ -12,9 +12,10 @@
 #include "filesharemsgtablemodel.h"
 #include "filesharetablemodel.h"
 #include "filesharetreemodel.h"
-#include "mediamsgcontent.h"
 #include "foldersharetablemodel.h"
 #include "ftsharemsglistmodel.h"
+#include "mediamsgcontent.h"
+#include "recordtime.h"
 #include "settingscontroller.h"
 #include "utils.h"
 
@@ -38,15 +39,6 @@ const int kDownload = 2;
 QString now()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
-
-// The file server's time of a transfer as the records keep it; empty while it is not known.
-QString serverTimeText(const EkFileTransItem &item)
-{
-    if (item.serverTime.isEmpty())
-        return QString();
-    return QDateTime::fromString(item.serverTime, QStringLiteral("yyyy-M-dd hh:mm:ss"))
-        .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 QString guidOf(const File *file)
@@ -518,9 +510,7 @@ void FileShareController::cancelFile(QString strRoomid, int index, int filetrans
         return;
     changeCount(-1);
     const EkFileTransItem item = m_fileTrans->getItem(transid);
-    const QDateTime serverTime = Utils::getInstance()->formatStr2DateTime(item.serverTime);
-    recordTable()->setOutcome(msgid, cancelledState(mode),
-        item.serverTime.isEmpty() ? QString() : serverTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    recordTable()->setOutcome(msgid, cancelledState(mode), RecordTime::ofSharedTransfer(item));
     refreshRecords();
     endItem(list, index, mode);
     startFileTransFromQueue(list->id(), mode);
@@ -624,7 +614,7 @@ void FileShareController::finishTransfer(const EkFileTransItem &item, FSCategory
             state = announceFinished(item, category, list, row, state);
         // An upload announced to the service stays listed until the service answers.
         if (state != FileShareMsgTableModel::Listed) {
-            recordTable()->setOutcome(msgid, state, serverTimeText(item));
+            recordTable()->setOutcome(msgid, state, RecordTime::ofSharedTransfer(item));
             refreshRecords();
         }
         endItem(list, row, mode);
@@ -655,7 +645,7 @@ int FileShareController::announceFinished(
         pending.edittype = edittype;
         pending.md5 = remote;
         pending.fileName = name;
-        pending.editdate = serverTimeText(item);
+        pending.editdate = RecordTime::ofSharedTransfer(item);
         const bool sent = announce(pending, QString::number(DataManager::getInstance()->getMyself()->ekid),
             item.totalBytes, created, sharetype, sharelist, sharepath);
         return sent ? int(FileShareMsgTableModel::Listed) : state;

@@ -9,6 +9,7 @@
 #include "mediareceiverule.h"
 #include "messagestore.h"
 #include "msgrecordtablemodel.h"
+#include "timerows.h"
 #include "utils.h"
 
 namespace {
@@ -65,7 +66,10 @@ MsgBaseListModel::MsgBaseListModel(QString peerEkid, QObject *parent)
     : MsgAbstractListModel(parent)
     , m_peer(peerEkid)
     , m_table(new MsgRecordTableModel(QSqlDatabase::database(CDatabase::getInstance()->databaseFile(), true), nullptr))
+    , m_timeRows(new TimeRows(this, IdRole, RealDatetimeRole))
 {
+    connect(m_timeRows, &TimeRows::marksChanged, this,
+        [this](int first, int last) { emit dataChanged(index(first, 0), index(last, 0), { ShowTimeRole }); });
     connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         forgetShownRows();
         m_today = QDate();
@@ -89,7 +93,7 @@ QHash<int, QByteArray> MsgBaseListModel::roleNames() const
         { SendRole, "send" }, { MsgNameRole, "msgname" }, { ContentRole, "content" }, { DatetimeRole, "datetime" },
         { MsgStateRole, "msgstate" }, { DateRole, "date" }, { OrgIdRole, "orgid" }, { NoDisplayRole, "nodesplay" },
         { CategoryRole, "category" }, { GTEkidListRole, "gtekidlist" }, { RealDatetimeRole, "realdatetime" },
-        { ReadRole, "read" }, { SignRole, "sign" } };
+        { ReadRole, "read" }, { SignRole, "sign" }, { ShowTimeRole, "showtime" } };
 }
 
 QString MsgBaseListModel::getDisplayTime(QDateTime datetime) const
@@ -296,6 +300,8 @@ QVariant MsgBaseListModel::data(const QModelIndex &index, int role) const
     case RealDatetimeRole: return record.Datetime();
     case ReadRole: return record.Read();
     case SignRole: return record.Sign();
+    case ShowTimeRole:
+        return m_timeRows->shownAt(index.row());
     default: return QVariant();
     }
 }

@@ -7,6 +7,7 @@
 #include <QVector>
 
 class MsgRecordTableModel;
+class TimeRows;
 
 // One peer's one-to-one records for the chat views: seventeen roles per record, attachments looked
 // up in the file, location and card tables. Owns a private record table model whose rows it maps.
@@ -33,6 +34,8 @@ public:
         RealDatetimeRole,
         ReadRole,
         SignRole,
+        // Whether a time row stands above the record (TimeRows).
+        ShowTimeRole,
     };
 
     MsgBaseListModel(QString peerEkid, QObject *parent = nullptr);
@@ -103,6 +106,7 @@ private:
 
     QString m_peer;
     MsgRecordTableModel *m_table;
+    TimeRows *m_timeRows;
     // By record id; a record's entry goes when it changes, all when the rows are read anew or
     // some leave.
     mutable QHash<int, ShownRow> m_shown;

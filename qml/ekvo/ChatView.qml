@@ -440,6 +440,7 @@ Window {
             senderName: model.msgname || ""
             content: model.content
             datetime: model.datetime || ""
+            showTime: model.showtime !== false
             msgstate: model.msgstate !== undefined ? model.msgstate : 0
             sign: model.sign || 0
             onResend: chatcontroller.reSendMsg(id)

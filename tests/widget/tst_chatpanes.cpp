@@ -73,6 +73,7 @@
 #include "windowmanager.h"
 
 #include <QSqlQuery>
+#include <QScreen>
 #include <QApplication>
 #include <QToolButton>
 #include <QClipboard>
@@ -443,6 +444,18 @@ private:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(circleRowOf(circleId)).center());
         CircleChatWidget *pane = shownPane<CircleChatWidget>();
         return pane && pane->circleId() == circleId ? pane : nullptr;
+    }
+
+    // A circle listed anew and its pane opened from the circle tab: its card, shown; null when the
+    // pane or its card did not come.
+    static CircleInfoWidget *openCircleCard(const QString &circle)
+    {
+        CircleControllerWidget::getInstance()->getEnCircle("1001");
+        CircleChatWidget *pane = openCirclePane(circle, kWaitMs);
+        if (!pane || !QTest::qWaitFor([pane] { return pane->tabWidget()->_findTab(TabWidget::GroupCard) >= 0; }, kWaitMs))
+            return nullptr;
+        auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
+        return card && card->isVisible() ? card : nullptr;
     }
 
     static int chatPanes()
@@ -2388,12 +2401,8 @@ private slots:
         };
         const QString first = "本周五下午三点 全员会议";
         QVERIFY(bSaves(first));
-        CircleControllerWidget::getInstance()->getEnCircle("1001");
-        CircleChatWidget *pane = openCirclePane(circle, kWaitMs);
-        QVERIFY(pane);
-        QTRY_VERIFY_WITH_TIMEOUT(pane->tabWidget()->_findTab(TabWidget::GroupCard) >= 0, kWaitMs);
-        auto *card = qobject_cast<CircleInfoWidget *>(pane->tabWidget()->page(TabWidget::GroupCard));
-        QVERIFY(card && card->isVisible());
+        CircleInfoWidget *card = openCircleCard(circle);
+        QVERIFY(card);
         QTRY_COMPARE_WITH_TIMEOUT(card->noticeLabel()->text(), first, kWaitMs);
         QVERIFY2(QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$").match(card->dateLabel()->text()).hasMatch(),
             qPrintable(card->dateLabel()->text()));
@@ -2405,6 +2414,72 @@ private slots:
         QCOMPARE(card->noticeLabel()->textFormat(), Qt::PlainText);
         QVERIFY(card->noticeLabel()->isVisible());
         screenshot(mainWindow(), "notice-pushed");
+    }
+
+    // The card's member list follows presence as the organisation tree does: 王芳 goes 离线 and
+    // her picture is drawn grey at once, and in colour again once she is back. What is read is
+    // what the display shows (the window's pixels on the screen), not a fresh rendering.
+    void circleCardFollowsPresence()
+    {
+        const QString circle = createCircle(*m_b, "在线群", { int(kA), kC.toInt() });
+        QVERIFY(!circle.isEmpty());
+        CircleInfoWidget *card = openCircleCard(circle);
+        QVERIFY(card);
+        QListView *members = card->memberList();
+        QTRY_COMPARE_WITH_TIMEOUT(members->model()->rowCount(), 3, kWaitMs);
+        // Nothing of another window over the card: the screen shows the card's own pixels.
+        mainWindow()->raise();
+        mainWindow()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow()));
+        QTest::mouseMove(mainWindow(), QPoint(1, 1));
+        const auto wang = [members] {
+            for (int row = 0; row < members->model()->rowCount(); ++row) {
+                const QModelIndex index = members->model()->index(row, 0);
+                if (index.data(CircleUserListModel::UserEkidRole).toString() == kB)
+                    return index;
+            }
+            return QModelIndex();
+        };
+        // The middle of her picture as the screen holds it: the number of strongly coloured pixels.
+        const auto colouredPixels = [members, &wang] {
+            const QRect row = members->visualRect(wang());
+            const QPoint inView(row.x() + 30, row.y() + 15);
+            if (QApplication::widgetAt(members->viewport()->mapToGlobal(inView)) != members->viewport())
+                return -1;
+            const QPoint at = members->viewport()->mapTo(mainWindow(), inView);
+            const QImage shown
+                = mainWindow()->screen()->grabWindow(mainWindow()->winId(), at.x(), at.y(), 10, 10).toImage();
+            int coloured = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor c = shown.pixelColor(x, y);
+                    coloured += qMax(c.red(), qMax(c.green(), c.blue())) - qMin(c.red(), qMin(c.green(), c.blue())) > 30;
+                }
+            }
+            return coloured;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            OnlineStatController::getInstance()->getOnlineStatEkid(kB) == OnlineStatController::OnLine, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(wang().isValid() && colouredPixels() > 0, kWaitMs);
+        screenshot(mainWindow(), "card-presence-online");
+
+        auto loggedInAgain = qScopeGuard([this] {
+            OrgSteps::logIn(*m_b, "wangfang", kPassword);
+            EK_CALL(*m_b, "DataManager.setFileServer", { "127.0.0.1", m_harness.server().port("file") });
+        });
+        EK_CALL(*m_b, "EkGlobal.logout");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            OnlineStatController::getInstance()->getOnlineStatEkid(kB) == OnlineStatController::OffLine, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(colouredPixels(), 0, kWaitMs);
+        screenshot(mainWindow(), "card-presence-offline");
+
+        loggedInAgain.dismiss();
+        QCOMPARE(OrgSteps::logIn(*m_b, "wangfang", kPassword).value("result").toInt(-1), 0);
+        EK_CALL(*m_b, "DataManager.setFileServer", { "127.0.0.1", m_harness.server().port("file") });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            OnlineStatController::getInstance()->getOnlineStatEkid(kB) == OnlineStatController::OnLine, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(colouredPixels() > 0, kWaitMs);
+        screenshot(mainWindow(), "card-presence-back");
     }
 
     // ⊕群组 makes a circle with nobody chosen: the window closes as the service answers and the new

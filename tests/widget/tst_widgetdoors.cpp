@@ -34,6 +34,10 @@
 #include "mainwindowsteps.h"
 #include "mainuserinfo.h"
 #include "maintabitem.h"
+#include "messagelistmodel.h"
+#include "messagelistcontroller.h"
+#include "mainselecttab.h"
+#include "leftmaincontrol.h"
 #include "memberhistoryrecordwidget.h"
 #include "datetimeitemwidget.h"
 #include "defaultpagewidget.h"
@@ -360,6 +364,27 @@ private:
         bool answered = false;
         QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs); });
         QTest::mouseClick(titleBar->button(QStringLiteral("发送文件")), Qt::LeftButton);
+        return QTest::qWaitFor([&answered] { return answered; }, kWaitMs);
+    }
+
+    // A picture of that colour and size, saved in the files folder and sent from the pane's "图片"
+    // button; false when the button or the dialog did not answer.
+    bool sendPictureFromThePane(ChatWidget *pane, const QString &name, const QColor &colour, const QSize &size)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        if (!picture.save(m_files.filePath(name)))
+            return false;
+        QPushButton *pictureButton = nullptr;
+        for (auto *button : pane->toolBar()->findChildren<QPushButton *>()) {
+            if (button->toolTip() == QStringLiteral("图片"))
+                pictureButton = button;
+        }
+        if (!pictureButton || !pictureButton->isVisible())
+            return false;
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs); });
+        QTest::mouseClick(pictureButton, Qt::LeftButton);
         return QTest::qWaitFor([&answered] { return answered; }, kWaitMs);
     }
 
@@ -1465,20 +1490,8 @@ private slots:
         };
 
         // The picture, from "图片".
-        QImage picture(640, 400, QImage::Format_RGB32);
-        picture.fill(QColor(0x3c, 0x8d, 0x5a));
         const QString picturePath = m_files.filePath("苗圃.png");
-        QVERIFY(picture.save(picturePath));
-        QPushButton *pictureButton = nullptr;
-        for (auto *button : pane->toolBar()->findChildren<QPushButton *>()) {
-            if (button->toolTip() == QStringLiteral("图片"))
-                pictureButton = button;
-        }
-        QVERIFY(pictureButton && pictureButton->isVisible());
-        bool answered = false;
-        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { "苗圃.png" }, kWaitMs); });
-        QTest::mouseClick(pictureButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        QVERIFY(sendPictureFromThePane(pane, "苗圃.png", QColor(0x3c, 0x8d, 0x5a), QSize(640, 400)));
         const QJsonObject gotPicture = wangGets(2, "2");
         QVERIFY2(!gotPicture.isEmpty(), "王芳 got no picture");
         QFile original(picturePath);
@@ -1487,16 +1500,7 @@ private slots:
 
         // The file, from "发送文件", then "离线发送" of its row.
         const QByteArray bytes = QByteArray(60000, 'f') + "计划书";
-        const QString filePath = m_files.filePath("计划书.txt");
-        {
-            QFile file(filePath);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        }
-        answered = false;
-        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(m_files.path(), { "计划书.txt" }, kWaitMs); });
-        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        QVERIFY(sendFileFromThePane(pane->titleBar(), "计划书.txt", bytes));
         FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
         QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
         // 王芳 is on line: the file is offered for a direct transfer first, which she leaves
@@ -1518,6 +1522,66 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
         pane->recordsList()->scrollToBottom();
         screenshot(mainWindow(), "file-and-picture-sent");
+    }
+
+    void sentFileAndPictureTakeTheServersTime_data()
+    {
+        QTest::addColumn<int>("serverClock");
+        QTest::newRow("server clock as the user's") << 0;
+        QTest::newRow("server clock 600 s behind") << -600;
+    }
+
+    // A picture and a file 张伟 sends 王芳 through the file server take the file server's time once
+    // uploaded, as the QML chat's do (tst_chattransfer pictureTakesTheServersTimeAndStaysInTheChat):
+    // with a server clock behind the user's, the records are stored at the server's time.
+    void sentFileAndPictureTakeTheServersTime()
+    {
+        QFETCH(int, serverClock);
+        DevServerProcess &server = m_harness.server();
+        QCOMPARE(server.control(QStringLiteral("file-clock %1").arg(serverClock)).value("fileClock").toInt(), serverClock);
+        const auto clockBack = qScopeGuard([&server] { server.control("file-clock off"); });
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { message(0, QStringLiteral("图和文件几点到的？"), {}) });
+        ChatWidget *pane = openWangFang();
+        QVERIFY(pane);
+        const QString tag = QString::number(-serverClock);
+        const auto storedAtServerTime = [serverClock](const QString &name) {
+            const QVariantMap record = ProgramSteps::row(
+                "select msgrecord.datetime, msgrecord.msgstate from msgrecord, filemsg where filemsg.msgid = msgrecord.id "
+                "and filemsg.category = 0 and filemsg.localname = ? order by msgrecord.id desc",
+                { name });
+            const QDateTime taken = record.value("datetime").toDateTime();
+            return record.value("msgstate").toInt() == 1
+                && qAbs(taken.secsTo(QDateTime::currentDateTime()) + serverClock) < 60;
+        };
+
+        // The picture, from "图片".
+        const QString pictureName = QStringLiteral("钟%1.png").arg(tag);
+        QVERIFY(sendPictureFromThePane(pane, pictureName, QColor(0x5a, 0x3c, 0x8d), QSize(320, 200)));
+        QTRY_VERIFY_WITH_TIMEOUT(storedAtServerTime(pictureName), kWaitMs);
+
+        // The file, from "发送文件", then "离线发送" of its row.
+        const QString fileName = QStringLiteral("钟%1.txt").arg(tag);
+        QVERIFY(sendFileFromThePane(pane->titleBar(), fileName, QByteArray(20000, 'c')));
+        FileListModel *sending = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 1, kWaitMs);
+        // 王芳 is on line: the file is offered for a direct transfer first, which she leaves
+        // waiting; 张伟 sends it through the server instead.
+        QVERIFY2(m_wang->waitForSignal("EkMessage.onGetMessage", fileMessage(fileName, "0"), kWaitMs), "王芳 got no offer");
+        FileTransWidget *list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((list = transferList(pane)), kWaitMs);
+        auto *delegate = qobject_cast<FileTransItemDelegate *>(list->itemDelegate());
+        const int msgid = sending->index(0, 0).data(FileListModel::MsgIdRole).toInt();
+        const auto offlineButton = [list, delegate, msgid] {
+            list->viewport()->repaint();
+            return delegate->buttonRect(msgid, QStringLiteral("离线发送"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(offlineButton().isValid(), kWaitMs);
+        const QRect offline = offlineButton();
+        QVERIFY(list->viewport()->rect().contains(offline));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, offline.center());
+        QTRY_COMPARE_WITH_TIMEOUT(sending->rowCount(), 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(storedAtServerTime(fileName), kWaitMs);
+        screenshot(mainWindow(), QStringLiteral("server-time-%1").arg(tag));
     }
 
     // 张伟's own picture beside each line he writes shows whole in his pane with 王芳, also once the
@@ -3259,6 +3323,69 @@ private slots:
         QVERIFY(received.open(QIODevice::ReadOnly));
         QCOMPARE(received.readAll(), QByteArray(20000, 'w'));
         screenshot(mainWindow(), "offer-kept-over-log-out-taken");
+    }
+
+    // 王芳 offers 张伟 a file through the file server; he leaves it for later and logs out. At the
+    // next log-in her conversation opens in the pane with the offer listed: shown there, it counts
+    // as read, its row and the 消息 tab show nothing unread, before and after 接收.
+    void aConversationShownAfterTheLogInIsRead()
+    {
+        const QString remote = upload("留着.txt", QByteArray(9000, 'k'));
+        const QJsonObject offer = message(3, remote, attachment("留着.txt", "txt", 9000));
+        EK_CALL(*m_wang, "EkMessage.sendMessage", { offer });
+        FileListModel *offers = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(offers->modelIndexByUuid(offer.value("uuid").toString()).isValid(), kWaitMs);
+        QVERIFY(openWangFang());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select count(*) from msgrecord where ekid = ? and read = 0", { kWangFang }), 0, kWaitMs);
+        {
+            MessageBoxCloser asksNothing;
+            QVERIFY(clickTrayEntry(QStringLiteral("注销")));
+            QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
+        }
+        QVERIFY(MainWindowSteps::logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+
+        MessageListModel *conversations = MessageListController::getInstance()->model();
+        const auto row = [conversations] { return conversations->indexById(kWangFang, 0); };
+        ChatWidget *pane = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (pane = qobject_cast<ChatWidget *>(mainWindow()->rightStack()->currentWidget())) && pane->isVisible(), kWaitMs);
+        QCOMPARE(pane->peer(), kWangFang);
+        offers = ChatControllerWidget::getInstance()->fileListModel(kWangFang, 3);
+        const QString uuid = QUuid(offer.value("uuid").toString()).toString();
+        QTRY_VERIFY_WITH_TIMEOUT(offers->modelIndexByUuid(uuid).isValid() && transferList(pane), kWaitMs);
+        // The 消息 tab's dot tells of the other conversations alone.
+        const auto othersUnread = [conversations, &row] {
+            for (int at = 0; at < conversations->rowCount(); ++at) {
+                if (at != row().row() && conversations->index(at, 0).data(MessageListModel::UnreadRole).toInt() > 0)
+                    return true;
+            }
+            return false;
+        };
+        const auto nothingUnread = [&row, &othersUnread] {
+            return row().isValid() && row().data(MessageListModel::UnreadRole).toInt() == 0
+                && mainWindow()->leftColumn()->selectTab()->item(1)->iconName()
+                == (othersUnread() ? QStringLiteral("unreadmessagebtn") : QStringLiteral("messagebtn"))
+                && ProgramSteps::count("select count(*) from msgrecord where ekid = ? and read = 0", { kWangFang }) == 0;
+        };
+        const auto unreadState = [&row] {
+            const QVariantMap first = ProgramSteps::row(
+                "select msgtype, content, datetime, id from msgrecord where ekid = ? and read = 0", { kWangFang });
+            return QStringLiteral("row %1, tab %2, unread records %3 (%4)")
+                .arg(row().data(MessageListModel::UnreadRole).toInt())
+                .arg(mainWindow()->leftColumn()->selectTab()->item(1)->iconName())
+                .arg(ProgramSteps::count("select count(*) from msgrecord where ekid = ? and read = 0", { kWangFang }))
+                .arg(QStringList(QVariant(first.values()).toStringList()).join(QLatin1Char(' ')));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(nothingUnread(), qPrintable(unreadState()), kWaitMs);
+        screenshot(mainWindow(), "shown-after-log-in-read");
+
+        const int offerRecord = offers->modelIndexByUuid(uuid).data(FileListModel::MsgIdRole).toInt();
+        QVERIFY(clickTransferButton(pane, offerRecord, QStringLiteral("接收")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count("select filestate from filemsg where msgid = ? and category = 0", { offerRecord }), 1, kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(nothingUnread(), qPrintable(unreadState()), kWaitMs);
+        screenshot(mainWindow(), "shown-after-log-in-taken");
     }
 };
 

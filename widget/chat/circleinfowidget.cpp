@@ -59,6 +59,11 @@ CircleInfoWidget::CircleInfoWidget(QString circleId, bool administrator, QWidget
     connect(circles(), &CircleControllerWidget::sendNoticeResult, this, &CircleInfoWidget::slot_onSendNoticeResult);
     // unpaired: a push of another member's notice, shown by the pane of its circle.
     connect(circles(), &CircleControllerWidget::recvOtherNotice, this, &CircleInfoWidget::slot_onRecvOtherNotice);
+    // A member's picture is drawn in colour while he is on line and the user too: each change of
+    // either repaints the rows it concerns.
+    OnlineStatController *presence = OnlineStatController::getInstance();
+    connect(presence, &OnlineStatController::updateUserpicStatus, this, &CircleInfoWidget::repaintMember);
+    connect(presence, &OnlineStatController::onlinestatchange, m_members->viewport(), qOverload<>(&QWidget::update));
     circles()->getNotice(m_circleId);
 }
 
@@ -236,6 +241,16 @@ void CircleInfoWidget::slot_onBtnAddCircleUserClicked()
 {
     if (!refuseOffline())
         OrgArchController::getInstance()->openAddCircleUserView(m_circleId);
+}
+
+void CircleInfoWidget::repaintMember(const QString &ekid)
+{
+    const QAbstractItemModel *model = m_members->model();
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        const QModelIndex member = model->index(row, 0);
+        if (member.data(CircleUserListModel::UserEkidRole).toString() == ekid)
+            m_members->update(member);
+    }
 }
 
 void CircleInfoWidget::slot_onCircleUserClicked(QModelIndex index)

@@ -63,6 +63,7 @@ private:
     void showNotice(const QVariantMap &answer);
     void setNoticeText(const QString &text, const QString &date);
     void fillMenu(const QModelIndex &member);
+    void repaintMember(const QString &ekid);
 
     QString m_circleId;
     bool m_admin;

@@ -95,7 +95,8 @@ private:
     // Widens the window when it leaves the organisation page, then shows the pane.
     void showPane(QWidget *pane);
     void activateThroughTray();
-    // The conversation of a pane that comes back in sight with its window is read.
+    // The conversation of the pane in sight is read: when it comes back in sight with its window,
+    // and when something made it unread while shown.
     void readPaneInSight();
     // A side tab that needs more room widens the window to its content's minimum; once that
     // minimum is less again (the tab closed), the window gives the width back.

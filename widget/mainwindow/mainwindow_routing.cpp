@@ -71,6 +71,12 @@ void MainWindow::connectRouting()
         [this](QString circleId, int) { onCancelCircleResult(circleId); });
     connect(this, &MainWindow::readMsgRecord, &ThreadSingleton::getInstance()->m_dataBaseThread,
         &DataBaseThread::slot_onReadMsgRecord);
+    // A conversation in sight counts as read whenever something makes it unread: the offline files
+    // never received are made unread again after the log-in, when the first conversation is open
+    // already. Queued: the unread list is read again within the turn that changed it.
+    MessageListModel *unread = MessageListController::getInstance()->unReadModel();
+    connect(unread, &QAbstractItemModel::modelReset, this, &MainWindow::readPaneInSight, Qt::QueuedConnection);
+    connect(unread, &QAbstractItemModel::rowsInserted, this, &MainWindow::readPaneInSight, Qt::QueuedConnection);
     // A member's or the user's own card: the card page of the right-hand stack.
     const auto showCard = [this](QString ekid, QString) {
         if (ekid.isEmpty())

@@ -1,35 +1,36 @@
 #include "cdatabase.h"
-#include "testscene.h"
 #include "chatcontroller.h"
 #include "core.h"
 #include "desktopcatcher.h"
-#include "messageboxcloser.h"
-#include "entrypointsteps.h"
-#include "inputmenusteps.h"
 #include "ekenterprise.h"
-#include "ekvnc.h"
-#include "ekprocesstask.h"
-#include "grouptranscontroller.h"
-#include "ekmessage.h"
 #include "ekfiletrans.h"
 #include "ekfiletransitem.h"
 #include "ekglobal.h"
+#include "ekmessage.h"
+#include "ekprocesstask.h"
 #include "ekqmlprogrammain.h"
-#include "ektransferpath.h"
-#include "filelistmodel.h"
 #include "ektimings.h"
 #include "ekutils.h"
+#include "ektransferpath.h"
+#include "ekvnc.h"
+#include "entrypointsteps.h"
+#include "filedialogsteps.h"
+#include "filelistmodel.h"
+#include "filemsgtablemodel.h"
+#include "grouptranscontroller.h"
 #include "harness.h"
+#include "injectedtone.h"
+#include "inputmenusteps.h"
 #include "logincontroller.h"
 #include "mediamsgcontent.h"
+#include "messageboxcloser.h"
 #include "onlinestatcontroller.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
-#include "filedialogsteps.h"
-#include "injectedtone.h"
 #include "programsteps.h"
 #include "qmldoorsteps.h"
 #include "screenshotcontroller.h"
+#include "testscene.h"
 #include "utils.h"
 #include "windowcontroller.h"
 #include "windowmanager.h"
@@ -3354,6 +3355,84 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->isExposed(), kWaitMs);
         QCOMPARE(windowItem(chatWindow(), "fileTransList")->property("count").toInt(), 0);
         QVERIFY(!windowItem(chatWindow(), "fileTransView")->isVisible());
+    }
+
+    // A burst of texts within a few seconds gets one time row at most, as the widget pane draws
+    // them: a time row stands above a record 300 s or more after the last one.
+    void aBurstShowsOneTimeRow()
+    {
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QStringList uuids;
+        for (int i = 0; i < 6; ++i) {
+            const QJsonObject text = message(0, QStringLiteral("一阵%1").arg(i));
+            uuids << QUuid(text.value("uuid").toString()).toString();
+            EK_CALL(*m_bob, "EkMessage.sendMessage", { text });
+        }
+        const auto idOf
+            = [](const QString &uuid) { return count("select id from msgrecord where msgid = ?", { uuid }); };
+        QTRY_VERIFY_WITH_TIMEOUT(idOf(uuids.last()) > 0, kWaitMs);
+        int timeRows = 0;
+        QStringList shown;
+        for (const QString &uuid : qAsConst(uuids)) {
+            QQuickItem *time = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((time = rowPart(idOf(uuid), "recordTime")), kWaitMs);
+            timeRows += time->isVisible();
+            shown << (time->isVisible() ? time->property("text").toString() : QStringLiteral("-"));
+        }
+        screenshot(chatWindow(), "chatview-burst-time-rows.png");
+        QVERIFY2(timeRows <= 1, qPrintable(shown.join(", ")));
+    }
+
+    // The line that B took an offline file of A's breaks where its words run out of room, not after
+    // every character, and draws without a binding loop: in the whole window, and once the 文件传送
+    // panel opens beside it.
+    void noticeLineFitsBesideTheTransferPanel()
+    {
+        QVERIFY(useTheStandInsFileServer());
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        // A's file that B took, as A's record keeps it; B's notice names it.
+        const QUuid sent = QUuid::createUuid();
+        ChatController *chat = ChatController::getInstance();
+        const int sentId = chat->addSendMsgRecord("d41d8cd98f00b204e9800998ecf8427e", kBobText, sent, 3, 1, true, 0);
+        QVERIFY(sentId > 0);
+        auto *files = static_cast<FileMsgTableModel *>(CDatabase::getInstance()->getModel("filemsg"));
+        files->addFileMsg(
+            "offer1.bin", "117.2KB", "2026-12-14", "bin", "file:///tmp/offer1.bin", sentId, 0, 0, 2, 0, 0);
+        EK_CALL(*m_bob, "EkMessage.sendMessage", { message(8, sent.toString()) });
+        const QString text = QStringLiteral("对方已成功接收了您发送的离线文件\"offer1.bin\"(117.2KB)。");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            count("select id from msgrecord where msgtype = 8 and content = ?", { text }) > 0, kWaitMs);
+        const int noticeId = count("select id from msgrecord where msgtype = 8 and content = ?", { text });
+        // As wide as the row lets it or as the text needs, whatever the row's width: in two lines
+        // at most beside the panel.
+        const auto fits = [this, noticeId, &text](QString *found) {
+            QQuickItem *line = rowPart(noticeId, "noticeLine");
+            QQuickItem *record = rowItem(noticeId);
+            if (!line || !record || !line->isVisible() || line->property("text").toString() != text)
+                return false;
+            const qreal room = qMin(record->width() - 44, line->property("naturalWidth").toReal());
+            *found = QStringLiteral("%1 lines, %2 px wide of %3 px (text %4 px)")
+                         .arg(line->property("lineCount").toInt())
+                         .arg(line->width())
+                         .arg(room)
+                         .arg(line->property("naturalWidth").toReal());
+            return line->width() >= room - 1 && line->property("lineCount").toInt() <= 2;
+        };
+        QString found;
+        QVERIFY2(QTest::qWaitFor([&] { return fits(&found); }, kWaitMs), qPrintable(found));
+        const qreal wide = rowItem(noticeId)->width();
+        screenshot(chatWindow(), "chatview-notice.png");
+
+        const QJsonObject offer = offerFromBob("先放着.txt", 3000);
+        QVERIFY(!offer.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            windowItem(chatWindow(), "fileTransView") && windowItem(chatWindow(), "fileTransView")->isVisible(),
+            kWaitMs);
+        QTRY_VERIFY(rowItem(noticeId) && rowItem(noticeId)->width() < wide);
+        QVERIFY2(QTest::qWaitFor([&] { return fits(&found); }, kWaitMs), qPrintable(found));
+        screenshot(chatWindow(), "chatview-notice-beside-the-panel.png");
+        click(chatWindow(), "receiveLink");
+        QTRY_VERIFY_WITH_TIMEOUT(!windowItem(chatWindow(), "fileTransView")->isVisible(), kWaitMs);
     }
 };
 

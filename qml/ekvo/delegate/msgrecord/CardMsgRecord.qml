@@ -6,7 +6,7 @@ Column {
     readonly property var card: record && record.content ? record.content : ({})
 
     objectName: "cardBubble"
-    width: 200
+    width: parent && parent.maxWidth !== undefined ? Math.min(200, parent.maxWidth) : 200
     spacing: 2
     Text {
         objectName: "cardName"

@@ -11,7 +11,7 @@ Column {
     readonly property string longitude: String(place.longitude || "")
 
     objectName: "mapBubble"
-    width: 150
+    width: parent && parent.maxWidth !== undefined ? Math.min(150, parent.maxWidth) : 150
     spacing: 4
     Image {
         id: picture

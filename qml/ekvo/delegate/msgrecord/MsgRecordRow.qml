@@ -13,6 +13,8 @@ Item {
     property string senderName: ""
     property var content
     property string datetime: ""
+    // The time row above the record; the chat view draws one where the model says.
+    property bool showTime: true
     property int msgstate: 0
     property int sign: 0
 
@@ -85,6 +87,7 @@ Item {
 
         Text {
             objectName: "recordTime"
+            visible: row.showTime
             anchors.horizontalCenter: parent.horizontalCenter
             textFormat: Text.PlainText
             font.pixelSize: 11
@@ -103,17 +106,22 @@ Item {
             id: bubble
             objectName: "bubble"
             x: row.notice ? (parent.width - width) / 2 : row.send ? parent.width - width - 12 : 12
-            width: Math.min(row.width * 0.7, loader.implicitWidth + 20)
-            height: loader.implicitHeight + 16
+            // As wide as its content, which takes what it needs up to the loader's maxWidth: the
+            // bubble gives its content no width of its own, since the implicit width of a content
+            // that wraps or fills its width follows the width it is given.
+            width: loader.width + 20
+            height: loader.height + 16
             radius: 6
             color: row.notice ? "#ececec" : row.send ? "#cfe9f7" : "#ffffff"
             border.color: row.notice ? "#cecece" : "#d6dde3"
 
             Loader {
                 id: loader
+                // The most the content may take: a speech bubble 70 % of the row, a system line in
+                // the middle the row's width but the margins.
+                readonly property real maxWidth: (row.notice ? row.width - 24 : row.width * 0.7) - 20
                 x: 10
                 y: 8
-                width: bubble.width - 20
                 source: row.bubbleFile
                 onLoaded: item.record = row
             }
