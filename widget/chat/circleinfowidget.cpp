@@ -62,7 +62,9 @@ CircleInfoWidget::CircleInfoWidget(QString circleId, bool administrator, QWidget
     // A member's picture is drawn in colour while he is on line and the user too: each change of
     // either repaints the rows it concerns.
     OnlineStatController *presence = OnlineStatController::getInstance();
+    // unpaired: a push of a member's presence, repainting his row.
     connect(presence, &OnlineStatController::updateUserpicStatus, this, &CircleInfoWidget::repaintMember);
+    // unpaired: a push of the user's own presence, repainting every row.
     connect(presence, &OnlineStatController::onlinestatchange, m_members->viewport(), qOverload<>(&QWidget::update));
     circles()->getNotice(m_circleId);
 }
