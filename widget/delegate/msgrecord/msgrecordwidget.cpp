@@ -19,6 +19,8 @@
 namespace {
 const QString Images = QStringLiteral(":/widget/components/images/");
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+// The page's width beside a conversation.
+const int PageWidth = 360;
 
 QString calendarStyleSheet()
 {
@@ -40,9 +42,15 @@ MsgRecordWidget::MsgRecordWidget(QString id, int kind, QWidget *parent)
 
 MsgRecordWidget::~MsgRecordWidget() = default;
 
+QSize MsgRecordWidget::minimumSizeHint() const
+{
+    QSize own = QWidget::minimumSizeHint();
+    own.setWidth(qMax(own.width(), PageWidth));
+    return own;
+}
+
 void MsgRecordWidget::InitMsgRecordWidgetLayout()
 {
-    setMinimumWidth(360);
     m_title = new QLabel(QStringLiteral("聊天记录"), this);
     m_list = new HistoryRecordsList(m_id, m_kind == 0 ? 0 : 1, this);
     m_list->setObjectName(QStringLiteral("msgListWidget"));

@@ -1,0 +1,241 @@
+#include "appmanagewidget.h"
+#include "chattoolbar.h"
+#include "chatwidget.h"
+#include "contactlistmodel.h"
+#include "ekqmlprogrammain.h"
+#include "harness.h"
+#include "mainwindow.h"
+#include "mainwindowsteps.h"
+#include "midmaincontrol.h"
+#include "msgrecordwidget.h"
+#include "programsteps.h"
+#include "pushbutton.h"
+#include "searchcontactlistwidget.h"
+#include "searchwidget.h"
+#include "systoolwidget.h"
+#include "defaultpagewidget.h"
+#include <QToolButton>
+#include "tabwidget.h"
+#include "textinputedwidget.h"
+#include "windowmanagersession.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSet>
+#include <QStackedWidget>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret-seed");
+const QString kWangFang = QStringLiteral("10002");
+const int kWaitMs = 20000;
+
+using namespace MainWindowSteps;
+
+QRect available()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// Where a widget lies on the screen.
+QRect onScreen(const QWidget *widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// What of a widget lies off the available screen, for a failure message; empty when it all shows.
+QString offScreen(const QWidget *widget, const char *what)
+{
+    const QRect where = onScreen(widget);
+    if (available().contains(where))
+        return QString();
+    const QRect a = available();
+    return QStringLiteral("%1 at %2,%3 %4x%5 is off the screen %6,%7 %8x%9; window %10x%11 (minimum %12x%13)")
+        .arg(QLatin1String(what))
+        .arg(where.x())
+        .arg(where.y())
+        .arg(where.width())
+        .arg(where.height())
+        .arg(a.x())
+        .arg(a.y())
+        .arg(a.width())
+        .arg(a.height())
+        .arg(mainWindow()->width())
+        .arg(mainWindow()->height())
+        .arg(mainWindow()->minimumWidth())
+        .arg(mainWindow()->minimumHeight());
+}
+
+ChatWidget *shownChat()
+{
+    auto *pane = qobject_cast<ChatWidget *>(mainWindow()->rightStack()->currentWidget());
+    return pane && pane->isVisible() ? pane : nullptr;
+}
+
+// Every width a window takes, as its resize events tell them.
+class WidthRecorder : public QObject
+{
+public:
+    explicit WidthRecorder(QWidget *window)
+    {
+        window->installEventFilter(this);
+    }
+    QList<int> widths;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            widths << static_cast<QResizeEvent *>(event)->size().width();
+        return false;
+    }
+};
+
+} // namespace
+
+// The widget main window on the desktop this run is given (EKVO_TEST_SCREEN, QT_SCALE_FACTOR): a
+// small screen or a scaled one, where the window's own width and its parts' minimums meet the
+// screen's edges.
+class TestWidgetDesktops : public EkTest::CleanStart
+{
+    Q_OBJECT
+
+private:
+    Harness m_harness;
+    EkTest::WindowManagerSession m_windowManager;
+
+    static void screenshot(const QString &name)
+    {
+        QApplication::processEvents();
+        const QString scale = QString::fromLatin1(qgetenv("QT_SCALE_FACTOR"));
+        const QString path = EkTest::screenshotPath(QStringLiteral("desktops-%1x%2%3-%4.png")
+                                                        .arg(available().width())
+                                                        .arg(available().height())
+                                                        .arg(scale.isEmpty() ? QString() : QStringLiteral("@") + scale)
+                                                        .arg(name));
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(path));
+    }
+
+    // The window, its system buttons and the chat's parts all on the screen.
+    static QString windowOffScreen()
+    {
+        MainWindow *window = mainWindow();
+        QString off = offScreen(window, "the window");
+        if (off.isEmpty())
+            off = offScreen(window->sysTools(), "the system buttons");
+        if (ChatWidget *chat = shownChat(); off.isEmpty() && chat) {
+            off = offScreen(chat->toolBar()->findChild<QPushButton *>(QStringLiteral("sendMsgPushBtn")), "the send button");
+            if (auto *history = chat->tabWidget()->findChild<MsgRecordWidget *>(); off.isEmpty() && history && history->isVisible())
+                off = offScreen(history->lastButton(), "the last page button");
+        }
+        return off;
+    }
+
+    static void openWangsChat()
+    {
+        clickTab(1);
+        QLineEdit *edit = middle()->searchWidget()->lineEdit();
+        QTest::keyClicks(edit, "wangfang");
+        QAbstractItemModel *results = middle()->searchResults()->model();
+        QTRY_VERIFY_WITH_TIMEOUT(results->rowCount() >= 1, kWaitMs);
+        const QModelIndex first = results->index(0, 0);
+        QCOMPARE(first.data(ContactListModel::ContactEkidRole).toString(), kWangFang);
+        QTest::mouseClick(middle()->searchResults()->viewport(), Qt::LeftButton, Qt::NoModifier,
+            middle()->searchResults()->visualRect(first).center());
+        QTRY_VERIFY_WITH_TIMEOUT(shownChat() && shownChat()->peer() == kWangFang, kWaitMs);
+    }
+
+private slots:
+    void cleanup()
+    {
+        EkTest::afterTestFunction();
+        if (QTest::currentTestFailed())
+            m_harness.dumpLogs();
+    }
+
+    void initTestCase()
+    {
+        QVERIFY(ProgramSteps::waitForGlobalInit());
+        // A desktop's window manager, which maximises the window.
+        QVERIFY(m_windowManager.start(kWaitMs));
+        QVERIFY2(m_harness.start(0, { "--seed-password", kPassword }), qPrintable(m_harness.errorText()));
+        ProgramSteps::useServer(m_harness.server());
+        QVERIFY(logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+    }
+
+    // From the log-in on, through a chat, its history, the application page and back, the window
+    // has the width a pane gives it (the screen's, when less) and lies on the screen: a frameless
+    // window pushed past an edge cannot be dragged back.
+    void theWindowKeepsToTheScreen()
+    {
+        MainWindow *window = mainWindow();
+        QCOMPARE(window->rightStack()->currentWidget(), window->orgPage());
+        QTRY_VERIFY2(windowOffScreen().isEmpty(), qPrintable(windowOffScreen()));
+        screenshot("logged-in");
+        const int paneWidth = qMin(available().width(), int(MainWindow::PaneWidth));
+
+        // Every width from here on is the pane's: none on the way there, none after.
+        WidthRecorder recorder(window);
+        openWangsChat();
+        QTRY_COMPARE(window->width(), paneWidth);
+        QTRY_VERIFY2(windowOffScreen().isEmpty(), qPrintable(windowOffScreen()));
+        screenshot("chat");
+        // A line written gives the conversation its row.
+        ChatWidget *chat = shownChat();
+        TextInputedWidget *input = chat->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, "你好");
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(MessageListController::getInstance()->model()->indexById(kWangFang, 0).isValid(), kWaitMs);
+
+        QPushButton *history = chat->toolBar()->findChild<QPushButton *>(QStringLiteral("msgRecordBtn"));
+        QVERIFY(history && history->isVisible());
+        QTest::mouseClick(history, Qt::LeftButton);
+        QTRY_VERIFY(chat->tabWidget()->findChild<MsgRecordWidget *>());
+        QTRY_VERIFY(chat->tabWidget()->findChild<MsgRecordWidget *>()->isVisible());
+        QTRY_COMPARE(window->width(), paneWidth);
+        QTRY_VERIFY2(windowOffScreen().isEmpty(), qPrintable(windowOffScreen()));
+        screenshot("history");
+
+        clickTab(4);
+        QTRY_VERIFY(middle()->appPage()->isVisible());
+        QTRY_COMPARE(window->width(), paneWidth);
+        QTRY_VERIFY2(windowOffScreen().isEmpty(), qPrintable(windowOffScreen()));
+        screenshot("applications");
+
+        // Back to the conversation through the conversation list.
+        clickTab(1);
+        QListView *list = middle()->messageList()->listView();
+        const QModelIndex row = MessageListController::getInstance()->model()->indexById(kWangFang, 0);
+        QVERIFY(row.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(row).center());
+        QTRY_VERIFY(shownChat());
+        QTRY_COMPARE(window->width(), paneWidth);
+        QTRY_VERIFY2(windowOffScreen().isEmpty(), qPrintable(windowOffScreen()));
+        QVERIFY(!recorder.widths.isEmpty());
+        QCOMPARE(QSet<int>(recorder.widths.cbegin(), recorder.widths.cend()), QSet<int> { paneWidth });
+    }
+
+    // Maximised, the window is the screen's size; restored, it is back on the screen.
+    void maximisedFillsTheScreenOnly()
+    {
+        MainWindow *window = mainWindow();
+        const QRect before = window->geometry();
+        QTest::mouseClick(window->sysTools()->maxButton(), Qt::LeftButton);
+        QTRY_VERIFY(window->isMaximized());
+        QTRY_COMPARE(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()), available());
+        screenshot("maximised");
+        QTest::mouseClick(window->sysTools()->maxButton(), Qt::LeftButton);
+        QTRY_VERIFY(!window->isMaximized());
+        QTRY_COMPARE(window->geometry(), before);
+        QTRY_VERIFY2(windowOffScreen().isEmpty(), qPrintable(windowOffScreen()));
+    }
+};
+
+EK_TEST_PROGRAM_MAIN(TestWidgetDesktops)
+
+#include "tst_widgetdesktops.moc"
