@@ -20,6 +20,7 @@
 #include "orgarchcontroller.h"
 #include "privatekeyring.h"
 #include "programsteps.h"
+#include "shellplatform.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
 #include "treemodel.h"
@@ -260,6 +261,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QCOMPARE(window()->size(), QSize(318, 358));
         screenshot("loginwindow-start.png");
+    }
+
+    // On a desktop without a compositor (the tests' X server has none) the window's shadow margin
+    // is not drawn black: clear pixels there would be.
+    void shadowMarginIsNotBlackWithoutACompositor()
+    {
+        QVERIFY(!ShellPlatform::compositorRunning());
+        const QPoint corner = window()->mapToGlobal(QPoint(3, window()->height() / 2));
+        QImage shown;
+        QTRY_VERIFY((shown = QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), 1, 1).toImage()).width() == 1
+            && QColor(shown.pixel(0, 0)).lightness() > 100);
     }
 
     // At a first start the account box is empty and has the focus: what is typed goes into it,
