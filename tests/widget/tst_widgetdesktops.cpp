@@ -7,9 +7,17 @@
 #include "mainwindow.h"
 #include "mainwindowsteps.h"
 #include "midmaincontrol.h"
+#include "historyrecordslist.h"
 #include "msgrecordwidget.h"
 #include "programsteps.h"
 #include "pushbutton.h"
+#include "windowcontroller.h"
+#include "csystemtrayicon.h"
+#include "core.h"
+#include "orgmanagewidget.h"
+#include "userlistwidget.h"
+#include "treemodel.h"
+#include "mytreeview.h"
 #include "searchcontactlistwidget.h"
 #include "searchwidget.h"
 #include "systoolwidget.h"
@@ -20,12 +28,15 @@
 #include "windowmanagersession.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSet>
+#include <QScopeGuard>
+#include <QTabBar>
 #include <QStackedWidget>
 
 namespace {
@@ -94,6 +105,40 @@ protected:
         return false;
     }
 };
+
+// A dark desktop palette, as qt5ct's "darker" gives with Fusion: light text on dark faces.
+QPalette darkPalette()
+{
+    QPalette dark;
+    const QColor face(0x35, 0x35, 0x35);
+    const QColor light(0xe0, 0xe0, 0xe0);
+    for (const auto role : { QPalette::Window, QPalette::Button, QPalette::AlternateBase })
+        dark.setColor(role, face);
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText })
+        dark.setColor(role, light);
+    return dark;
+}
+
+// Whether text shows in that part of a widget as drawn: its darkest and lightest pixels lie far
+// apart (text drawn in the colour of its face leaves one flat colour). The picture is saved.
+QString unreadable(QWidget *widget, const QRect &part, const QString &name)
+{
+    const QImage drawn = widget->grab(part).toImage();
+    drawn.save(EkTest::screenshotPath(QStringLiteral("desktops-dark-%1.png").arg(name)));
+    int darkest = 255;
+    int lightest = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const int grey = qGray(drawn.pixel(x, y));
+            darkest = qMin(darkest, grey);
+            lightest = qMax(lightest, grey);
+        }
+    }
+    if (drawn.isNull() || lightest - darkest > 100)
+        return QString();
+    return QStringLiteral("%1: greys from %2 to %3 only").arg(name).arg(darkest).arg(lightest);
+}
 
 } // namespace
 
@@ -218,6 +263,82 @@ private slots:
         QTRY_VERIFY2(windowOffScreen().isEmpty(), qPrintable(windowOffScreen()));
         QVERIFY(!recorder.widths.isEmpty());
         QCOMPARE(QSet<int>(recorder.widths.cbegin(), recorder.widths.cend()), QSet<int> { paneWidth });
+    }
+
+    // Under a dark desktop palette the texts the interface draws on its own light faces are
+    // drawn in its own dark colours: the typed text, the history button, the side tabs, the tree's
+    // rows and the organisation's bar.
+    void textShowsOnADarkPalette()
+    {
+        // The desktop's palette as its theme gives it: the windows of the next session are built
+        // under it.
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(darkPalette());
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
+        QTRY_VERIFY_WITH_TIMEOUT(WindowController::getInstance()->getWidgetLoginWindow()
+                && WindowController::getInstance()->getWidgetLoginWindow()->isVisible(),
+            kWaitMs);
+        QVERIFY(logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+        openWangsChat();
+        ChatWidget *chat = shownChat();
+        QVERIFY(chat);
+        QPushButton *records = chat->toolBar()->findChild<QPushButton *>(QStringLiteral("msgRecordBtn"));
+        QTest::mouseClick(records, Qt::LeftButton);
+        QTRY_VERIFY(chat->tabWidget()->findChild<MsgRecordWidget *>());
+        TextInputedWidget *input = chat->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, "看得见吗");
+        QStringList faults;
+        const auto check = [&faults](QWidget *widget, const QRect &part, const QString &name) {
+            QApplication::processEvents();
+            const QString fault = unreadable(widget, part, name);
+            if (!fault.isEmpty())
+                faults << fault;
+        };
+        // The first characters, away from the cursor after the last.
+        check(input->viewport(), QRect(0, 0, input->fontMetrics().horizontalAdvance("看得") + 4, input->fontMetrics().height() + 8),
+            "typed-text");
+        // The history page's title, day and rows.
+        auto *history = chat->tabWidget()->findChild<MsgRecordWidget *>();
+        QTRY_VERIFY(history->isVisible() && history->list()->count() > 0);
+        for (QLabel *label : history->findChildren<QLabel *>()) {
+            if (label->isVisible() && !label->text().isEmpty() && label->pixmap() == nullptr)
+                check(label, label->contentsRect(), QStringLiteral("history-label-%1").arg(label->objectName()));
+        }
+        check(records, QRect(records->iconSize().width() + 8, 0, records->width() - records->iconSize().width() - 8,
+                           records->height()), "history-button");
+        QTabBar *tabs = chat->tabWidget()->tabBar();
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect tab = tabs->tabRect(i);
+            check(tabs, QRect(tab.left() + 4, tab.top() + 4, tab.width() * 3 / 5, tab.height() - 8),
+                QStringLiteral("tab-%1").arg(i));
+        }
+        input->clear();
+
+        clickTab(2);
+        MyTreeView *tree = middle()->userList()->treeView();
+        QTRY_VERIFY(tree->isVisible());
+        QString missing;
+        const QModelIndex space = MainWindowSteps::openedTreeRow({ "group0" }, kWaitMs, &missing);
+        QVERIFY2(space.isValid(), qPrintable(missing));
+        QVERIFY(MainWindowSteps::expandTreeRow(space, kWaitMs));
+        QTRY_VERIFY(tree->model()->rowCount(MainWindowSteps::groupRow(TreeModel::KeyRole, "group0")) > 0);
+        QApplication::processEvents();
+        const QModelIndex group = MainWindowSteps::groupRow(TreeModel::KeyRole, "group0");
+        for (const QModelIndex &row : { QModelIndex(group), tree->model()->index(0, 0, group), tree->model()->index(0, 0) }) {
+            const QRect rect = tree->visualRect(row);
+            check(tree->viewport(), QRect(rect.left() + rect.width() / 5, rect.top(), rect.width() / 2, rect.height()),
+                QStringLiteral("tree-%1").arg(row.data(TreeModel::KeyRole).toString()));
+        }
+        for (QPushButton *button : middle()->userList()->manageWidget()->findChildren<QPushButton *>()) {
+            if (!button->isVisible())
+                continue;
+            const int picture = button->icon().isNull() ? 0 : button->iconSize().width() + 6;
+            check(button, QRect(picture, 0, button->width() - picture, button->height()), button->objectName());
+        }
+        screenshot("dark-palette");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
     // Maximised, the window is the screen's size; restored, it is back on the screen.
