@@ -3,6 +3,7 @@
 #include "chatwidget.h"
 #include "contactlistmodel.h"
 #include "ekqmlprogrammain.h"
+#include "ekquickitems.h"
 #include "harness.h"
 #include "mainwindow.h"
 #include "mainwindowsteps.h"
@@ -29,6 +30,8 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProcess>
+#include <QQuickWindow>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -339,6 +342,24 @@ private slots:
         }
         screenshot("dark-palette");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // 设置, opened from the main window's menu, is transient for the main window on the X server
+    // (WM_TRANSIENT_FOR): a tiling window manager floats it over the window that opened it.
+    void settingsBelongToTheMainWindow()
+    {
+        QVERIFY(MainWindowSteps::activateMainWindow(kWaitMs));
+        MainWindowSteps::clickSettingsMenuEntry(QStringLiteral("设置"));
+        QQuickWindow *settings = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((settings = EkTest::shownWindow("settingView")) && settings->isExposed(), kWaitMs);
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(settings->winId()), QStringLiteral("WM_TRANSIENT_FOR") });
+        QVERIFY(xprop.waitForFinished(kWaitMs));
+        const QString said = QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
+        const QString owner = QStringLiteral("0x%1").arg(mainWindow()->winId(), 0, 16);
+        EntryPointSteps::closeWindow(settings);
+        QVERIFY2(said.endsWith(QStringLiteral("# ") + owner), qPrintable(said + QStringLiteral(" (main window ") + owner + ")"));
+        QTRY_VERIFY_WITH_TIMEOUT(!EkTest::shownWindow("settingView"), kWaitMs);
     }
 
     // Maximised, the window is the screen's size; restored, it is back on the screen.
