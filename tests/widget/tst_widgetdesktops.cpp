@@ -29,6 +29,7 @@
 #include "windowmanagersession.h"
 
 #include <QGuiApplication>
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QProcess>
 #include <QQuickWindow>
@@ -342,6 +343,33 @@ private slots:
         }
         screenshot("dark-palette");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // The keyboard closes what it should: Escape the history's calendar, Return 关于 (its one
+    // button), as a person presses them on the keyboard.
+    void keysCloseTheCalendarAndAbout()
+    {
+        if (!shownChat())
+            openWangsChat();
+        ChatWidget *chat = shownChat();
+        QVERIFY(chat);
+        MsgRecordWidget *history = chat->tabWidget()->findChild<MsgRecordWidget *>();
+        if (!history) {
+            QTest::mouseClick(chat->toolBar()->findChild<QPushButton *>(QStringLiteral("msgRecordBtn")), Qt::LeftButton);
+            QTRY_VERIFY((history = chat->tabWidget()->findChild<MsgRecordWidget *>()) && history->isVisible());
+        }
+        QVERIFY(MainWindowSteps::activateMainWindow(kWaitMs));
+        QTest::mouseClick(history->calendarButton(), Qt::LeftButton);
+        QTRY_VERIFY(history->calendar() && history->calendar()->isVisible());
+        QVERIFY(EkTest::pressKey(0xff1b)); // Escape
+        QTRY_VERIFY(!history->calendar());
+
+        MainWindowSteps::clickSettingsMenuEntry(QStringLiteral("关于"));
+        QQuickWindow *about = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((about = EkTest::shownWindow("aboutView")) && about->isExposed(), kWaitMs);
+        QVERIFY(EkTest::activateWindow(about, kWaitMs));
+        QVERIFY(EkTest::pressKey(0xff0d)); // Return
+        QTRY_VERIFY_WITH_TIMEOUT(!EkTest::shownWindow("aboutView"), kWaitMs);
     }
 
     // 设置, opened from the main window's menu, is transient for the main window on the X server

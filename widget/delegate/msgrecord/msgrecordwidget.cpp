@@ -1,5 +1,7 @@
 #include "msgrecordwidget.h"
 
+#include <QShortcut>
+
 #include "chatcontrollerwidget.h"
 #include "circlecontrollerwidget.h"
 #include "circlemsgbaselistmodel.h"
@@ -13,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QShortcut>
 
 #include <utility>
 
@@ -235,8 +238,15 @@ void MsgRecordWidget::slot_btnCalendarClicked()
     const int top = qMax(0, button.top() - 1 - size.height());
     m_calendar->setGeometry(left, top, size.width(), size.height());
     connect(m_calendar, &QCalendarWidget::clicked, this, &MsgRecordWidget::slot_onCalendarWidgetClicked);
+    // Escape closes it, as it closes a drop-down; the keys go to it while it shows.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_calendar, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        closeCalendar();
+        m_btnCalendar->setFocus(Qt::OtherFocusReason);
+    });
     m_calendar->show();
     m_calendar->raise();
+    m_calendar->setFocus(Qt::OtherFocusReason);
 }
 
 void MsgRecordWidget::slot_onCalendarWidgetClicked(QDate date)
