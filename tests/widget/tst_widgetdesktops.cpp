@@ -12,6 +12,8 @@
 #include "msgrecordwidget.h"
 #include "programsteps.h"
 #include "pushbutton.h"
+#include "recordslist.h"
+#include "recordcontenttext.h"
 #include "windowcontroller.h"
 #include "csystemtrayicon.h"
 #include "core.h"
@@ -124,11 +126,13 @@ QPalette darkPalette()
     return dark;
 }
 
-// Whether text shows in that part of a widget as drawn: its darkest and lightest pixels lie far
+// Whether text shows in that part of a widget as its window draws it: its darkest and lightest pixels lie far
 // apart (text drawn in the colour of its face leaves one flat colour). The picture is saved.
 QString unreadable(QWidget *widget, const QRect &part, const QString &name)
 {
-    const QImage drawn = widget->grab(part).toImage();
+    // Drawn in its window, on what lies beneath it there.
+    QWidget *window = widget->window();
+    const QImage drawn = window->grab(QRect(widget->mapTo(window, part.topLeft()), part.size())).toImage();
     drawn.save(EkTest::screenshotPath(QStringLiteral("desktops-dark-%1.png").arg(name)));
     int darkest = 255;
     int lightest = 0;
@@ -182,6 +186,17 @@ private:
                 off = offScreen(history->lastButton(), "the last page button");
         }
         return off;
+    }
+
+    // Logs out and in again: the windows of the new session are built under the desktop's
+    // palette and font as they are now.
+    static void logInAgain()
+    {
+        Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
+        QTRY_VERIFY_WITH_TIMEOUT(WindowController::getInstance()->getWidgetLoginWindow()
+                && WindowController::getInstance()->getWidgetLoginWindow()->isVisible(),
+            kWaitMs);
+        QVERIFY(logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
     }
 
     static void openWangsChat()
@@ -279,11 +294,7 @@ private slots:
         const QPalette before = QApplication::palette();
         QApplication::setPalette(darkPalette());
         const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
-        Core::getInstance()->getSystemTrayIcon()->slot_onLogout();
-        QTRY_VERIFY_WITH_TIMEOUT(WindowController::getInstance()->getWidgetLoginWindow()
-                && WindowController::getInstance()->getWidgetLoginWindow()->isVisible(),
-            kWaitMs);
-        QVERIFY(logInThroughTheWindow("zhangwei@1001", kPassword, kWaitMs));
+        logInAgain();
         openWangsChat();
         ChatWidget *chat = shownChat();
         QVERIFY(chat);
@@ -319,6 +330,17 @@ private slots:
                 QStringLiteral("tab-%1").arg(i));
         }
         input->clear();
+        // The line written in the first session, in its bubble.
+        RecordsList *rows = chat->recordsList();
+        const auto ownLine = [rows]() -> QLabel * {
+            for (RecordContentText *bubble : rows->findChildren<RecordContentText *>()) {
+                if (bubble->isVisible() && bubble->textLabel()->text() == QStringLiteral("你好"))
+                    return bubble->textLabel();
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ownLine(), kWaitMs);
+        check(ownLine(), ownLine()->contentsRect(), "own-bubble");
 
         clickTab(2);
         MyTreeView *tree = middle()->userList()->treeView();
