@@ -367,6 +367,39 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
+    // With a larger desktop font the organisation's bar keeps its buttons' whole texts (going
+    // into two rows in the column's width), inside the column.
+    void largerFontKeepsTheBarsTexts()
+    {
+        const QFont before = QApplication::font();
+        QFont larger = before;
+        larger.setPixelSize(20);
+        QApplication::setFont(larger);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        logInAgain();
+        clickTab(2);
+        QWidget *bar = middle()->userList()->manageWidget();
+        QTRY_VERIFY(bar->isVisible());
+        const auto cut = [bar] {
+            QStringList faults;
+            const QRect column(middle()->mapTo(mainWindow(), QPoint(0, 0)), middle()->size());
+            for (QPushButton *button : bar->findChildren<QPushButton *>()) {
+                if (!button->isVisible())
+                    continue;
+                const QRect at(button->mapTo(mainWindow(), QPoint(0, 0)), button->size());
+                if (button->width() < button->sizeHint().width() || button->height() < button->sizeHint().height()
+                    || !column.contains(at))
+                    faults << QStringLiteral("%1 %2x%3 (wants %4x%5) at %6,%7, column %8,%9 %10x%11")
+                                  .arg(button->text()).arg(button->width()).arg(button->height())
+                                  .arg(button->sizeHint().width()).arg(button->sizeHint().height()).arg(at.x()).arg(at.y())
+                                  .arg(column.x()).arg(column.y()).arg(column.width()).arg(column.height());
+            }
+            return faults.join(QStringLiteral("; "));
+        };
+        QTRY_VERIFY2(cut().isEmpty(), qPrintable(cut()));
+        screenshot("larger-font");
+    }
+
     // The keyboard closes what it should: Escape the history's calendar, Return 关于 (its one
     // button), as a person presses them on the keyboard.
     void keysCloseTheCalendarAndAbout()
