@@ -398,6 +398,9 @@ private slots:
         };
         QTRY_VERIFY2(cut().isEmpty(), qPrintable(cut()));
         screenshot("larger-font");
+        // The next functions on windows of the desktop's own font again.
+        QApplication::setFont(before);
+        logInAgain();
     }
 
     // The keyboard closes what it should: Escape the history's calendar, Return 关于 (its one
