@@ -75,9 +75,11 @@ bool LoginWidget::initUI()
     initLinks();
     initInputs();
     initLayout();
+    initFocusChain();
     const bool prompt = _initPrompt();
     // Filling in the newest account may log in and prompt: only once the prompt exists.
     _onShowLoaclAccouts();
+    placeFocus();
     connect(m_rememberPassword, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
             showKeyringNotice();
@@ -207,6 +209,25 @@ void LoginWidget::initLayout()
     column->addSpacing(20);
     column->setContentsMargins(0, 0, 0, 0);
     setLayout(column);
+}
+
+void LoginWidget::initFocusChain()
+{
+    m_loginButton->setFocusPolicy(Qt::StrongFocus);
+    m_registerLink->setFocusPolicy(Qt::StrongFocus);
+    m_networkLink->setFocusPolicy(Qt::StrongFocus);
+    const QList<QWidget *> chain { m_accountBox, m_password, m_rememberPassword, m_autoLogin, m_loginButton,
+        m_registerLink, m_networkLink };
+    for (int i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+void LoginWidget::placeFocus()
+{
+    if (m_accountBox->currentText().isEmpty())
+        m_accountBox->lineEdit()->setFocus(Qt::OtherFocusReason);
+    else
+        m_password->setFocus(Qt::OtherFocusReason);
 }
 
 bool LoginWidget::_initPrompt()
@@ -470,6 +491,7 @@ void LoginWidget::fillAccount(const ACCOUNT_INFO &account, bool logInAutomatical
     m_fillingLogsIn = logInAutomatically && (account.autologin || resume);
     m_fillingResumes = logInAutomatically && resume;
     requestRememberedPassword(account);
+    placeFocus();
 }
 
 // The remembered password comes from the keyring only, and only for the account chosen; the
@@ -507,6 +529,7 @@ void LoginWidget::_onChooseAccount(int nId)
         m_password->clear();
         m_rememberPassword->setChecked(false);
         m_autoLogin->setChecked(false);
+        placeFocus();
         return;
     }
     if (m_accounts)

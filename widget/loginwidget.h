@@ -75,6 +75,10 @@ private:
     void initLinks();
     void initInputs();
     void initLayout();
+    // Tab runs account, password, the two boxes, 登录, then the links.
+    void initFocusChain();
+    // The focus where the user types next: the account box while it is empty, else the password.
+    void placeFocus();
     void showKeyringNotice();
     void _putPrompt(const QString &text, bool timed);
     void setLinksEnabled(bool enabled);

@@ -4,6 +4,7 @@
 #include "eklog.h"
 #include "loginingwidget.h"
 #include "loginwidget.h"
+#include "shellplatform.h"
 #include "shellstartup.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,9 @@ LoginWindow::LoginWindow(bool noAutoLogin, QWidget *parent)
     setWindowIcon(QIcon(QLatin1String(ShellStartup::ProgramIcon)));
     setMouseTracking(false);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The picture's shadow margin is clear: without a compositor clear pixels show black, so the
+    // window is opaque there (as the main window asks).
+    setAttribute(Qt::WA_TranslucentBackground, ShellPlatform::compositorRunning());
 
     const QPixmap background(LoginImages + QStringLiteral("background.png"));
     auto *backgroundLabel = new QLabel(this);

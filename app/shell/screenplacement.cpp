@@ -1,5 +1,6 @@
 #include "screenplacement.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -18,6 +19,7 @@ int along(int first, int length, int size, int wanted)
 }
 
 const char PlacedProperty[] = "ekPlacedOnce";
+const char BelongsToOpenerProperty[] = "belongsToOpener";
 
 // Looks at every QML window's first show; widget windows and pop-ups place themselves.
 class QuickWindowCentring : public QObject
@@ -28,12 +30,30 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && watched->isWindowType() && watched->inherits("QQuickWindow"))
-            centreOnFirstShow(static_cast<QWindow *>(watched));
+        if (event->type() == QEvent::Show && watched->isWindowType() && watched->inherits("QQuickWindow")) {
+            auto *window = static_cast<QWindow *>(watched);
+            belongToOpener(window);
+            centreOnFirstShow(window);
+        }
         return false;
     }
 
 private:
+    // A dialog window (one that says it belongs to its opener) opened from a widget window is
+    // transient for it: a tiling window manager floats it over that window instead of tiling it
+    // beside it.
+    static void belongToOpener(QWindow *window)
+    {
+        if (!window->property(BelongsToOpenerProperty).toBool() || window->transientParent())
+            return;
+        // The widget window in front (for a menu's entry, the window under the menu); a QML
+        // window's dialogs keep their own places on the screen.
+        QWidget *active = QApplication::activeWindow();
+        QWindow *opener = active ? active->windowHandle() : nullptr;
+        if (opener && opener != window && opener->isVisible())
+            window->setTransientParent(opener);
+    }
+
     static void centreOnFirstShow(QWindow *window)
     {
         if (window->property(PlacedProperty).toBool())

@@ -20,6 +20,12 @@ FramelessWindow {
 
     onBtnCloseClicked: aboutView.hide()
 
+    // Return presses 关闭, the window's one button.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        onActivated: Qt.callLater(aboutView.close)
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 20

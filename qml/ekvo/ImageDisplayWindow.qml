@@ -71,12 +71,14 @@ FramelessWindow {
         anchors.fill: parent
         color: "#202020"
     }
-    Image {
+    // The room for the picture: above the buttons, clear of the window's edges.
+    Item {
+        id: pictureRoom
+        anchors { fill: parent; margins: 40; bottomMargin: saveAsButton.height + 16 }
+    }
+    FittedPicture {
         objectName: "viewerPicture"
-        anchors.fill: parent
-        anchors.margins: 40
-        fillMode: Image.PreserveAspectFit
-        cache: false
+        room: pictureRoom
         source: viewer.shown
     }
     Text {

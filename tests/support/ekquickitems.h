@@ -125,6 +125,32 @@ inline QString placementFault(const QQuickWindow *window)
     return {};
 }
 
+// What is wrong with a picture viewer's picture ("viewerPicture") of that pixel size: drawn
+// larger than its own pixel size on the screen, past the window, or under one of its buttons
+// ("viewerCopy", "viewerSaveAs"); empty when nothing is.
+inline QString viewerPictureFault(QQuickWindow *viewer, const QSize &pixels)
+{
+    QQuickItem *picture = windowItem(viewer, QStringLiteral("viewerPicture"));
+    if (!picture)
+        return QStringLiteral("no picture");
+    const QRectF drawn = picture->mapRectToScene(QRectF(0, 0, picture->width(), picture->height()));
+    const QString where = QStringLiteral("picture at %1,%2 %3x%4 in %5x%6")
+                              .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
+                              .arg(viewer->width()).arg(viewer->height());
+    const qreal ratio = viewer->devicePixelRatio();
+    if (drawn.width() * ratio > pixels.width() + 0.5 || drawn.height() * ratio > pixels.height() + 0.5)
+        return where + QStringLiteral(", above its own size");
+    if (!QRectF(0, 0, viewer->width(), viewer->height()).contains(drawn))
+        return where + QStringLiteral(", past the window");
+    for (const char *name : { "viewerCopy", "viewerSaveAs" }) {
+        QQuickItem *button = windowItem(viewer, QLatin1String(name));
+        if (button && button->isVisible()
+            && button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).intersects(drawn))
+            return where + QStringLiteral(", under ") + QLatin1String(name);
+    }
+    return QString();
+}
+
 // The text property of a named item; empty when there is none.
 inline QString itemText(QQuickWindow *window, const QString &name)
 {

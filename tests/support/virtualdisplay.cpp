@@ -43,9 +43,14 @@ bool VirtualDisplay::start(int timeoutMs)
         return false;
     }
     const QByteArray displayFd = QByteArray::number(pipeFds[1]);
+    // The screen of the desktop under test: EKVO_TEST_SCREEN ("1024x768"), else a laptop's.
+    QByteArray screen = qgetenv("EKVO_TEST_SCREEN");
+    if (screen.isEmpty())
+        screen = "1280x800";
+    screen += "x24";
     // -terminate: the server ends when its last client goes, so a test that leaves through exit()
     // (Qt Test's -functions) or crashes leaves no server behind.
-    const char *arguments[] = { server.constData(), "-displayfd", displayFd.constData(), "-screen", "0", "1280x800x24",
+    const char *arguments[] = { server.constData(), "-displayfd", displayFd.constData(), "-screen", "0", screen.constData(),
         "-nolisten", "tcp", "-terminate", nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -17,7 +17,8 @@ public:
     VirtualDisplay(const VirtualDisplay &) = delete;
     VirtualDisplay &operator=(const VirtualDisplay &) = delete;
 
-    // Runs before any Qt application object exists; the server is EKVO_XVFB or /usr/bin/Xvfb.
+    // Runs before any Qt application object exists; the server is EKVO_XVFB or /usr/bin/Xvfb, its
+    // screen EKVO_TEST_SCREEN (as "1024x768") or 1280x800.
     // A server that starts on time ends the wait at once; several starting together on a loaded
     // machine took more than 20 s.
     bool start(int timeoutMs = 60000);

@@ -2,12 +2,13 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QWindow>
 
 namespace EkTest {
 
-// A window manager (openbox) on the test's X server, for what only a managed desktop shows: the
+// A window manager (openbox, i3 or fluxbox) on the test's X server, for what only a managed desktop shows: the
 // stacking of windows, a window kept on top of others. Started after the application object;
 // it ends with the object.
 class WindowManagerSession
@@ -23,12 +24,25 @@ public:
             m_process.kill();
     }
 
-    // False when openbox is missing or manages no window in time: a window shown now gets its
-    // frame from it.
-    bool start(int timeoutMs)
+    enum Kind { Openbox, I3, Fluxbox };
+
+    // False when the window manager (openbox, else i3, a tiling one, or fluxbox, a stacking one
+    // without a compositor, of scripts/setup) is missing or manages no window in time: a window
+    // shown now gets its frame from it.
+    bool start(int timeoutMs, Kind kind = Openbox)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+        if (kind == I3) {
+            // A configuration of its own: none of the user's, no first-start wizard, no bar.
+            m_config.open();
+            m_config.write("# ekvo test\n");
+            m_config.flush();
+            m_process.start(QStringLiteral("i3"), { QStringLiteral("-c"), m_config.fileName() });
+        } else if (kind == Fluxbox) {
+            m_process.start(QStringLiteral("fluxbox"), QStringList());
+        } else {
+            m_process.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+        }
         if (!m_process.waitForStarted(timeoutMs))
             return false;
         QWindow probe;
@@ -62,6 +76,7 @@ public:
 
 private:
     QProcess m_process;
+    QTemporaryFile m_config;
 };
 
 } // namespace EkTest

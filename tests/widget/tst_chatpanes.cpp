@@ -90,6 +90,7 @@
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QResizeEvent>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -990,9 +991,9 @@ private slots:
         screenshot(pane, "faces-escaped");
     }
 
-    // 消息记录 needs more room than the narrowest window has: the window widens for the tab and
-    // gives the width back once the tab is closed.
-    void historyTabGivesTheWidthBack()
+    // 消息记录 opens in the room the narrowest window has for the side tabs: the window keeps its
+    // width when the tab opens and when it closes, and the page has its own width.
+    void historyTabKeepsTheWidth()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
@@ -1000,17 +1001,33 @@ private slots:
         window->resize(window->minimumWidth(), window->height());
         QTRY_COMPARE(window->width(), window->minimumWidth());
         const int before = window->width();
+        QList<int> widths;
+        struct Widths : QObject {
+            QList<int> *seen;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize)
+                    *seen << static_cast<QResizeEvent *>(event)->size().width();
+                return false;
+            }
+        } recorder;
+        recorder.seen = &widths;
+        window->installEventFilter(&recorder);
         QVERIFY(EkTest::clickWidget(pane->toolBar()->findChild<QPushButton *>("msgRecordBtn")));
         TabWidget *tabs = pane->tabWidget();
         QTRY_VERIFY(tabs->_findTab(TabWidget::History) >= 0);
-        QTRY_VERIFY(window->width() > before);
-        screenshot(window, "history-tab-widens");
+        auto *page = qobject_cast<MsgRecordWidget *>(tabs->page(TabWidget::History));
+        QVERIFY(page);
+        QTRY_VERIFY(page->isVisible() && page->width() >= 360);
+        screenshot(window, "history-tab-opened");
         QWidget *close = tabs->tabBar()->tabButton(tabs->_findTab(TabWidget::History), QTabBar::RightSide);
         QVERIFY(close && close->isVisible());
         QTest::mouseClick(close, Qt::LeftButton);
         QTRY_VERIFY(tabs->_findTab(TabWidget::History) < 0);
-        QTRY_COMPARE(window->width(), before);
         screenshot(window, "history-tab-closed");
+        window->removeEventFilter(&recorder);
+        QCOMPARE(window->width(), before);
+        QCOMPARE(widths, QList<int>());
     }
 
     // 王芳's window shake (a QML client's) and one of the user's own (as the service's history

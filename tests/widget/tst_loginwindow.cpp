@@ -20,12 +20,14 @@
 #include "orgarchcontroller.h"
 #include "privatekeyring.h"
 #include "programsteps.h"
+#include "shellplatform.h"
 #include "shellstartup.h"
 #include "singleapplication.h"
 #include "treemodel.h"
 #include "windowcontroller.h"
 #include "windowmanagersession.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +119,31 @@ private:
     }
 
     static void clickLogIn() { QVERIFY(EkTest::clickWidget(form()->findChild<EkImageButton *>("loginButton"))); }
+
+    // The widget a key pressed now goes to, as the X server and Qt hand it: the focus of the
+    // active window, the account box's edit for the box itself.
+    static QWidget *keysGoTo()
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus == form()->findChild<LoginComboBox *>() ? accountEdit() : focus;
+    }
+
+    // The log-in window active as a click on it makes it, so that keys reach it.
+    static bool activateLogInWindow()
+    {
+        window()->activateWindow();
+        return EkTest::giveInputFocus(window()->winId()) && QTest::qWaitForWindowActive(window(), kWaitMs);
+    }
+
+    // Types on the X server's keyboard, as a person does (letters, digits and "-").
+    static bool typeOnTheKeyboard(const QString &text)
+    {
+        for (const QChar c : text) {
+            if (!EkTest::pressKey(c.unicode()))
+                return false;
+        }
+        return true;
+    }
 
     void screenshot(const QString &name)
     {
@@ -243,6 +270,36 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QCOMPARE(window()->size(), QSize(318, 358));
         screenshot("loginwindow-start.png");
+    }
+
+    // On a desktop without a compositor (the tests' X server has none) the window's shadow margin
+    // is not drawn black: clear pixels there would be.
+    void shadowMarginIsNotBlackWithoutACompositor()
+    {
+        QVERIFY(!ShellPlatform::compositorRunning());
+        const QPoint corner = window()->mapToGlobal(QPoint(3, window()->height() / 2));
+        QImage shown;
+        QTRY_VERIFY((shown = QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), 1, 1).toImage()).width() == 1
+            && QColor(shown.pixel(0, 0)).lightness() > 100);
+    }
+
+    // At a first start the account box is empty and has the focus: what is typed goes into it,
+    // and Tab runs through the form in its order, to 登录 and the links, and round again.
+    void firstStartTypesIntoTheAccountBox()
+    {
+        QVERIFY(accountEdit()->text().isEmpty());
+        QVERIFY(activateLogInWindow());
+        QTRY_COMPARE(keysGoTo(), accountEdit());
+        const QList<QWidget *> chain { passwordEdit(), box("rememberPasswordBox"), box("autoLoginBox"),
+            form()->findChild<QWidget *>("loginButton"), form()->findChild<QWidget *>("registerLink"),
+            form()->findChild<QWidget *>("networkSettingLink"), accountEdit() };
+        for (QWidget *next : chain) {
+            QVERIFY(EkTest::pressKey(0xff09)); // Tab
+            QTRY_COMPARE(keysGoTo(), next);
+        }
+        QVERIFY(typeOnTheKeyboard("zhangwei"));
+        QTRY_COMPARE(accountEdit()->text(), QString("zhangwei"));
+        accountEdit()->clear();
     }
 
     // "注册组织" opens the registration window in the middle of the screen, and again there after
@@ -878,6 +935,25 @@ private slots:
         QTest::mouseDClick(icon, Qt::LeftButton, Qt::NoModifier, icon->rect().center());
         QTRY_VERIFY(!window()->isMinimized() && window()->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(window()));
+    }
+    // After a log-out the account is filled in and the password box has the focus: a password
+    // typed at once goes there, never onto the account in clear, and Return logs in.
+    void filledInAccountTakesThePasswordTyped()
+    {
+        logInToTheMainWindow("lina@1001", kPassword);
+        logOut();
+        QCOMPARE(accountEdit()->text(), QString("lina@1001"));
+        QVERIFY(passwordEdit()->text().isEmpty());
+        QVERIFY(activateLogInWindow());
+        QTRY_COMPARE(keysGoTo(), passwordEdit());
+        QVERIFY(typeOnTheKeyboard(kPassword));
+        QTRY_COMPARE(passwordEdit()->text(), kPassword);
+        QCOMPARE(accountEdit()->text(), QString("lina@1001"));
+        QSignalSpy answers(OrgArchController::getInstance(), &OrgArchController::loginOrgResult);
+        QVERIFY(EkTest::pressKey(0xff0d)); // Return
+        waitForLogIn(answers);
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowSteps::mainWindow() && MainWindowSteps::mainWindow()->isVisible(), kWaitMs);
+        logOut();
     }
 };
 

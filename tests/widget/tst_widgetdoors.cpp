@@ -1286,6 +1286,9 @@ private slots:
         QVERIFY(QTest::qWaitFor(openFromMenu, kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT((viewer = quickWindow("imageDisplayWindow")) != nullptr, kWaitMs);
         QVERIFY(showsFullPicture(viewer, QSize(900, 600)));
+        // Fitted down into the viewer, clear of 复制 and 另存为.
+        QTRY_VERIFY2(EkTest::viewerPictureFault(viewer, QSize(900, 600)).isEmpty(),
+            qPrintable(EkTest::viewerPictureFault(viewer, QSize(900, 600))));
         closeViewer();
 
         QVERIFY(EkTest::clickWidget(pane->findChild<QPushButton *>("msgRecordBtn")));

@@ -175,8 +175,23 @@ void CircleInfoWidget::setNoticeText(const QString &text, const QString &date)
 {
     m_notice->setText(text);
     m_date->setText(date);
+    fitNoticeHeight();
+}
+
+void CircleInfoWidget::fitNoticeHeight()
+{
+    // Left-aligned, the notice is as wide as its own hint, not the section: its lines at that width.
+    const int noticeWidth = m_notice->width() > 0 ? m_notice->width() : m_notice->sizeHint().width();
+    m_notice->setMinimumHeight(m_notice->text().isEmpty() ? 0 : m_notice->heightForWidth(noticeWidth));
     const int width = m_noticeBody->width() > 0 ? m_noticeBody->width() : m_noticeBody->sizeHint().width();
     m_noticeBody->setMinimumHeight(m_noticeBody->heightForWidth(width));
+}
+
+void CircleInfoWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_noticeBody)
+        fitNoticeHeight();
 }
 
 void CircleInfoWidget::slot_onRecvNotice(QVariant args)

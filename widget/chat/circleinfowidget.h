@@ -54,6 +54,10 @@ public slots:
     void slot_onActSendMsgTriggered();
     void slot_onCircleUserClicked(QModelIndex index);
 
+protected:
+    // A narrower card wraps the notice into more lines: its section grows with them.
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QWidget *buildNoticeHeader();
     QWidget *buildNoticeBody();
@@ -62,6 +66,7 @@ private:
     bool refuseOffline();
     void showNotice(const QVariantMap &answer);
     void setNoticeText(const QString &text, const QString &date);
+    void fitNoticeHeight();
     void fillMenu(const QModelIndex &member);
     void repaintMember(const QString &ekid);
 

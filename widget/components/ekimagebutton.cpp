@@ -1,5 +1,7 @@
 #include "ekimagebutton.h"
 
+#include <QKeyEvent>
+
 #include <QMouseEvent>
 
 EkImageButton::EkImageButton(QWidget *parent)
@@ -91,6 +93,30 @@ void EkImageButton::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
+void EkImageButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!press || m_isDisabled) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    emit sigClicked();
+}
+
+void EkImageButton::focusInEvent(QFocusEvent *event)
+{
+    QLabel::focusInEvent(event);
+    if (!m_isPressed && !m_isDisabled)
+        showPicture(m_hover);
+}
+
+void EkImageButton::focusOutEvent(QFocusEvent *event)
+{
+    QLabel::focusOutEvent(event);
+    if (!m_isPressed && !m_isDisabled && !underMouse())
+        showPicture(m_normal);
+}
+
 void EkImageButton::enterEvent(QEvent *)
 {
     if (!m_isPressed && !m_isDisabled)
@@ -99,6 +125,6 @@ void EkImageButton::enterEvent(QEvent *)
 
 void EkImageButton::leaveEvent(QEvent *)
 {
-    if (!m_isPressed && !m_isDisabled)
+    if (!m_isPressed && !m_isDisabled && !hasFocus())
         showPicture(m_normal);
 }

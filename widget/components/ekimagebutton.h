@@ -30,6 +30,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    // Given a focus policy, the button is reached with Tab: it shows its hover picture while it
+    // has the focus, and Space or Return presses it.
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void showPicture(const QPixmap &picture);

@@ -1,6 +1,7 @@
 #include "hyperlinklabel.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 HyperLinkLabel::HyperLinkLabel(QWidget *parent)
@@ -51,6 +52,30 @@ void HyperLinkLabel::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
 }
 
+void HyperLinkLabel::keyPressEvent(QKeyEvent *event)
+{
+    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!press || !m_linkEnabled) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    emit clicked();
+}
+
+void HyperLinkLabel::focusInEvent(QFocusEvent *event)
+{
+    QLabel::focusInEvent(event);
+    if (m_linkEnabled)
+        showLinkText(true);
+}
+
+void HyperLinkLabel::focusOutEvent(QFocusEvent *event)
+{
+    QLabel::focusOutEvent(event);
+    if (!underMouse())
+        showLinkText(false);
+}
+
 void HyperLinkLabel::enterEvent(QEvent *)
 {
     if (m_linkEnabled)
@@ -59,6 +84,6 @@ void HyperLinkLabel::enterEvent(QEvent *)
 
 void HyperLinkLabel::leaveEvent(QEvent *)
 {
-    if (m_linkEnabled)
+    if (m_linkEnabled && !hasFocus())
         showLinkText(false);
 }

@@ -29,6 +29,22 @@ ChatWidgetBase::ChatWidgetBase(ENUM_CHAT_WIDGET_TYPE type, QString key, QWidget 
 
 ChatWidgetBase::~ChatWidgetBase() = default;
 
+void ChatWidgetBase::fitInto(int room)
+{
+    if (!m_toolBar || !m_recordsList || !m_tabWidget)
+        return;
+    int left = RecordsWidth;
+    int tabs = 0;
+    if (room > 0) {
+        left = qBound(m_toolBar->minimumSizeHint().width(), room - 1 - SideTabsWidth, int(RecordsWidth));
+        tabs = qBound(int(TabsFloor), room - 1 - left, int(SideTabsWidth));
+    }
+    // Whatever tab is open: opening or closing one changes no width.
+    m_tabWidget->setMinimumWidth(tabs);
+    m_toolBar->setMinimumWidth(left);
+    m_recordsList->setMinimumWidth(left);
+}
+
 void ChatWidgetBase::layOut(int leftStretch, int tabsStretch)
 {
     QSplitter *left = paneSplitter(Qt::Vertical, this);

@@ -30,6 +30,17 @@ public:
     TabWidget *tabWidget() const { return m_tabWidget; }
     ChatToolBar *toolBar() const { return m_toolBar; }
 
+    // The pane's minimum widths for the room the window has for it, whatever side tab is open:
+    // the records and the tool bar keep their width and the side tabs the history page's while
+    // the room holds them; in less, the records and the tool bar give way first (down to the tool
+    // bar's buttons), then the side tabs (down to a floor, their pages squeezed). A room of 0 or
+    // less gives every part its own width.
+    void fitInto(int room);
+    static constexpr int RecordsWidth = 440;
+    // The history page's 360 px in the tabs' frame.
+    static constexpr int SideTabsWidth = 364;
+    static constexpr int TabsFloor = 200;
+
 protected:
     // Lays the parts out: the records above the tool bar, beside the side tabs, the title bar on
     // top; the stretch factors of the left column against the side tabs.

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "cardwidget.h"
+#include "chatwidgetbase.h"
 #include "core.h"
 #include "defaultpagewidget.h"
 #include "leftmaincontrol.h"
@@ -14,13 +15,16 @@
 #include "userlistwidget.h"
 #include "windowcontroller.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QWindow>
 #include <QtMath>
 
 namespace {
@@ -213,13 +217,84 @@ void MainWindow::fitMiddleColumn()
 void MainWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_followsScreen && windowHandle()) {
+        m_followsScreen = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::fitToScreen);
+        connect(qApp, &QGuiApplication::primaryScreenChanged, this, &MainWindow::fitToScreen);
+    }
+    fitToScreen();
     readPaneInSight();
+}
+
+// ---- the screen ----
+
+QRect MainWindow::availableDesktop() const
+{
+    const QScreen *shown = windowHandle() ? windowHandle()->screen() : nullptr;
+    if (!shown)
+        shown = QGuiApplication::primaryScreen();
+    return shown ? shown->availableGeometry() : QRect(0, 0, PaneWidth, MinimumHeight);
+}
+
+int MainWindow::paneWindowWidth() const
+{
+    return qMin(availableDesktop().width(), int(PaneWidth));
+}
+
+void MainWindow::fitToScreen()
+{
+    if (QScreen *shown = windowHandle() ? windowHandle()->screen() : nullptr) {
+        disconnect(m_screenWatch);
+        m_screenWatch = connect(shown, &QScreen::availableGeometryChanged, this, &MainWindow::fitToScreen);
+    }
+    setMinimumHeight(qMin(MinimumHeight, availableDesktop().height()));
+    fitPanes();
+    if (layout())
+        layout()->activate();
+    keepOnScreen();
+}
+
+void MainWindow::fitPanes()
+{
+    if (!m_rightStack || !m_left || !m_mid || !layout())
+        return;
+    const QMargins margins = layout()->contentsMargins();
+    const int middle = m_mid->minimumWidth() > 0 ? m_mid->minimumWidth() : m_mid->minimumSizeHint().width();
+    const int room = paneWindowWidth() - margins.left() - margins.right() - m_left->minimumWidth() - middle
+        - m_splitter->handleWidth();
+    // The stack is as wide as its widest page: every pane fits, the hidden ones too.
+    for (int i = 0; i < m_rightStack->count(); ++i) {
+        if (auto *pane = qobject_cast<ChatWidgetBase *>(m_rightStack->widget(i)))
+            pane->fitInto(room);
+    }
+}
+
+void MainWindow::keepOnScreen()
+{
+    if (!isVisible() || isMaximized() || isMinimized() || isFullScreen())
+        return;
+    const QRect desktop = availableDesktop();
+    // Larger than the screen (a size of an earlier screen, a minimum that yielded since): the
+    // screen's size, the minimums allowing.
+    const QSize margins = frameGeometry().size() - size();
+    const QSize fitting = size().boundedTo(desktop.size() - margins).expandedTo(minimumSize());
+    if (fitting != size())
+        resize(fitting);
+    const QRect frame = frameGeometry();
+    QPoint corner = frame.topLeft();
+    corner.setX(qMax(desktop.left(), qMin(corner.x(), desktop.right() + 1 - frame.width())));
+    corner.setY(qMax(desktop.top(), qMin(corner.y(), desktop.bottom() + 1 - frame.height())));
+    if (corner != frame.topLeft())
+        move(corner);
 }
 
 // ---- frame ----
 
 bool MainWindow::event(QEvent *event)
 {
+    // The panes' minimums first, for the room they have: the layout takes them now.
+    if (event->type() == QEvent::LayoutRequest)
+        fitPanes();
     const bool handled = QWidget::event(event);
     // The layout has just taken its new minimum.
     if (event->type() == QEvent::LayoutRequest)

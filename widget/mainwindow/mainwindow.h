@@ -92,8 +92,19 @@ private:
     void buildInterface();
     void buildRightStack();
     void connectRouting();
-    // Widens the window when it leaves the organisation page, then shows the pane.
+    // Shows the pane; the window leaving the organisation page takes the width a pane opens it at.
     void showPane(QWidget *pane);
+    // The screen's room the window has: the available desktop of its screen.
+    QRect availableDesktop() const;
+    // min(available width, PaneWidth): the width a pane opens the window at.
+    int paneWindowWidth() const;
+    // The window's minimums within its screen: the height yields to a lower screen, the panes give
+    // way so that the window holds at the width a pane opens it at.
+    void fitToScreen();
+    void fitPanes();
+    // A window past an edge of its screen is moved back onto it (a frameless window cannot be
+    // dragged back by its frame).
+    void keepOnScreen();
     void activateThroughTray();
     // The conversation of the pane in sight is read: when it comes back in sight with its window,
     // and when something made it unread while shown.
@@ -124,4 +135,6 @@ private:
     // The splitter as it was before the window was maximised; widened for the tree's table.
     QList<int> m_splitBeforeMaximised;
     bool m_middleWidened = false;
+    bool m_followsScreen = false;
+    QMetaObject::Connection m_screenWatch;
 };

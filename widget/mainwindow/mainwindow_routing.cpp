@@ -28,8 +28,7 @@
 #include "windowcontroller.h"
 #include "windowmanager.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QLayout>
 #include <QStackedWidget>
 
 namespace {
@@ -101,12 +100,16 @@ void MainWindow::connectRouting()
 
 void MainWindow::showPane(QWidget *pane)
 {
-    if (m_rightStack->currentWidget() == m_orgPage) {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const int available = screen ? screen->availableGeometry().width() : PaneWidth;
-        resize(qMin(available, PaneWidth), height());
-    }
+    const bool leavesOrgPage = m_rightStack->currentWidget() == m_orgPage;
     m_rightStack->setCurrentWidget(pane);
+    // The pane's minimums are the layout's before the width is set: a minimum taken later would
+    // win over it.
+    fitPanes();
+    layout()->activate();
+    if (leavesOrgPage && !isMaximized()) {
+        resize(paneWindowWidth(), height());
+        keepOnScreen();
+    }
     // An opened conversation takes what is typed next.
     if (auto *chat = qobject_cast<ChatWidgetBase *>(pane)) {
         if (chat->toolBar() && chat->toolBar()->inputBox())

@@ -19,6 +19,8 @@ Window {
     property url setbtnHovered: "qrc:///qml/ekvo/images/setbtn-hovered.png"
     property url setbtnPressed: "qrc:///qml/ekvo/images/setbtn-pressed.png"
     property bool stretchable: true
+    // A dialog: shown, it is transient for the window it was opened from (the shell sets it).
+    property bool belongsToOpener: true
     property color skinColor: resource.skinColor
     default property alias content: body.data
 
@@ -27,7 +29,8 @@ Window {
     signal btnCloseClicked()
     signal btnSettingClicked()
 
-    flags: Qt.Window | Qt.FramelessWindowHint
+    // A dialog window (transient for its opener on the desktop) unless the window says otherwise.
+    flags: Qt.Dialog | Qt.FramelessWindowHint
     color: skinColor
 
     // The tray is told of each window shown or hidden, as of every QML window.

@@ -77,7 +77,9 @@ Text {
 
     function grabScreen() {
         capture.source = "image://screen/" + Qt.formatDateTime(new Date(), "yyyyMMddhhmmsszzz")
-        capture.show()
+        // Full screen, a state every window manager keeps (a tiling one places a plain window at
+        // a place of its own, off the frozen screen's).
+        capture.showFullScreen()
         capture.raise()
         capture.requestActivate()
     }

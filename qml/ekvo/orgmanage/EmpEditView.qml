@@ -10,6 +10,9 @@ import "../components"
 FramelessWindow {
     id: form
     objectName: "empEditView"
+    // Its password dialog is modal to it: were it transient for the main window, the dialog would
+    // block the main window with it, and the next member's form could not be opened meanwhile.
+    belongsToOpener: false
 
     property string orgid: ""
     property string deptno: ""

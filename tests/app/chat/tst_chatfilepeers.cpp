@@ -294,6 +294,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT((viewer = window("pictureViewer")) != nullptr, kWaitMs);
             QTRY_COMPARE(EkTest::windowItem(viewer, "viewerPicture")->property("status").toInt(), 1);
             QCOMPARE(EkTest::windowItem(viewer, "viewerPicture")->property("sourceSize").toSize(), QSize(900, 600));
+            // Fitted down into the window, never above its own pixel size, clear of the button.
+            QVERIFY(EkTest::windowItem(viewer, "viewerCopy"));
+            QTRY_VERIFY2(EkTest::viewerPictureFault(viewer, QSize(900, 600)).isEmpty(),
+                qPrintable(EkTest::viewerPictureFault(viewer, QSize(900, 600))));
             screenshot(viewer, "chatfilepeers-a-viewer.png");
             // Escape closes it.
             QVERIFY(EkTest::activateWindow(viewer, kWaitMs));

@@ -1,5 +1,7 @@
 #include "msgrecordwidget.h"
 
+#include <QShortcut>
+
 #include "chatcontrollerwidget.h"
 #include "circlecontrollerwidget.h"
 #include "circlemsgbaselistmodel.h"
@@ -13,12 +15,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QShortcut>
 
 #include <utility>
 
 namespace {
 const QString Images = QStringLiteral(":/widget/components/images/");
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+// The page's width beside a conversation.
+const int PageWidth = 360;
 
 QString calendarStyleSheet()
 {
@@ -40,9 +45,15 @@ MsgRecordWidget::MsgRecordWidget(QString id, int kind, QWidget *parent)
 
 MsgRecordWidget::~MsgRecordWidget() = default;
 
+QSize MsgRecordWidget::minimumSizeHint() const
+{
+    QSize own = QWidget::minimumSizeHint();
+    own.setWidth(qMax(own.width(), PageWidth));
+    return own;
+}
+
 void MsgRecordWidget::InitMsgRecordWidgetLayout()
 {
-    setMinimumWidth(360);
     m_title = new QLabel(QStringLiteral("聊天记录"), this);
     m_list = new HistoryRecordsList(m_id, m_kind == 0 ? 0 : 1, this);
     m_list->setObjectName(QStringLiteral("msgListWidget"));
@@ -229,8 +240,15 @@ void MsgRecordWidget::slot_btnCalendarClicked()
     const int top = qMax(0, button.top() - 1 - size.height());
     m_calendar->setGeometry(left, top, size.width(), size.height());
     connect(m_calendar, &QCalendarWidget::clicked, this, &MsgRecordWidget::slot_onCalendarWidgetClicked);
+    // Escape closes it, as it closes a drop-down; the keys go to it while it shows.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_calendar, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        closeCalendar();
+        m_btnCalendar->setFocus(Qt::OtherFocusReason);
+    });
     m_calendar->show();
     m_calendar->raise();
+    m_calendar->setFocus(Qt::OtherFocusReason);
 }
 
 void MsgRecordWidget::slot_onCalendarWidgetClicked(QDate date)

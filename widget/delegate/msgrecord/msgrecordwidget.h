@@ -30,6 +30,9 @@ public:
     PushButton *previousButton() const { return m_btnPrevious; }
     PushButton *nextButton() const { return m_btnNext; }
     PushButton *lastButton() const { return m_btnLast; }
+    // At least 360 px wide beside a conversation; a hint, not a bound, so that on a small screen
+    // the side tabs can squeeze the page.
+    QSize minimumSizeHint() const override;
 
 public slots:
     void slot_btnCalendarClicked();

@@ -46,12 +46,14 @@ Window {
     }
 
     Rectangle { anchors.fill: parent; color: "#202020" }
-    Image {
+    // The room for the picture: above the copy button, clear of the window's edges.
+    Item {
+        id: pictureRoom
+        anchors { fill: parent; margins: 10; bottomMargin: copyButton.height + 16 }
+    }
+    FittedPicture {
         objectName: "viewerPicture"
-        anchors.fill: parent
-        anchors.margins: 10
-        fillMode: Image.PreserveAspectFit
-        cache: false
+        room: pictureRoom
         source: viewer.shown
     }
     Text {
@@ -69,6 +71,7 @@ Window {
         onStepped: viewer.display(record, "")
     }
     PictureCopyButton {
+        id: copyButton
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 8
