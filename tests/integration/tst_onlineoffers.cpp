@@ -153,6 +153,8 @@ private slots:
     void entriesLeftOutAreToldToTheReceiver();
     void entryWrittenToWhileSentIsNotCalledComplete_data();
     void entryWrittenToWhileSentIsNotCalledComplete();
+    void entryWrittenToOnceSentWholeEndsBothSidesAlike_data();
+    void entryWrittenToOnceSentWholeEndsBothSidesAlike();
     void offerTakenAsTheDirectLinkComesArrives_data();
     void offerTakenAsTheDirectLinkComesArrives();
     void folderMovedToTheLinkBetweenEntriesArrives_data();
@@ -513,6 +515,64 @@ void TestOnlineOffers::entryWrittenToWhileSentIsNotCalledComplete()
     QVERIFY2(m_pair.sender.endStatus() == kStatusFailed, qPrintable(describe(m_pair.sender)));
     QVERIFY2(m_pair.receiver.endStatus() == kStatusFailed, qPrintable(describe(m_pair.receiver)));
     QVERIFY(!QFileInfo::exists(m_pair.target + QStringLiteral("/data.bin")));
+}
+
+void TestOnlineOffers::entryWrittenToOnceSentWholeEndsBothSidesAlike_data()
+{
+    QTest::addColumn<int>("senderStack");
+    QTest::addColumn<int>("receiverStack");
+    QTest::addColumn<int>("type");
+    // Only the per-transfer stack sends past what the receiver has acknowledged; the pooled one
+    // waits for the receiver every 20 chunks, so its whole entry is never with the server first.
+    for (const auto &to : kStacks)
+        QTest::addRow("qml to %s", to.name) << int(PerTransfer) << int(to.stack) << kOnlineRelayed;
+}
+
+// The sender offers big/ with data.bin (60 chunks); the file server keeps back what it relays
+// past the first 100000 bytes but reads on, so every chunk, the last one too, leaves the sender
+// as listed. Then data.bin is written over in place and the server lets the chunks go: the
+// receiver has the whole entry as it was listed, and its acknowledgements (which carry the
+// position it has reached, from the pooled stack) come to a sender whose entry has changed since.
+// Both sides end done, and the receiver's data.bin is the listed one.
+void TestOnlineOffers::entryWrittenToOnceSentWholeEndsBothSidesAlike()
+{
+    startPair();
+    if (QTest::currentTestFailed())
+        return;
+    const qint64 size = 60 * 32000;
+    const QJsonObject file = callResult(*m_pair.sender.peer, QStringLiteral("peer.writeFile"),
+        { QStringLiteral("big/data.bin"), double(size), 9 })
+                                 .toObject();
+    const QString listedMd5 = file.value(QStringLiteral("md5")).toString();
+    QVERIFY(!listedMd5.isEmpty());
+    const QString folder = m_pair.sender.peer->home() + QStringLiteral("/big");
+    offer(folder, QStringLiteral("big"));
+    if (QTest::currentTestFailed())
+        return;
+    DevServerProcess &server = m_pair.harness->server();
+    QVERIFY(!server.control(QStringLiteral("file-relay-hold 100000")).contains(QStringLiteral("error")));
+    QVERIFY(accept(m_pair.receiver));
+    const auto withTheServer = [&] {
+        const QJsonObject data = server.control(QStringLiteral("file-relayed"));
+        return qint64(data.value(QStringLiteral("relayed")).toDouble() + data.value(QStringLiteral("held")).toDouble());
+    };
+    QVERIFY2(EkTest::waitUntil([&] { return withTheServer() == size; }, kWaitMs),
+        qPrintable(QStringLiteral("%1 of %2 bytes with the server").arg(withTheServer()).arg(size)));
+
+    QFile data(folder + QStringLiteral("/data.bin"));
+    QVERIFY(data.open(QIODevice::ReadWrite));
+    QCOMPARE(data.write(QByteArray(int(size) + 1000, 'n')), size + 1000);
+    data.close();
+    QVERIFY(!server.control(QStringLiteral("file-relay-hold off")).contains(QStringLiteral("error")));
+
+    m_pair.receiver.awaitEnd();
+    m_pair.sender.awaitEnd();
+    QVERIFY2(m_pair.receiver.endStatus() == kStatusFinished, qPrintable(describe(m_pair.receiver)));
+    QVERIFY2(m_pair.sender.endStatus() == kStatusFinished, qPrintable(describe(m_pair.sender)));
+    const QJsonObject copy = callResult(
+        *m_pair.receiver.peer, QStringLiteral("peer.fileInfo"), { m_pair.target + QStringLiteral("/data.bin") })
+                                 .toObject();
+    QCOMPARE(copy.value(QStringLiteral("md5")).toString(), listedMd5);
 }
 
 void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives_data()

@@ -149,6 +149,7 @@ private:
     void announceItem(FileEvent &event);
     void sendOnlineConnect(bool wait);
     void announceNextEntry(FileEvent &event);
+    bool entryChangedAfterItWentWhole() const;
     void announceEntryAgain();
     bool isEntryAgain(const QJsonObject &announcement) const;
     void receiveAnnouncement(FileEvent &event);
@@ -197,6 +198,7 @@ private:
     EkFileUtils m_md5Worker;
     bool m_identicalCopy = false;
     bool m_entryClosed = false;
+    bool m_entrySentWhole = false; // sending a folder: the current entry's last chunk has gone
     bool m_entriesChecked = false; // sending a folder: the changed entries were left out
     // Which file the folder entry being sent was when listed.
     EkFolderListing::Identity m_entryListed;

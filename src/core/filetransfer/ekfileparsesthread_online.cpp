@@ -195,6 +195,7 @@ void EkFileParsesThread::announceNextEntry(FileEvent &event)
     const QVariantMap entry = m_item.firstItem();
     m_item.currentEntryPath = entry.value(QStringLiteral("abspath")).toString();
     m_entryListed = listedIdentity(entry);
+    m_entrySentWhole = false;
     m_size = entry.value(QStringLiteral("size")).toLongLong();
     m_sendPos = 0;
     m_entryCounted = 0;
@@ -232,6 +233,17 @@ bool EkFileParsesThread::isEntryAgain(const QJsonObject &announcement) const
         && entry.text(QStringLiteral("filename")) == m_receivedEntry;
 }
 
+// Every byte of the entry went as it was listed (checked before its last chunk), so the receiver
+// may have it whole: a position it sends now is the acknowledgement of what it has, and reading the
+// changed file again would end as failed a transfer the receiver ends done. The receiver's next
+// word settles it: the next entry or the end; one that lacks part of the entry waits in vain, and
+// the online watch ends both sides alike.
+bool EkFileParsesThread::entryChangedAfterItWentWhole() const
+{
+    return m_item.isFolder && m_entrySentWhole
+        && !EkFolderListing::stillListed(m_item.currentEntryPath, SingleFile, m_entryListed);
+}
+
 void EkFileParsesThread::_onOnlineTransmitDataAction(FileEvent &event)
 {
     startTimer(m_onlineTimer);
@@ -250,6 +262,12 @@ void EkFileParsesThread::_onOnlineTransmitDataAction(FileEvent &event)
         const qint64 position = startPos.toLongLong();
         if (position < 0 || position > m_size)
             return;
+        if (entryChangedAfterItWentWhole()) {
+            EkLog_Warning(kModule,
+                QStringLiteral("EkFileParsesThread: moved back over a folder entry that went whole and changed since, "
+                               "nothing sent again"));
+            return;
+        }
         m_sendPos = position;
         m_startPos = position;
         // A request again for the same entry moves the count back to where the peer stands.
