@@ -602,19 +602,33 @@ void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives()
 
 void TestOnlineOffers::folderMovedToTheLinkBetweenEntriesArrives_data()
 {
-    addPairsOn(kOnlineDirect);
+    QTest::addColumn<int>("senderStack");
+    QTest::addColumn<int>("receiverStack");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("switchAt");
+    for (const auto &from : kStacks) {
+        for (const auto &to : kStacks) {
+            QTest::addRow("%s to %s, receiver first", from.name, to.name)
+                << int(from.stack) << int(to.stack) << kOnlineDirect << QStringLiteral("2");
+            QTest::addRow("%s to %s, sender first", from.name, to.name)
+                << int(from.stack) << int(to.stack) << kOnlineDirect << QStringLiteral("2 ask");
+        }
+    }
 }
 
 // The direct link comes once the receiver has asked for the folder's second entry through the
-// server; the sender's answer reaches the server only after the receiver has left it, and stays
-// there. The folder arrives whole all the same, over the link.
+// server. Receiver first: the sender's answer reaches the server only after the receiver has left
+// it, and stays there. Sender first: the ask itself reaches the server only after the sender has
+// left it, and stays there. The folder arrives whole all the same, over the link.
 void TestOnlineOffers::folderMovedToTheLinkBetweenEntriesArrives()
 {
+    QFETCH(QString, switchAt);
     startPair();
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(
-        !m_pair.harness->server().control(QStringLiteral("file-direct-at-entry 2")).contains(QStringLiteral("error")));
+    QVERIFY(!m_pair.harness->server()
+                 .control(QStringLiteral("file-direct-at-entry ") + switchAt)
+                 .contains(QStringLiteral("error")));
     QString failure;
     ListedFolderSteps::writeFolder(*m_pair.sender.peer, &failure);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));

@@ -151,6 +151,7 @@ private:
     void announceNextEntry(FileEvent &event);
     bool entryChangedAfterItWentWhole() const;
     void announceEntryAgain();
+    void noteAsk(const QJsonObject &sent);
     bool isEntryAgain(const QJsonObject &announcement) const;
     void receiveAnnouncement(FileEvent &event);
 
@@ -206,6 +207,8 @@ private:
     qint64 m_requestedFrom = -1; // receiver: position asked for again after a gap
     QJsonObject m_unansweredEntry; // sender: the entry announced, before the receiver's next word
     QString m_receivedEntry; // receiver: the folder entry taken last
+    QString m_announcedEntry; // sender: the relative path of the folder entry announced last
+    QJsonObject m_unansweredAsk; // receiver: the ask for the next entry, before the sender's answer
     bool m_cancelSent = false;
     bool m_dataConfirmed = false; // offline: the server holds every byte, or every byte was written here
 

@@ -133,6 +133,7 @@ void EkFileParsesThread::receiveAnnouncement(FileEvent &event)
         EkLog_Warning(kModule, QStringLiteral("EkFileParsesThread::receiveAnnouncement: the entry again, ignored"));
         return;
     }
+    m_unansweredAsk = QJsonObject();
     m_idText = cid;
     QJsonObject reply;
     if (announcement.number(QStringLiteral("itemtype")) == WholeFolder)
@@ -170,6 +171,7 @@ void EkFileParsesThread::receiveAnnouncement(FileEvent &event)
     reply.insert(QStringLiteral("filetrantype"), m_item.transType);
     FileEvent answer { reply, QByteArray(), event.socket };
     m_driver->SendUpLoad(answer);
+    noteAsk(reply);
     if (!m_item.isFolder && m_size <= 0)
         onFinished();
     else if (!isFinal())
@@ -179,6 +181,10 @@ void EkFileParsesThread::receiveAnnouncement(FileEvent &event)
 void EkFileParsesThread::announceNextEntry(FileEvent &event)
 {
     const EkFileMessage request(event.json);
+    if (request.isAskAnswered(m_announcedEntry)) {
+        EkLog_Warning(kModule, QStringLiteral("EkFileParsesThread::announceNextEntry: an ask answered already, again"));
+        return;
+    }
     m_unansweredEntry = QJsonObject();
     if (m_file) {
         closeFile();
@@ -194,6 +200,7 @@ void EkFileParsesThread::announceNextEntry(FileEvent &event)
     }
     const QVariantMap entry = m_item.firstItem();
     m_item.currentEntryPath = entry.value(QStringLiteral("abspath")).toString();
+    m_announcedEntry = entry.value(QStringLiteral("filePath")).toString();
     m_entryListed = listedIdentity(entry);
     m_entrySentWhole = false;
     m_size = entry.value(QStringLiteral("size")).toLongLong();
@@ -325,6 +332,11 @@ void EkFileParsesThread::slot_p2pConnected()
     m_driver->closeMainSocket();
     if (m_item.mode == ModeUpload) {
         announceEntryAgain();
+        return;
+    }
+    if (!m_unansweredAsk.isEmpty()) {
+        FileEvent ask { m_unansweredAsk, QByteArray(), m_driver->connection() };
+        m_driver->SendUpLoad(ask);
         return;
     }
     // Taken just before the switch, the sender's announcement may have gone to the server after
