@@ -91,7 +91,8 @@ void FileTransferThread::_onOnlineTransferAction(const QJsonObject &json)
         if (m_transferItem.eFileType == SingleFile)
             return;
         if (EkFileMessage(json).isAskAnswered(m_strAnnouncedEntry)) {
-            EkLog_Error(kModule, QStringLiteral("FileTransferThread::_onOnlineTransferAction: an ask answered already, again"));
+            EkLog_Error(
+                kModule, QStringLiteral("FileTransferThread::_onOnlineTransferAction: an ask answered already, again"));
             return;
         }
         _sendFolderEntry();

@@ -243,8 +243,9 @@ void Protocol_File_Intreface::_onOnlineTransfer(const EK_FILE_THRANSFER_ITEM &it
 void Protocol_File_Intreface::askForNextEntry(const EK_FILE_THRANSFER_ITEM &item, const QString &after)
 {
     _sendNetworkData({ { QStringLiteral("action"), ActionOnlineTransfer }, { QStringLiteral("cid"), item.strUuid },
-        { QStringLiteral("filetrantype"), int(item.eTransferType) }, { QStringLiteral("startPos"), QStringLiteral("0") },
-        { QStringLiteral("error"), LogoutComplete }, { EkFileMessage::PreviousItemKey, after } });
+        { QStringLiteral("filetrantype"), int(item.eTransferType) },
+        { QStringLiteral("startPos"), QStringLiteral("0") }, { QStringLiteral("error"), LogoutComplete },
+        { EkFileMessage::PreviousItemKey, after } });
 }
 
 void Protocol_File_Intreface::transferFolderFile(
