@@ -181,6 +181,12 @@ private:
     void acceptUntilBothFinish();
     static bool cancel(const Side &side);
     static qint64 entryBeyondTheSendersBuffers();
+    // The sender offers big/ with data.bin of that size and the receiver takes it while the file
+    // server holds what is relayed past 100000 bytes (the hold's arguments); once withTheServer
+    // holds for what the server has of it (relayed and held bytes), data.bin is written over in
+    // place, larger, and the hold is let go. The listed MD5; empty after a failed step.
+    QString writeOverWhileHeld(
+        qint64 size, const QString &hold, const std::function<bool(qint64, qint64)> &withTheServer);
 
     // The row's stand-in and peers, and what it offered; a pair started and offered can be put
     // aside while the next one is.
@@ -474,6 +480,49 @@ qint64 TestOnlineOffers::entryBeyondTheSendersBuffers()
     return (sendBuffer + 4000000) / chunk * chunk + chunk;
 }
 
+QString TestOnlineOffers::writeOverWhileHeld(
+    qint64 size, const QString &hold, const std::function<bool(qint64, qint64)> &withTheServer)
+{
+    const QJsonObject file = callResult(
+        *m_pair.sender.peer, QStringLiteral("peer.writeFile"), { QStringLiteral("big/data.bin"), double(size), 9 })
+                                 .toObject();
+    const QString listedMd5 = file.value(QStringLiteral("md5")).toString();
+    if (listedMd5.isEmpty()) {
+        QTest::qFail("data.bin not written", __FILE__, __LINE__);
+        return QString();
+    }
+    const QString folder = m_pair.sender.peer->home() + QStringLiteral("/big");
+    offer(folder, QStringLiteral("big"));
+    if (QTest::currentTestFailed())
+        return QString();
+    DevServerProcess &server = m_pair.harness->server();
+    qint64 relayed = 0, held = 0;
+    const auto look = [&] {
+        const QJsonObject data = server.control(QStringLiteral("file-relayed"));
+        relayed = qint64(data.value(QStringLiteral("relayed")).toDouble());
+        held = qint64(data.value(QStringLiteral("held")).toDouble());
+        return withTheServer(relayed, held);
+    };
+    QFile data(folder + QStringLiteral("/data.bin"));
+    const bool ready = !server.control(QStringLiteral("file-relay-hold ") + hold).contains(QStringLiteral("error"))
+        && accept(m_pair.receiver) && EkTest::waitUntil(look, kWaitMs);
+    if (!ready) {
+        QTest::qFail(
+            qPrintable(
+                QStringLiteral("held %1: %2 bytes relayed, %3 held of %4").arg(hold).arg(relayed).arg(held).arg(size)),
+            __FILE__, __LINE__);
+        return QString();
+    }
+    const bool written
+        = data.open(QIODevice::ReadWrite) && data.write(QByteArray(int(size) + 1000, 'n')) == size + 1000;
+    data.close();
+    if (!written || server.control(QStringLiteral("file-relay-hold off")).contains(QStringLiteral("error"))) {
+        QTest::qFail("data.bin not written over, or the hold not let go", __FILE__, __LINE__);
+        return QString();
+    }
+    return listedMd5;
+}
+
 void TestOnlineOffers::entryWrittenToWhileSentIsNotCalledComplete_data()
 {
     addPairsOn(kOnlineRelayed);
@@ -490,25 +539,10 @@ void TestOnlineOffers::entryWrittenToWhileSentIsNotCalledComplete()
     startPair();
     if (QTest::currentTestFailed())
         return;
-    const qint64 size = entryBeyondTheSendersBuffers();
-    QString failure = OrgSteps::callFails(
-        *m_pair.sender.peer, QStringLiteral("peer.writeFile"), { QStringLiteral("big/data.bin"), double(size), 9 });
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const QString folder = m_pair.sender.peer->home() + QStringLiteral("/big");
-    offer(folder, QStringLiteral("big"));
+    writeOverWhileHeld(
+        entryBeyondTheSendersBuffers(), QStringLiteral("100000 stall"), [](qint64, qint64 held) { return held > 0; });
     if (QTest::currentTestFailed())
         return;
-    DevServerProcess &server = m_pair.harness->server();
-    QVERIFY(!server.control(QStringLiteral("file-relay-hold 100000 stall")).contains(QStringLiteral("error")));
-    QVERIFY(accept(m_pair.receiver));
-    QVERIFY(EkTest::waitUntil(
-        [&] { return server.control(QStringLiteral("file-relayed")).value(QStringLiteral("held")).toDouble() > 0; }, kWaitMs));
-
-    QFile data(folder + QStringLiteral("/data.bin"));
-    QVERIFY(data.open(QIODevice::ReadWrite));
-    QCOMPARE(data.write(QByteArray(int(size) + 1000, 'n')), size + 1000);
-    data.close();
-    QVERIFY(!server.control(QStringLiteral("file-relay-hold off")).contains(QStringLiteral("error")));
 
     m_pair.receiver.awaitEnd();
     m_pair.sender.awaitEnd();
@@ -540,30 +574,10 @@ void TestOnlineOffers::entryWrittenToOnceSentWholeEndsBothSidesAlike()
     if (QTest::currentTestFailed())
         return;
     const qint64 size = 60 * 32000;
-    const QJsonObject file = callResult(*m_pair.sender.peer, QStringLiteral("peer.writeFile"),
-        { QStringLiteral("big/data.bin"), double(size), 9 })
-                                 .toObject();
-    const QString listedMd5 = file.value(QStringLiteral("md5")).toString();
-    QVERIFY(!listedMd5.isEmpty());
-    const QString folder = m_pair.sender.peer->home() + QStringLiteral("/big");
-    offer(folder, QStringLiteral("big"));
+    const QString listedMd5 = writeOverWhileHeld(
+        size, QStringLiteral("100000"), [&](qint64 relayed, qint64 held) { return relayed + held == size; });
     if (QTest::currentTestFailed())
         return;
-    DevServerProcess &server = m_pair.harness->server();
-    QVERIFY(!server.control(QStringLiteral("file-relay-hold 100000")).contains(QStringLiteral("error")));
-    QVERIFY(accept(m_pair.receiver));
-    const auto withTheServer = [&] {
-        const QJsonObject data = server.control(QStringLiteral("file-relayed"));
-        return qint64(data.value(QStringLiteral("relayed")).toDouble() + data.value(QStringLiteral("held")).toDouble());
-    };
-    QVERIFY2(EkTest::waitUntil([&] { return withTheServer() == size; }, kWaitMs),
-        qPrintable(QStringLiteral("%1 of %2 bytes with the server").arg(withTheServer()).arg(size)));
-
-    QFile data(folder + QStringLiteral("/data.bin"));
-    QVERIFY(data.open(QIODevice::ReadWrite));
-    QCOMPARE(data.write(QByteArray(int(size) + 1000, 'n')), size + 1000);
-    data.close();
-    QVERIFY(!server.control(QStringLiteral("file-relay-hold off")).contains(QStringLiteral("error")));
 
     m_pair.receiver.awaitEnd();
     m_pair.sender.awaitEnd();
