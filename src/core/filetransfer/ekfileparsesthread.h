@@ -200,6 +200,9 @@ private:
     bool m_identicalCopy = false;
     bool m_entryClosed = false;
     bool m_entrySentWhole = false; // sending a folder: the current entry's last chunk has gone
+    // Sending a folder: moved back over that entry once it had changed, nothing sent again; the
+    // receiver's next entry ask or end is awaited within the online watch.
+    bool m_entryOwed = false;
     bool m_entriesChecked = false; // sending a folder: the changed entries were left out
     // Which file the folder entry being sent was when listed.
     EkFolderListing::Identity m_entryListed;

@@ -203,6 +203,7 @@ void EkFileParsesThread::announceNextEntry(FileEvent &event)
     m_announcedEntry = entry.value(QStringLiteral("filePath")).toString();
     m_entryListed = listedIdentity(entry);
     m_entrySentWhole = false;
+    m_entryOwed = false;
     m_size = entry.value(QStringLiteral("size")).toLongLong();
     m_sendPos = 0;
     m_entryCounted = 0;
@@ -243,8 +244,8 @@ bool EkFileParsesThread::isEntryAgain(const QJsonObject &announcement) const
 // Every byte of the entry went as it was listed (checked before its last chunk), so the receiver
 // may have it whole: a position it sends now is the acknowledgement of what it has, and reading the
 // changed file again would end as failed a transfer the receiver ends done. The receiver's next
-// word settles it: the next entry or the end; one that lacks part of the entry waits in vain, and
-// the online watch ends both sides alike.
+// word settles it: the next entry or the end. Should the online watch run out first, the receiver
+// lacks part of the entry, and the sender cancels so that both sides end failed.
 bool EkFileParsesThread::entryChangedAfterItWentWhole() const
 {
     return m_item.isFolder && m_entrySentWhole
@@ -273,6 +274,7 @@ void EkFileParsesThread::_onOnlineTransmitDataAction(FileEvent &event)
             EkLog_Warning(kModule,
                 QStringLiteral("EkFileParsesThread: moved back over a folder entry that went whole and changed since, "
                                "nothing sent again"));
+            m_entryOwed = true;
             return;
         }
         m_sendPos = position;
@@ -368,8 +370,14 @@ void EkFileParsesThread::slot_onChangeFileTransType(bool offline)
 
 void EkFileParsesThread::_onOnlineTimeOut()
 {
-    if (m_item.transType != TransferOffline)
-        onStatus(StatusFailed, ResultTimeout);
+    if (m_item.transType == TransferOffline)
+        return;
+    if (m_entryOwed) {
+        // The part asked for can no longer be read as listed; the receiver learns of the end.
+        failReading();
+        return;
+    }
+    onStatus(StatusFailed, ResultTimeout);
 }
 
 EKSDK_END_NAMESPACE
