@@ -222,7 +222,7 @@ void Protocol_File_Intreface::_onOnlineConnect(const EK_FILE_THRANSFER_ITEM &ite
 void Protocol_File_Intreface::_onOnlineTransfer(const EK_FILE_THRANSFER_ITEM &item)
 {
     if (item.eMode != ModeUpload) {
-        askForNextEntry(item, QString());
+        _sendNetworkData(_nextEntryAsk(item));
         return;
     }
     QJsonObject json { { QStringLiteral("action"), ActionOnlineTransfer }, { QStringLiteral("cid"), item.strUuid },
@@ -240,12 +240,18 @@ void Protocol_File_Intreface::_onOnlineTransfer(const EK_FILE_THRANSFER_ITEM &it
     _sendNetworkData(json);
 }
 
+QJsonObject Protocol_File_Intreface::_nextEntryAsk(const EK_FILE_THRANSFER_ITEM &item)
+{
+    return { { QStringLiteral("action"), ActionOnlineTransfer }, { QStringLiteral("cid"), item.strUuid },
+        { QStringLiteral("filetrantype"), int(item.eTransferType) },
+        { QStringLiteral("startPos"), QStringLiteral("0") }, { QStringLiteral("error"), LogoutComplete } };
+}
+
 void Protocol_File_Intreface::askForNextEntry(const EK_FILE_THRANSFER_ITEM &item, const QString &after)
 {
-    _sendNetworkData({ { QStringLiteral("action"), ActionOnlineTransfer }, { QStringLiteral("cid"), item.strUuid },
-        { QStringLiteral("filetrantype"), int(item.eTransferType) },
-        { QStringLiteral("startPos"), QStringLiteral("0") }, { QStringLiteral("error"), LogoutComplete },
-        { EkFileMessage::PreviousItemKey, after } });
+    QJsonObject json = _nextEntryAsk(item);
+    json.insert(EkFileMessage::PreviousItemKey, after);
+    _sendNetworkData(json);
 }
 
 void Protocol_File_Intreface::transferFolderFile(

@@ -68,6 +68,7 @@ private:
     void _sendCancel(const EK_FILE_THRANSFER_ITEM &item);
     void _onOnlineConnect(const EK_FILE_THRANSFER_ITEM &item);
     void _onOnlineTransfer(const EK_FILE_THRANSFER_ITEM &item);
+    static QJsonObject _nextEntryAsk(const EK_FILE_THRANSFER_ITEM &item);
     void _sendOnlineLogout(const EK_FILE_THRANSFER_ITEM &item);
     void _sendNetworkData(const QJsonObject &json, const QByteArray &data = QByteArray());
 
