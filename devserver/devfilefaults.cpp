@@ -77,14 +77,18 @@ QJsonObject DevFileFaults::setDirectAtEntry(const QString &arguments)
 {
     if (arguments == QLatin1String("off")) {
         m_directAtEntry = -1;
+        m_directAtEntryKeepsAsk = false;
         return { { QStringLiteral("fileDirectAtEntry"), QStringLiteral("off") } };
     }
+    const QStringList parts = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     bool ok = false;
-    const int ask = arguments.toInt(&ok);
-    if (!ok || ask < 1)
-        return failure(QStringLiteral("expects the number of an entry ask (from 1) or off"));
+    const int ask = parts.value(0).toInt(&ok);
+    const bool keepsAsk = parts.size() == 2 && parts.at(1) == QLatin1String("ask");
+    if (!ok || ask < 1 || (parts.size() == 2 && !keepsAsk) || parts.size() > 2)
+        return failure(QStringLiteral("expects the number of an entry ask (from 1), and ask, or off"));
     m_directAtEntry = ask;
-    return { { QStringLiteral("fileDirectAtEntry"), ask } };
+    m_directAtEntryKeepsAsk = keepsAsk;
+    return { { QStringLiteral("fileDirectAtEntry"), ask }, { QStringLiteral("askKept"), keepsAsk } };
 }
 
 QJsonObject DevFileFaults::setErrorAnswer(const QString &arguments)

@@ -39,6 +39,8 @@ public:
     // from the sender either, as a relay whose buffer for the receiver is full: the sender's own
     // queue fills and it stops sending.
     QJsonObject setRelayHold(const QString &arguments);
+    // "N" | "N ask" | "off": the direct link is offered at the receiver's N-th folder entry ask;
+    // with ask, the ask itself waits until the sender has left the server (the switch crosses it).
     QJsonObject setDirectAtEntry(const QString &arguments);
     // "SECONDS" | "off": the file server's clock runs that many seconds ahead (behind when
     // negative) of the machine's, in the times it answers with, as a server whose clock differs
@@ -52,6 +54,7 @@ public:
     qint64 relayHoldAfter() const { return m_relayHoldAfter; }
     bool relayHoldStalls() const { return m_relayHoldStalls; }
     int directAtEntry() const { return m_directAtEntry; }
+    bool directAtEntryKeepsAsk() const { return m_directAtEntryKeepsAsk; }
     int clockOffset() const { return m_clockOffset; }
     // The error code forced on answers to the action; 0 when none is.
     int errorFor(int action) const { return m_errors.value(action, 0); }
@@ -73,6 +76,7 @@ private:
     qint64 m_relayHoldAfter = -1;
     bool m_relayHoldStalls = false;
     int m_directAtEntry = -1; // the receiver's entry ask that brings the direct link, -1 at pairing
+    bool m_directAtEntryKeepsAsk = false; // that ask waits for the sender to leave the server
     int m_clockOffset = 0;
     QHash<int, int> m_errors;
     CutUnit m_cutUnit = CutOff;

@@ -149,10 +149,10 @@ void DevFileServer::leaveOnline(DevFileSession *session)
     const int side = sideOf(session);
     if (pair.sides[side] == session)
         pair.sides[side] = nullptr;
-    if (side == 1 && pair.acrossSwitch) {
-        pair.acrossSwitch = false;
+    if (side == pair.acrossSwitchTo) {
+        pair.acrossSwitchTo = -1;
         for (const Queued &held : std::exchange(pair.heldAcrossSwitch, {}))
-            deliver(pair, 1, held.json, held.data);
+            deliver(pair, side, held.json, held.data);
     }
     if (!pair.sides[0] && !pair.sides[1])
         m_pairs.erase(found);
@@ -236,11 +236,12 @@ bool DevFileServer::keepBack(Pair &pair, int side, const QJsonObject &json, cons
 
 // With the direct link offered at an entry ask of the receiver: the ask goes on, the link is
 // offered once the sender's answer is here, and what the sender sends until the receiver leaves
-// the server is passed on only then.
+// the server is passed on only then. With the ask kept, the link is offered at once and the ask
+// itself, with what the receiver sends after it, is passed on only as the sender leaves.
 bool DevFileServer::directAtEntryAsk(Pair &pair, int side, const QJsonObject &json, const QByteArray &data)
 {
     const int action = json.value(QStringLiteral("action")).toInt();
-    if (side == 0 && pair.acrossSwitch) {
+    if (pair.acrossSwitchTo == 1 - side) {
         pair.heldAcrossSwitch.append({ json, data });
         DevFileSession::log(QStringLiteral("file relay action=%1 held across the switch").arg(action));
         if (pair.heldAcrossSwitch.size() == 1)
@@ -250,8 +251,12 @@ bool DevFileServer::directAtEntryAsk(Pair &pair, int side, const QJsonObject &js
     if (side != 1 || action != kOnlineTransfer || m_faults.directAtEntry() < 1
         || ++pair.entryAsks != m_faults.directAtEntry())
         return false;
+    if (m_faults.directAtEntryKeepsAsk()) {
+        pair.acrossSwitchTo = 0;
+        return directAtEntryAsk(pair, side, json, data);
+    }
     deliver(pair, 0, json, data);
-    pair.acrossSwitch = true;
+    pair.acrossSwitchTo = 1;
     return true;
 }
 

@@ -68,7 +68,8 @@ private:
         qint64 relayedData = 0; // the sender's file data passed on
         QList<Queued> held; // the sender's file data kept back by the relay hold
         int entryAsks = 0; // the receiver's asks for a folder entry
-        bool acrossSwitch = false; // the sender's messages wait for the receiver to leave
+        // The side that the other's messages wait for, passed on as it leaves the server; -1: none.
+        int acrossSwitchTo = -1;
         QList<Queued> heldAcrossSwitch;
     };
 

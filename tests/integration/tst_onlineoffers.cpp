@@ -153,6 +153,8 @@ private slots:
     void entriesLeftOutAreToldToTheReceiver();
     void entryWrittenToWhileSentIsNotCalledComplete_data();
     void entryWrittenToWhileSentIsNotCalledComplete();
+    void entryWrittenToOnceSentWholeEndsBothSidesAlike_data();
+    void entryWrittenToOnceSentWholeEndsBothSidesAlike();
     void offerTakenAsTheDirectLinkComesArrives_data();
     void offerTakenAsTheDirectLinkComesArrives();
     void folderMovedToTheLinkBetweenEntriesArrives_data();
@@ -179,6 +181,12 @@ private:
     void acceptUntilBothFinish();
     static bool cancel(const Side &side);
     static qint64 entryBeyondTheSendersBuffers();
+    // The sender offers big/ with data.bin of that size and the receiver takes it while the file
+    // server holds what is relayed past 100000 bytes (the hold's arguments); once withTheServer
+    // holds for what the server has of it (relayed and held bytes), data.bin is written over in
+    // place, larger, and the hold is let go. The listed MD5; empty after a failed step.
+    QString writeOverWhileHeld(
+        qint64 size, const QString &hold, const std::function<bool(qint64, qint64)> &withTheServer);
 
     // The row's stand-in and peers, and what it offered; a pair started and offered can be put
     // aside while the next one is.
@@ -472,6 +480,49 @@ qint64 TestOnlineOffers::entryBeyondTheSendersBuffers()
     return (sendBuffer + 4000000) / chunk * chunk + chunk;
 }
 
+QString TestOnlineOffers::writeOverWhileHeld(
+    qint64 size, const QString &hold, const std::function<bool(qint64, qint64)> &withTheServer)
+{
+    const QJsonObject file = callResult(
+        *m_pair.sender.peer, QStringLiteral("peer.writeFile"), { QStringLiteral("big/data.bin"), double(size), 9 })
+                                 .toObject();
+    const QString listedMd5 = file.value(QStringLiteral("md5")).toString();
+    if (listedMd5.isEmpty()) {
+        QTest::qFail("data.bin not written", __FILE__, __LINE__);
+        return QString();
+    }
+    const QString folder = m_pair.sender.peer->home() + QStringLiteral("/big");
+    offer(folder, QStringLiteral("big"));
+    if (QTest::currentTestFailed())
+        return QString();
+    DevServerProcess &server = m_pair.harness->server();
+    qint64 relayed = 0, held = 0;
+    const auto look = [&] {
+        const QJsonObject data = server.control(QStringLiteral("file-relayed"));
+        relayed = qint64(data.value(QStringLiteral("relayed")).toDouble());
+        held = qint64(data.value(QStringLiteral("held")).toDouble());
+        return withTheServer(relayed, held);
+    };
+    QFile data(folder + QStringLiteral("/data.bin"));
+    const bool ready = !server.control(QStringLiteral("file-relay-hold ") + hold).contains(QStringLiteral("error"))
+        && accept(m_pair.receiver) && EkTest::waitUntil(look, kWaitMs);
+    if (!ready) {
+        QTest::qFail(
+            qPrintable(
+                QStringLiteral("held %1: %2 bytes relayed, %3 held of %4").arg(hold).arg(relayed).arg(held).arg(size)),
+            __FILE__, __LINE__);
+        return QString();
+    }
+    const bool written
+        = data.open(QIODevice::ReadWrite) && data.write(QByteArray(int(size) + 1000, 'n')) == size + 1000;
+    data.close();
+    if (!written || server.control(QStringLiteral("file-relay-hold off")).contains(QStringLiteral("error"))) {
+        QTest::qFail("data.bin not written over, or the hold not let go", __FILE__, __LINE__);
+        return QString();
+    }
+    return listedMd5;
+}
+
 void TestOnlineOffers::entryWrittenToWhileSentIsNotCalledComplete_data()
 {
     addPairsOn(kOnlineRelayed);
@@ -488,31 +539,54 @@ void TestOnlineOffers::entryWrittenToWhileSentIsNotCalledComplete()
     startPair();
     if (QTest::currentTestFailed())
         return;
-    const qint64 size = entryBeyondTheSendersBuffers();
-    QString failure = OrgSteps::callFails(
-        *m_pair.sender.peer, QStringLiteral("peer.writeFile"), { QStringLiteral("big/data.bin"), double(size), 9 });
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const QString folder = m_pair.sender.peer->home() + QStringLiteral("/big");
-    offer(folder, QStringLiteral("big"));
+    writeOverWhileHeld(
+        entryBeyondTheSendersBuffers(), QStringLiteral("100000 stall"), [](qint64, qint64 held) { return held > 0; });
     if (QTest::currentTestFailed())
         return;
-    DevServerProcess &server = m_pair.harness->server();
-    QVERIFY(!server.control(QStringLiteral("file-relay-hold 100000 stall")).contains(QStringLiteral("error")));
-    QVERIFY(accept(m_pair.receiver));
-    QVERIFY(EkTest::waitUntil(
-        [&] { return server.control(QStringLiteral("file-relayed")).value(QStringLiteral("held")).toDouble() > 0; }, kWaitMs));
-
-    QFile data(folder + QStringLiteral("/data.bin"));
-    QVERIFY(data.open(QIODevice::ReadWrite));
-    QCOMPARE(data.write(QByteArray(int(size) + 1000, 'n')), size + 1000);
-    data.close();
-    QVERIFY(!server.control(QStringLiteral("file-relay-hold off")).contains(QStringLiteral("error")));
 
     m_pair.receiver.awaitEnd();
     m_pair.sender.awaitEnd();
     QVERIFY2(m_pair.sender.endStatus() == kStatusFailed, qPrintable(describe(m_pair.sender)));
     QVERIFY2(m_pair.receiver.endStatus() == kStatusFailed, qPrintable(describe(m_pair.receiver)));
     QVERIFY(!QFileInfo::exists(m_pair.target + QStringLiteral("/data.bin")));
+}
+
+void TestOnlineOffers::entryWrittenToOnceSentWholeEndsBothSidesAlike_data()
+{
+    QTest::addColumn<int>("senderStack");
+    QTest::addColumn<int>("receiverStack");
+    QTest::addColumn<int>("type");
+    // Only the per-transfer stack sends past what the receiver has acknowledged; the pooled one
+    // waits for the receiver every 20 chunks, so its whole entry is never with the server first.
+    for (const auto &to : kStacks)
+        QTest::addRow("qml to %s", to.name) << int(PerTransfer) << int(to.stack) << kOnlineRelayed;
+}
+
+// The sender offers big/ with data.bin (60 chunks); the file server keeps back what it relays
+// past the first 100000 bytes but reads on, so every chunk, the last one too, leaves the sender
+// as listed. Then data.bin is written over in place and the server lets the chunks go: the
+// receiver has the whole entry as it was listed, and its acknowledgements (which carry the
+// position it has reached, from the pooled stack) come to a sender whose entry has changed since.
+// Both sides end done, and the receiver's data.bin is the listed one.
+void TestOnlineOffers::entryWrittenToOnceSentWholeEndsBothSidesAlike()
+{
+    startPair();
+    if (QTest::currentTestFailed())
+        return;
+    const qint64 size = 60 * 32000;
+    const QString listedMd5 = writeOverWhileHeld(
+        size, QStringLiteral("100000"), [&](qint64 relayed, qint64 held) { return relayed + held == size; });
+    if (QTest::currentTestFailed())
+        return;
+
+    m_pair.receiver.awaitEnd();
+    m_pair.sender.awaitEnd();
+    QVERIFY2(m_pair.receiver.endStatus() == kStatusFinished, qPrintable(describe(m_pair.receiver)));
+    QVERIFY2(m_pair.sender.endStatus() == kStatusFinished, qPrintable(describe(m_pair.sender)));
+    const QJsonObject copy = callResult(
+        *m_pair.receiver.peer, QStringLiteral("peer.fileInfo"), { m_pair.target + QStringLiteral("/data.bin") })
+                                 .toObject();
+    QCOMPARE(copy.value(QStringLiteral("md5")).toString(), listedMd5);
 }
 
 void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives_data()
@@ -542,19 +616,33 @@ void TestOnlineOffers::offerTakenAsTheDirectLinkComesArrives()
 
 void TestOnlineOffers::folderMovedToTheLinkBetweenEntriesArrives_data()
 {
-    addPairsOn(kOnlineDirect);
+    QTest::addColumn<int>("senderStack");
+    QTest::addColumn<int>("receiverStack");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("switchAt");
+    for (const auto &from : kStacks) {
+        for (const auto &to : kStacks) {
+            QTest::addRow("%s to %s, receiver first", from.name, to.name)
+                << int(from.stack) << int(to.stack) << kOnlineDirect << QStringLiteral("2");
+            QTest::addRow("%s to %s, sender first", from.name, to.name)
+                << int(from.stack) << int(to.stack) << kOnlineDirect << QStringLiteral("2 ask");
+        }
+    }
 }
 
 // The direct link comes once the receiver has asked for the folder's second entry through the
-// server; the sender's answer reaches the server only after the receiver has left it, and stays
-// there. The folder arrives whole all the same, over the link.
+// server. Receiver first: the sender's answer reaches the server only after the receiver has left
+// it, and stays there. Sender first: the ask itself reaches the server only after the sender has
+// left it, and stays there. The folder arrives whole all the same, over the link.
 void TestOnlineOffers::folderMovedToTheLinkBetweenEntriesArrives()
 {
+    QFETCH(QString, switchAt);
     startPair();
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(
-        !m_pair.harness->server().control(QStringLiteral("file-direct-at-entry 2")).contains(QStringLiteral("error")));
+    QVERIFY(!m_pair.harness->server()
+                 .control(QStringLiteral("file-direct-at-entry ") + switchAt)
+                 .contains(QStringLiteral("error")));
     QString failure;
     ListedFolderSteps::writeFolder(*m_pair.sender.peer, &failure);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));

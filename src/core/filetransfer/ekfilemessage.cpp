@@ -250,6 +250,13 @@ int EkFileMessage::leftOut() const
     return qMax(0, integer(LeftOutKey));
 }
 
+const QString EkFileMessage::PreviousItemKey = QStringLiteral("previtem");
+
+bool EkFileMessage::isAskAnswered(const QString &lastAnnounced) const
+{
+    return m_json.contains(PreviousItemKey) && text(PreviousItemKey) != lastAnnounced;
+}
+
 QByteArray EkFileMessage::jsonText(const QJsonObject &json)
 {
     return QJsonDocument(json).toJson(QJsonDocument::Indented);

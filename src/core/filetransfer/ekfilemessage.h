@@ -65,6 +65,14 @@ public:
     static const QString LeftOutKey;
     int leftOut() const;
 
+    // A receiver's ask for the next folder entry (action 10) names the entry it follows under
+    // "previtem" (the relative path, empty after the folder's own announcement), so that an ask
+    // sent again over the direct link is told from a new one.
+    static const QString PreviousItemKey;
+    // Whether this ask follows another entry than the one the sender announced last: one it has
+    // answered already, sent again. An ask that names none (an older peer's) is always new.
+    bool isAskAnswered(const QString &lastAnnounced) const;
+
     // The payload bytes; null when the JSON text or the data part is longer than 65535 bytes.
     QByteArray encode() const;
 

@@ -345,7 +345,7 @@ void EkFileParsesThread::slot_onWriteBufferIsEmpty(FileTcpSocket *fileTcp)
     if (m_item.status != StatusTransferring || m_item.transType == TransferOffline)
         return;
     const bool sessionAlive = m_sessionAlive.load() && DataManager::getInstance()->loginState.load() == 1;
-    if (m_onlineTimer && m_onlineTimer->isActive() && sessionAlive)
+    if (m_onlineTimer && m_onlineTimer->isActive() && sessionAlive && !m_entryOwed)
         stopTimer(m_onlineTimer);
     if (m_item.mode != ModeUpload || (m_item.isFolder && m_entryClosed))
         return;

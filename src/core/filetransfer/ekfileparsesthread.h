@@ -149,7 +149,9 @@ private:
     void announceItem(FileEvent &event);
     void sendOnlineConnect(bool wait);
     void announceNextEntry(FileEvent &event);
+    bool entryChangedAfterItWentWhole() const;
     void announceEntryAgain();
+    void noteAsk(const QJsonObject &sent);
     bool isEntryAgain(const QJsonObject &announcement) const;
     void receiveAnnouncement(FileEvent &event);
 
@@ -197,6 +199,10 @@ private:
     EkFileUtils m_md5Worker;
     bool m_identicalCopy = false;
     bool m_entryClosed = false;
+    bool m_entrySentWhole = false; // sending a folder: the current entry's last chunk has gone
+    // Sending a folder: moved back over that entry once it had changed, nothing sent again; the
+    // receiver's next entry ask or end is awaited within the online watch.
+    bool m_entryOwed = false;
     bool m_entriesChecked = false; // sending a folder: the changed entries were left out
     // Which file the folder entry being sent was when listed.
     EkFolderListing::Identity m_entryListed;
@@ -204,6 +210,8 @@ private:
     qint64 m_requestedFrom = -1; // receiver: position asked for again after a gap
     QJsonObject m_unansweredEntry; // sender: the entry announced, before the receiver's next word
     QString m_receivedEntry; // receiver: the folder entry taken last
+    QString m_announcedEntry; // sender: the relative path of the folder entry announced last
+    QJsonObject m_unansweredAsk; // receiver: the ask for the next entry, before the sender's answer
     bool m_cancelSent = false;
     bool m_dataConfirmed = false; // offline: the server holds every byte, or every byte was written here
 

@@ -274,6 +274,7 @@ void EkFileParsesThread::writeFile(FileEvent &event)
         if (sendNow) {
             FileEvent ack { reply, QByteArray(), event.socket };
             m_driver->SendDownLoad(ack);
+            noteAsk(reply);
         }
         return;
     }
@@ -347,6 +348,15 @@ void EkFileParsesThread::sendReply(const QJsonObject &reply, FileEvent &event)
 {
     FileEvent answer { reply, QByteArray(), event.socket };
     m_driver->SendDownData(answer);
+    noteAsk(reply);
+}
+
+// Sent through the server just before the switch, an ask for the next entry may reach it after the
+// sender left it: kept until the sender's answer, it goes again over the direct link.
+void EkFileParsesThread::noteAsk(const QJsonObject &sent)
+{
+    if (m_item.isFolder && sent.value(QStringLiteral("action")).toInt() == ActionOnlineTransfer)
+        m_unansweredAsk = sent;
 }
 
 EKSDK_END_NAMESPACE

@@ -190,6 +190,7 @@ void EkFileParsesThread::nextItemOperate(QJsonObject &reply)
     m_awaitingData = false;
     if (m_item.moreEntries) {
         reply.insert(QStringLiteral("action"), ActionOnlineTransfer);
+        reply.insert(EkFileMessage::PreviousItemKey, m_receivedEntry);
         return;
     }
     reply.insert(QStringLiteral("action"), ActionOnlineLogout);

@@ -133,6 +133,7 @@ void EkFileParsesThread::receiveAnnouncement(FileEvent &event)
         EkLog_Warning(kModule, QStringLiteral("EkFileParsesThread::receiveAnnouncement: the entry again, ignored"));
         return;
     }
+    m_unansweredAsk = QJsonObject();
     m_idText = cid;
     QJsonObject reply;
     if (announcement.number(QStringLiteral("itemtype")) == WholeFolder)
@@ -170,6 +171,7 @@ void EkFileParsesThread::receiveAnnouncement(FileEvent &event)
     reply.insert(QStringLiteral("filetrantype"), m_item.transType);
     FileEvent answer { reply, QByteArray(), event.socket };
     m_driver->SendUpLoad(answer);
+    noteAsk(reply);
     if (!m_item.isFolder && m_size <= 0)
         onFinished();
     else if (!isFinal())
@@ -179,6 +181,10 @@ void EkFileParsesThread::receiveAnnouncement(FileEvent &event)
 void EkFileParsesThread::announceNextEntry(FileEvent &event)
 {
     const EkFileMessage request(event.json);
+    if (request.isAskAnswered(m_announcedEntry)) {
+        EkLog_Warning(kModule, QStringLiteral("EkFileParsesThread::announceNextEntry: an ask answered already, again"));
+        return;
+    }
     m_unansweredEntry = QJsonObject();
     if (m_file) {
         closeFile();
@@ -194,7 +200,10 @@ void EkFileParsesThread::announceNextEntry(FileEvent &event)
     }
     const QVariantMap entry = m_item.firstItem();
     m_item.currentEntryPath = entry.value(QStringLiteral("abspath")).toString();
+    m_announcedEntry = entry.value(QStringLiteral("filePath")).toString();
     m_entryListed = listedIdentity(entry);
+    m_entrySentWhole = false;
+    m_entryOwed = false;
     m_size = entry.value(QStringLiteral("size")).toLongLong();
     m_sendPos = 0;
     m_entryCounted = 0;
@@ -232,6 +241,17 @@ bool EkFileParsesThread::isEntryAgain(const QJsonObject &announcement) const
         && entry.text(QStringLiteral("filename")) == m_receivedEntry;
 }
 
+// Every byte of the entry went as it was listed (checked before its last chunk), so the receiver
+// may have it whole: a position it sends now is the acknowledgement of what it has, and reading the
+// changed file again would end as failed a transfer the receiver ends done. The receiver's next
+// word settles it: the next entry or the end. Should the online watch run out first, the receiver
+// lacks part of the entry, and the sender cancels so that both sides end failed.
+bool EkFileParsesThread::entryChangedAfterItWentWhole() const
+{
+    return m_item.isFolder && m_entrySentWhole
+        && !EkFolderListing::stillListed(m_item.currentEntryPath, SingleFile, m_entryListed);
+}
+
 void EkFileParsesThread::_onOnlineTransmitDataAction(FileEvent &event)
 {
     startTimer(m_onlineTimer);
@@ -250,6 +270,13 @@ void EkFileParsesThread::_onOnlineTransmitDataAction(FileEvent &event)
         const qint64 position = startPos.toLongLong();
         if (position < 0 || position > m_size)
             return;
+        if (entryChangedAfterItWentWhole()) {
+            EkLog_Warning(kModule,
+                QStringLiteral("EkFileParsesThread: moved back over a folder entry that went whole and changed since, "
+                               "nothing sent again"));
+            m_entryOwed = true;
+            return;
+        }
         m_sendPos = position;
         m_startPos = position;
         // A request again for the same entry moves the count back to where the peer stands.
@@ -309,6 +336,11 @@ void EkFileParsesThread::slot_p2pConnected()
         announceEntryAgain();
         return;
     }
+    if (!m_unansweredAsk.isEmpty()) {
+        FileEvent ask { m_unansweredAsk, QByteArray(), m_driver->connection() };
+        m_driver->SendUpLoad(ask);
+        return;
+    }
     // Taken just before the switch, the sender's announcement may have gone to the server after
     // this side left it: the acceptance goes again, over the direct link.
     if (m_item.mode == ModeDownload && m_onlineStarted && m_idText.isEmpty()) {
@@ -338,8 +370,14 @@ void EkFileParsesThread::slot_onChangeFileTransType(bool offline)
 
 void EkFileParsesThread::_onOnlineTimeOut()
 {
-    if (m_item.transType != TransferOffline)
-        onStatus(StatusFailed, ResultTimeout);
+    if (m_item.transType == TransferOffline)
+        return;
+    if (m_entryOwed) {
+        // The part asked for can no longer be read as listed; the receiver learns of the end.
+        failReading();
+        return;
+    }
+    onStatus(StatusFailed, ResultTimeout);
 }
 
 EKSDK_END_NAMESPACE

@@ -315,8 +315,10 @@ void EkFileParsesThread::sendChunks(FileEvent &event)
             else
                 onBytesPorgress(dataAction, m_sendPos, m_startPos);
         }
-        if (last)
+        if (last) {
             closeFile();
+            m_entrySentWhole = m_item.isFolder;
+        }
         if (event.socket)
             event.socket->sendFrame(dataAction, frame);
         if (last) {

@@ -107,6 +107,8 @@ void FileTransferThread::onRunFileTransfer(EKFileTransferItem item, int nThreadI
     m_bEntryUnanswered = false;
     m_bEntriesChecked = false;
     m_bAnnounced = false;
+    m_bAskUnanswered = false;
+    m_strAnnouncedEntry.clear();
     m_strOpenedTarget.clear();
     _initProtocol();
     if (m_transferItem.eMode == ModeUpload && !_prepareUpload())

@@ -116,6 +116,8 @@ private:
     void _finishFolderEntry();
     void _receiveNextItem();
     bool _isCurrentEntry(const QString &relativePath) const;
+    QString _currentEntryPath() const;
+    void _askAgain();
     void _refuseFolderEntry(const QString &why);
     QString _folderSettingsPath() const;
     void _createFolderSettings();
@@ -138,6 +140,8 @@ private:
     bool m_bEntryUnanswered = false; // sending a folder: the receiver has said nothing since
     bool m_bEntriesChecked = false; // sending a folder: the changed entries were left out
     bool m_bAnnounced = false; // receiving online: the sender's announcement came
+    QString m_strAnnouncedEntry; // sending a folder: the relative path of the entry announced last
+    bool m_bAskUnanswered = false; // receiving a folder: the next entry asked for, no answer yet
     QString m_strOpenedTarget; // receiving: the target already prepared in this job
 };
 

@@ -42,6 +42,7 @@ void FileTransferThread::_sendFolderEntry()
         return;
     }
     m_pProtocol->transferFolderFile(item, entry);
+    m_strAnnouncedEntry = entry.strRelativePath;
     m_bEntryAnnounced = true;
     m_bEntryUnanswered = true;
 }
@@ -125,6 +126,7 @@ void FileTransferThread::_receiveFolderFile(const QJsonObject &json)
         EkLog_Error(kModule, QStringLiteral("FileTransferThread::_receiveFolderFile: the entry again, ignored"));
         return;
     }
+    m_bAskUnanswered = false;
     if (kind == WholeFolder) {
         if (item.eFileType == WholeFolder) {
             // The folder again (the sender answered a repeated online connect): asking for its
@@ -185,9 +187,24 @@ void FileTransferThread::_receiveFolderFile(const QJsonObject &json)
 
 bool FileTransferThread::_isCurrentEntry(const QString &relativePath) const
 {
-    if (m_transferItem.eFileType != WholeFolder || m_pTransferIO->subFileCount() == 0)
-        return false;
-    return m_pTransferIO->getSubFileInfo(m_pTransferIO->currentIndex()).strRelativePath == relativePath;
+    return m_transferItem.eFileType == WholeFolder && m_pTransferIO->subFileCount() > 0
+        && _currentEntryPath() == relativePath;
+}
+
+// Receiving a folder: the relative path of the entry taken last; empty before the first.
+QString FileTransferThread::_currentEntryPath() const
+{
+    if (m_pTransferIO->subFileCount() == 0)
+        return QString();
+    return m_pTransferIO->getSubFileInfo(m_pTransferIO->currentIndex()).strRelativePath;
+}
+
+// Sent through the server just before the switch, the ask for the next entry may have reached it
+// after the sender left it: it goes again, over the direct link, naming the entry it follows.
+void FileTransferThread::_askAgain()
+{
+    if (m_bAskUnanswered)
+        m_pProtocol->askForNextEntry(m_transferItem, _currentEntryPath());
 }
 
 void FileTransferThread::_receiveFolderEntryData(const QJsonObject &json, const QByteArray &data)
@@ -242,7 +259,8 @@ void FileTransferThread::_finishFolderEntry()
 void FileTransferThread::_receiveNextItem()
 {
     if (m_transferItem.bHasNextItem) {
-        m_pProtocol->sendData(ActionOnlineTransfer, m_transferItem);
+        m_pProtocol->askForNextEntry(m_transferItem, _currentEntryPath());
+        m_bAskUnanswered = true;
         return;
     }
     QFile::remove(_folderSettingsPath());

@@ -88,8 +88,14 @@ void FileTransferThread::_onOnlineTransferAction(const QJsonObject &json)
     if (m_transferItem.eTransferType == TransferOffline)
         return;
     if (m_transferItem.eMode == ModeUpload) {
-        if (m_transferItem.eFileType != SingleFile)
-            _sendFolderEntry();
+        if (m_transferItem.eFileType == SingleFile)
+            return;
+        if (EkFileMessage(json).isAskAnswered(m_strAnnouncedEntry)) {
+            EkLog_Error(
+                kModule, QStringLiteral("FileTransferThread::_onOnlineTransferAction: an ask answered already, again"));
+            return;
+        }
+        _sendFolderEntry();
         return;
     }
     const EkFileMessage message(json);
@@ -250,6 +256,10 @@ void FileTransferThread::_onP2pConnected()
     // this side left it: the acceptance goes again, over the direct link.
     if (item.bOnlineStart && !m_bAnnounced) {
         m_pProtocol->sendData(ActionOnlineConnect, item);
+        return;
+    }
+    if (m_bAskUnanswered) {
+        _askAgain();
         return;
     }
     // Chunks relayed by the server at the moment of the switch may be lost: the receiver asks

@@ -221,23 +221,36 @@ void Protocol_File_Intreface::_onOnlineConnect(const EK_FILE_THRANSFER_ITEM &ite
 
 void Protocol_File_Intreface::_onOnlineTransfer(const EK_FILE_THRANSFER_ITEM &item)
 {
+    if (item.eMode != ModeUpload) {
+        _sendNetworkData(_nextEntryAsk(item));
+        return;
+    }
     QJsonObject json { { QStringLiteral("action"), ActionOnlineTransfer }, { QStringLiteral("cid"), item.strUuid },
         { QStringLiteral("filetrantype"), int(item.eTransferType) } };
-    if (item.eMode == ModeUpload) {
-        json.insert(QStringLiteral("remoteName"), item.strRemoteName);
-        json.insert(QStringLiteral("itemtype"), int(item.eFileType));
-        json.insert(QStringLiteral("totalSize"), QString::number(item.nTotalSize));
-        json.insert(QStringLiteral("packageSize"), EkFileMessage::ChunkSize);
-        insertFileTimes(json, item.strLocalPath);
-        json.insert(QStringLiteral("filename"), fileNameOf(item.strLocalPath));
-        // A folder announces whether it has entries at all: an empty one ends at once.
-        json.insert(QStringLiteral("hasnextitem"), item.eFileType != SingleFile && item.bHasNextItem);
-        if (item.eFileType != SingleFile && item.nLeftOut > 0)
-            json.insert(EkFileMessage::LeftOutKey, int(item.nLeftOut));
-    } else {
-        json.insert(QStringLiteral("startPos"), QStringLiteral("0"));
-        json.insert(QStringLiteral("error"), LogoutComplete);
-    }
+    json.insert(QStringLiteral("remoteName"), item.strRemoteName);
+    json.insert(QStringLiteral("itemtype"), int(item.eFileType));
+    json.insert(QStringLiteral("totalSize"), QString::number(item.nTotalSize));
+    json.insert(QStringLiteral("packageSize"), EkFileMessage::ChunkSize);
+    insertFileTimes(json, item.strLocalPath);
+    json.insert(QStringLiteral("filename"), fileNameOf(item.strLocalPath));
+    // A folder announces whether it has entries at all: an empty one ends at once.
+    json.insert(QStringLiteral("hasnextitem"), item.eFileType != SingleFile && item.bHasNextItem);
+    if (item.eFileType != SingleFile && item.nLeftOut > 0)
+        json.insert(EkFileMessage::LeftOutKey, int(item.nLeftOut));
+    _sendNetworkData(json);
+}
+
+QJsonObject Protocol_File_Intreface::_nextEntryAsk(const EK_FILE_THRANSFER_ITEM &item)
+{
+    return { { QStringLiteral("action"), ActionOnlineTransfer }, { QStringLiteral("cid"), item.strUuid },
+        { QStringLiteral("filetrantype"), int(item.eTransferType) },
+        { QStringLiteral("startPos"), QStringLiteral("0") }, { QStringLiteral("error"), LogoutComplete } };
+}
+
+void Protocol_File_Intreface::askForNextEntry(const EK_FILE_THRANSFER_ITEM &item, const QString &after)
+{
+    QJsonObject json = _nextEntryAsk(item);
+    json.insert(EkFileMessage::PreviousItemKey, after);
     _sendNetworkData(json);
 }
 

@@ -36,6 +36,8 @@ public:
         const QByteArray &data);
     // The sending side announces one entry of a folder (action 10).
     void transferFolderFile(const EK_FILE_THRANSFER_ITEM &item, const EK_FOLDER_SUB_FILE_INFO &info);
+    // The receiving side asks for the folder entry after the one named (action 10; empty: the first).
+    void askForNextEntry(const EK_FILE_THRANSFER_ITEM &item, const QString &after);
     // The receiving side asks for data from a position (action 11).
     void transferFolderFileData(const EK_FILE_THRANSFER_ITEM &item, quint64 startPos);
     // Leaves the file server for the direct link.
@@ -66,6 +68,7 @@ private:
     void _sendCancel(const EK_FILE_THRANSFER_ITEM &item);
     void _onOnlineConnect(const EK_FILE_THRANSFER_ITEM &item);
     void _onOnlineTransfer(const EK_FILE_THRANSFER_ITEM &item);
+    static QJsonObject _nextEntryAsk(const EK_FILE_THRANSFER_ITEM &item);
     void _sendOnlineLogout(const EK_FILE_THRANSFER_ITEM &item);
     void _sendNetworkData(const QJsonObject &json, const QByteArray &data = QByteArray());
 
