@@ -12,6 +12,7 @@
 #include "recordactions.h"
 #include "recordsystemnotice.h"
 #include "threadsingleton.h"
+#include "timerows.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -29,7 +30,7 @@
 #include <utility>
 
 const int RecordsList::m_s_spacing = 6;
-const int RecordsList::m_s_showTimeInterval = 300;
+const int RecordsList::m_s_showTimeInterval = TimeRows::IntervalSecs;
 const QString RecordsList::m_s_HistoryTextDescribe = QStringLiteral("--以上是历史消息--");
 
 namespace {
@@ -423,7 +424,7 @@ QListWidgetItem *RecordsList::_addRecordRow(const QModelIndex &index, int pos, b
         return nullptr;
     const QDateTime time = index.data(recordRole(m_type, RecordField::RealDatetime)).toDateTime();
     if (pos == -1) {
-        if (m_lastTimeRow.secsTo(time) >= m_s_showTimeInterval) {
+        if (TimeRows::takesTimeRow(m_lastTimeRow, time)) {
             insertDateTime(time, count());
             m_lastTimeRow = time;
         }
@@ -508,7 +509,7 @@ QString RecordsList::formatDispalyTime(const QDateTime &time) const
 
 bool RecordsList::isShowTime(const QDateTime &time, bool fromLastTimeRow) const
 {
-    return (fromLastTimeRow ? m_lastTimeRow : m_firstRecordTime).secsTo(time) >= m_s_showTimeInterval;
+    return TimeRows::takesTimeRow(fromLastTimeRow ? m_lastTimeRow : m_firstRecordTime, time);
 }
 
 bool RecordsList::hasMoreRecord()
@@ -1181,7 +1182,7 @@ void RecordsList::_insertOlderRecords()
             continue;
         taken.insert(id);
         const QDateTime time = index.data(timeRole).toDateTime();
-        if (lastTimeRow.secsTo(time) >= m_s_showTimeInterval) {
+        if (TimeRows::takesTimeRow(lastTimeRow, time)) {
             block << QModelIndex();
             times << time;
             lastTimeRow = time;
@@ -1239,7 +1240,7 @@ void RecordsList::_placeTimeRows(int row, QDateTime lastTimeRow, bool wholeList)
         if (kind != RecordItem && kind != NoticeItem)
             continue;
         const QDateTime time = _recordTime(item(row));
-        const bool wanted = lastTimeRow.secsTo(time) >= m_s_showTimeInterval;
+        const bool wanted = TimeRows::takesTimeRow(lastTimeRow, time);
         const bool shown = row > 0 && itemKind(row - 1) == TimeItem;
         if (wanted && shown && !wholeList)
             return;
