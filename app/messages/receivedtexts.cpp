@@ -17,6 +17,7 @@ ReceivedTexts::ReceivedTexts(Stored stored, Added added, QObject *parent)
 void ReceivedTexts::add(const EkMessageArgs &args, bool read)
 {
     m_pending.append({ args, read, ChatRecordRules::receiverOf(args) });
+    ++m_textsAdded;
     _schedule();
 }
 
@@ -42,12 +43,28 @@ void ReceivedTexts::flush()
     _store(m_pending.size());
 }
 
+void ReceivedTexts::afterWaiting(const std::function<void()> &work)
+{
+    if (m_pending.isEmpty()) {
+        work();
+        return;
+    }
+    m_afterWaiting.append({ m_textsAdded, work });
+}
+
+void ReceivedTexts::_runWorkDue()
+{
+    while (!m_afterWaiting.isEmpty() && m_afterWaiting.first().first <= m_textsTaken)
+        m_afterWaiting.takeFirst().second();
+}
+
 void ReceivedTexts::_store(int count)
 {
     if (count <= 0)
         return;
     const QVector<Pending> texts = m_pending.mid(0, count);
     m_pending.remove(0, count);
+    m_textsTaken += quint64(count);
     QVector<int> ids;
     MsgRecordTableModel *records = MessageStore::recordModel();
     if (records) {
@@ -68,6 +85,7 @@ void ReceivedTexts::_store(int count)
     _announce(texts, ids);
     // The turn ends here: its conversations' rows and chats follow the texts now.
     ReceiveBurst::getInstance()->flush();
+    _runWorkDue();
 }
 
 void ReceivedTexts::_announce(const QVector<Pending> &texts, const QVector<int> &ids)

@@ -37,6 +37,10 @@ public:
     void add(const EKSDK_NAMESPACE::EkMessageArgs &args, bool read);
     // Stores all the texts that wait now.
     void flush();
+    // Runs work once the texts that wait now are stored, at once when none waits: what came after
+    // them is stored after them (the service's history, answered after a backlog it handed over,
+    // took the newest texts of a conversation ahead of those still waiting).
+    void afterWaiting(const std::function<void()> &work);
 
 private:
     struct Pending
@@ -50,9 +54,15 @@ private:
     void _storeTurn();
     void _store(int count);
     void _announce(const QVector<Pending> &texts, const QVector<int> &ids);
+    void _runWorkDue();
 
     Stored m_stored;
     Added m_added;
     QVector<Pending> m_pending;
     bool m_scheduled = false;
+    // Texts added and texts taken to be stored since the start; work waits for the count added
+    // when it was given.
+    quint64 m_textsAdded = 0;
+    quint64 m_textsTaken = 0;
+    QVector<QPair<quint64, std::function<void()>>> m_afterWaiting;
 };
