@@ -37,6 +37,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -214,6 +215,21 @@ double receiptLag(const QList<QPair<qint64, int>> &stored, const QList<QPair<qin
     return worst;
 }
 
+// Calls sample every 100 ms at most until it returns true: the bench shares the cores with what it
+// measures.
+void sampleUntil(const std::function<bool()> &sample)
+{
+    QElapsedTimer sinceSample;
+    EkTest::waitUntil(
+        [&] {
+            if (sinceSample.isValid() && sinceSample.elapsed() < 100)
+                return false;
+            sinceSample.start();
+            return sample();
+        },
+        kWaitMs);
+}
+
 // The stand-in and the four senders, logged in, for one measurement.
 struct Backlog
 {
@@ -294,21 +310,20 @@ Figures measurePeer(int count, QTextStream &out)
     const int total = count * backlog.senders.size();
     qint64 received = 0;
     qint64 receipted = 0;
-    QElapsedTimer sinceSample;
-    EkTest::waitUntil(
-        [&] {
-            if (sinceSample.isValid() && sinceSample.elapsed() < 100)
-                return false;
-            sinceSample.start();
-            if (received == 0
-                && receiver->invoke(QStringLiteral("PeerMessages.tally"), { 1 }, kWaitMs).result.toObject().value(QStringLiteral("received")).toInt()
-                    >= total)
-                received = now();
-            if (receipted == 0 && receipts(backlog.senders) >= total)
-                receipted = now();
-            return received > 0 && receipted > 0;
-        },
-        kWaitMs);
+    const auto allReceived = [&] {
+        return receiver->invoke(QStringLiteral("PeerMessages.tally"), { 1 }, kWaitMs)
+                   .result.toObject()
+                   .value(QStringLiteral("received"))
+                   .toInt()
+            >= total;
+    };
+    sampleUntil([&] {
+        if (received == 0 && allReceived())
+            received = now();
+        if (receipted == 0 && receipts(backlog.senders) >= total)
+            receipted = now();
+        return received > 0 && receipted > 0;
+    });
     if (received == 0 || receipted == 0) {
         out << "the library client did not take the whole backlog" << Qt::endl;
         return figures;
@@ -351,20 +366,13 @@ Figures measureOnce(const QString &interface, bool existing, int count, QTextStr
         return figures;
     program.write("login\n");
     const int total = count * senders.size();
-    // Sampled every 100 ms at most: the bench shares the cores with the program.
     QList<QPair<qint64, int>> receipted;
     QElapsedTimer sampling;
     sampling.start();
-    QElapsedTimer sinceSample;
-    EkTest::waitUntil(
-        [&] {
-            if (sinceSample.isValid() && sinceSample.elapsed() < 100)
-                return false;
-            sinceSample.start();
-            receipted.append({ now(), receipts(senders) });
-            return receipted.last().second >= total || program.state() == QProcess::NotRunning;
-        },
-        kWaitMs);
+    sampleUntil([&] {
+        receipted.append({ now(), receipts(senders) });
+        return receipted.last().second >= total || program.state() == QProcess::NotRunning;
+    });
     const double sampleMs = double(sampling.elapsed()) / qMax(1, receipted.size());
     program.write("quit\n");
     EkTest::waitUntil([&] { return has("cpuMs") || program.state() == QProcess::NotRunning; }, kWaitMs);

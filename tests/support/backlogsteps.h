@@ -194,6 +194,20 @@ inline QString firstDifference(const QStringList &actual, const QStringList &exp
     return {};
 }
 
+// None of them has a conversation with her yet.
+inline void checkNoConversations(const QStringList &ekids)
+{
+    for (const QString &ekid : ekids)
+        QCOMPARE(stored(kOwnText, ekid), 0);
+}
+
+// Each of them has a conversation with her, listed.
+inline void checkConversationsListed(const QStringList &ekids)
+{
+    for (const QString &ekid : ekids)
+        QVERIFY(MessageListController::getInstance()->model()->indexById(ekid, 0).isValid());
+}
+
 // Every colleague's texts of the backlog are stored in the order he sent them, by row (the order
 // they were stored in) and by (time, row), and the service's times of all of them, stored in row
 // order, never go back: the texts were stored in the order the service passed them on.

@@ -131,8 +131,7 @@ private slots:
     // Four colleagues she has no conversation with yet.
     void backlogIntoNewConversations()
     {
-        for (const QString &ekid : kBacklogEkids)
-            QCOMPARE(stored(kOwnText, ekid), 0);
+        checkNoConversations(kBacklogEkids);
         receiveBacklog(QStringLiteral("新积压"));
         checkBacklogStoredInSendOrder(kOwnText, kBacklogEkids, QStringLiteral("新积压"), kBacklog);
         checkShownPane(QStringLiteral("新积压"));
@@ -141,8 +140,7 @@ private slots:
     // The same four again, now conversations she has.
     void backlogIntoConversationsSheHas()
     {
-        for (const QString &ekid : kBacklogEkids)
-            QVERIFY(MessageListController::getInstance()->model()->indexById(ekid, 0).isValid());
+        checkConversationsListed(kBacklogEkids);
         receiveBacklog(QStringLiteral("积压"));
         checkBacklogStoredInSendOrder(kOwnText, kBacklogEkids, QStringLiteral("积压"), kBacklog);
         checkShownPane(QStringLiteral("积压"));

@@ -110,8 +110,7 @@ private slots:
     // Four colleagues she has no conversation with yet.
     void backlogIntoNewConversations()
     {
-        for (const QString &ekid : kBacklogEkids)
-            QCOMPARE(stored(kOwnText, ekid), 0);
+        checkNoConversations(kBacklogEkids);
         receiveBacklog(QStringLiteral("新积压"));
         checkBacklogStoredInSendOrder(kOwnText, kBacklogEkids, QStringLiteral("新积压"), kBacklog);
         checkChatWindow(QStringLiteral("新积压"));
@@ -120,8 +119,7 @@ private slots:
     // The same four again, now conversations she has.
     void backlogIntoConversationsSheHas()
     {
-        for (const QString &ekid : kBacklogEkids)
-            QVERIFY(MessageListController::getInstance()->model()->indexById(ekid, 0).isValid());
+        checkConversationsListed(kBacklogEkids);
         receiveBacklog(QStringLiteral("积压"));
         checkBacklogStoredInSendOrder(kOwnText, kBacklogEkids, QStringLiteral("积压"), kBacklog);
         checkChatWindow(QStringLiteral("积压"));
