@@ -11,8 +11,8 @@
 // Received texts, for the chat controllers of both interfaces: gathered over one pass of the event
 // loop and stored at its end, all in one transaction, in the order they came (each a write
 // transaction of its own before), for the account and organisation of the moment each came. Only
-// then, committed, each is handed to the controller, which acknowledges it and shows it (the lists
-// and chats the pass changed refresh right after): a text lost to a crash before the commit was
+// then, committed, each is handed to the controller, which acknowledges it and shows it (the chats
+// the turn changed take its texts in right after, the lists every ListsEveryMs): a text lost to a crash before the commit was
 // never acknowledged, and the service passes it on again. Then each conversation's chat is told of
 // its new records once, all of the pass together (each text used to reload the chat).
 // A turn of the event loop stores them for TurnMs at most (one at least), the oldest first, all in
