@@ -15,6 +15,7 @@
 // test peer) logged in as 王芳, which acknowledges each text as it comes and stores nothing, in the
 // same run: from its log-in answer until it has every text and every sender his receipt.
 // Usage: bench_backlog [count] [widget | qml] [runs]; BENCH_WAITS=1 also prints each wait (stderr).
+#include "benchchild.h"
 #include "benchprogram.h"
 #include "benchsupport.h"
 #include "devserverprocess.h"
@@ -31,7 +32,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -40,7 +40,6 @@
 #include <functional>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -57,12 +56,7 @@ qint64 now()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-void emitLine(const QJsonObject &line)
-{
-    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
-}
+using BenchChild::emitLine;
 
 int storedFromSenders()
 {
@@ -105,13 +99,8 @@ int runProgram(int argc, char *argv[])
         return 1;
     if (existing && !seedConversations())
         return 1;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray command;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[64];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-        command += got > 0 ? QByteArray(buffer, int(got)) : QByteArray("quit\n");
-    });
+    BenchChild::Commands commands;
+    const QByteArray &command = commands.text();
     emitLine({ { "ready", true } });
     if (!QTest::qWaitFor([&] { return command.contains("login"); }, kWaitMs))
         return 1;
@@ -343,18 +332,10 @@ Figures measureOnce(const QString &interface, bool existing, int count, QTextStr
         return figures;
     DevServerProcess &standIn = backlog.standIn;
     const QList<PeerProcess *> senders = backlog.senders;
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("program"), interface, existing ? QStringLiteral("existing") : QStringLiteral("new"),
-            QString::number(standIn.loginPort()), QString::number(standIn.port(QStringLiteral("http"))) });
-    QList<QJsonObject> lines;
-    QByteArray pending;
-    QObject::connect(&program, &QProcess::readyReadStandardOutput, [&] {
-        pending += program.readAllStandardOutput();
-        for (int end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
-            lines << QJsonDocument::fromJson(pending.left(end)).object();
-    });
+    BenchChild::Program child({ interface, existing ? QStringLiteral("existing") : QStringLiteral("new"),
+        QString::number(standIn.loginPort()), QString::number(standIn.port(QStringLiteral("http"))) });
+    QProcess &program = child.process();
+    const QList<QJsonObject> &lines = child.lines();
     const auto has = [&](const char *key) {
         return std::any_of(lines.begin(), lines.end(), [key](const QJsonObject &line) { return line.contains(QLatin1String(key)); });
     };

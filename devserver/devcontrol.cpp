@@ -86,6 +86,7 @@ void DevControl::registerCommands()
     add(QStringLiteral("http-flood"), [this](const QString &a) { return m_server.httpService().setFlooded(a); });
     add(QStringLiteral("http-cut"), [this](const QString &a) { return m_server.httpService().setCut(a); });
     add(QStringLiteral("http-refuse"), [this](const QString &a) { return m_server.httpService().setRefused(a); });
+    add(QStringLiteral("http-hold"), [this](const QString &a) { return m_server.httpService().setHeld(a); });
     add(QStringLiteral("directory-cut"),
         [this](const QString &a) { return DevDirectoryCommands::setCut(m_server.state(), a); });
     add(QStringLiteral("directory-member-cut"),

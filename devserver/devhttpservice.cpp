@@ -119,17 +119,28 @@ void DevHttpService::readRequest(QTcpSocket *socket)
         DevLog::write(QStringLiteral("http %1 unanswered (silence)").arg(QString::fromLatin1(path)));
         return;
     }
+    if (m_heldPaths.contains(QString::fromLatin1(path.mid(1)))) {
+        DevLog::write(QStringLiteral("http %1 held").arg(QString::fromLatin1(path)));
+        m_held.append({ QString::fromLatin1(path.mid(1)), socket, requestLine.at(0), requestLine.at(1) });
+        return;
+    }
     if (cutsLeft(QString::fromLatin1(path.mid(1)))) {
         DevLog::write(QStringLiteral("http %1 cut unanswered").arg(QString::fromLatin1(path)));
         return socket->disconnectFromHost();
     }
+    answer(socket, requestLine.at(0), requestLine.at(1));
+}
+
+void DevHttpService::answer(QTcpSocket *socket, const QByteArray &method, const QByteArray &target)
+{
+    const QByteArray path = target.left(target.indexOf('?'));
     const DevHttpReply reply = m_refusedPaths.contains(QString::fromLatin1(path.mid(1)))
         ? DevHttpReply { 200,
               { { QStringLiteral("success"), true }, { QStringLiteral("status"), RefusedStatus },
                   { QStringLiteral("message"), QString::fromUtf8(RefusedMessage) } } }
-        : handle(requestLine.at(0), requestLine.at(1), socket->peerAddress());
+        : handle(method, target, socket->peerAddress());
     DevLog::write(QStringLiteral("http %1 %2 status=%3 success=%4")
-                      .arg(QString::fromLatin1(requestLine.at(0)), QString::fromLatin1(path))
+                      .arg(QString::fromLatin1(method), QString::fromLatin1(path))
                       .arg(reply.status)
                       .arg(reply.body.value(QStringLiteral("success")).toBool() ? 1 : 0));
     if (!m_floodedPaths.contains(QString::fromLatin1(path.mid(1))))
@@ -161,6 +172,44 @@ void DevHttpService::flood(QTcpSocket *socket, qint64 *served)
 QJsonObject DevHttpService::setRefused(const QString &arguments)
 {
     return switchPath(arguments, QStringLiteral("http-refuse"), m_refusedPaths, QStringLiteral("refused"));
+}
+
+QJsonObject DevHttpService::setHeld(const QString &arguments)
+{
+    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() != 2
+        || (words.at(1) != QLatin1String("next") && words.at(1) != QLatin1String("on")
+            && words.at(1) != QLatin1String("off")))
+        return { { QStringLiteral("error"), QStringLiteral("usage: http-hold <path> on|off|next") } };
+    const QString &path = words.at(0);
+    int answered = 0;
+    if (words.at(1) == QLatin1String("on")) {
+        m_heldPaths.insert(path);
+    } else if (words.at(1) == QLatin1String("off")) {
+        m_heldPaths.remove(path);
+        answered = answerHeld(path, -1);
+    } else {
+        answered = answerHeld(path, 1);
+    }
+    return { { QStringLiteral("path"), path }, { QStringLiteral("held"), m_heldPaths.contains(path) },
+        { QStringLiteral("answered"), answered } };
+}
+
+int DevHttpService::answerHeld(const QString &path, int count)
+{
+    int answered = 0;
+    for (int i = 0; i < m_held.size() && (count < 0 || answered < count);) {
+        if (!path.isEmpty() && m_held.at(i).path != path) {
+            ++i;
+            continue;
+        }
+        const HeldRequest held = m_held.takeAt(i);
+        if (!held.socket || held.socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        answer(held.socket, held.method, held.target);
+        ++answered;
+    }
+    return answered;
 }
 
 QJsonObject DevHttpService::setSilent(const QString &arguments)

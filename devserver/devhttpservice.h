@@ -4,7 +4,9 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTcpServer>
@@ -93,6 +95,10 @@ public:
     // "<path> on|off": requests of that path are answered as refused by the service:
     // {"success": true, "status": RefusedStatus, "message": RefusedMessage}.
     QJsonObject setRefused(const QString &arguments);
+    // "<path> on|off|next": requests of that path are read and kept unanswered, their connections
+    // held open; "off" answers the kept ones in order, "next" the oldest alone (holding on), as a
+    // service whose answers to one query come late: {"path", "held", "answered"}.
+    QJsonObject setHeld(const QString &arguments);
     static constexpr int RefusedStatus = 103;
     static const char *const RefusedMessage;
     void answerAllPaths()
@@ -101,6 +107,8 @@ public:
         m_floodedPaths.clear();
         m_cutPaths.clear();
         m_refusedPaths.clear();
+        m_heldPaths.clear();
+        answerHeld(QString(), -1);
     }
     // "<path> on|off": the answers of that path have no length and go on without end after their
     // body, as from someone on the plain-HTTP path (at most 1 GiB); with the bytes of filler served.
@@ -113,6 +121,10 @@ private:
     void acceptConnections();
     void readRequest(QTcpSocket *socket);
     static void send(QTcpSocket *socket, const DevHttpReply &reply);
+    // Answers at most `count` kept requests of the path (of every path when empty; all when -1),
+    // oldest first, those whose connection is still open; how many were answered.
+    int answerHeld(const QString &path, int count);
+    void answer(QTcpSocket *socket, const QByteArray &method, const QByteArray &target);
     // Whether this request of the path is one to cut; counts it off.
     bool cutsLeft(const QString &path);
     // "<path> on|off" of that control command: the path put into paths or taken out;
@@ -128,5 +140,14 @@ private:
     QSet<QString> m_floodedPaths;
     QHash<QString, int> m_cutPaths;
     QSet<QString> m_refusedPaths;
+    QSet<QString> m_heldPaths;
+    struct HeldRequest
+    {
+        QString path;
+        QPointer<QTcpSocket> socket;
+        QByteArray method;
+        QByteArray target;
+    };
+    QList<HeldRequest> m_held;
     qint64 m_floodServed = 0;
 };

@@ -6,9 +6,37 @@
 #include "ektimings.h"
 #include "stdiochannel.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QLockFile>
 
 #include <cstdio>
+
+namespace {
+
+// One stand-in at a time keeps a data folder: a second one would read the journal, replace it with
+// its own copy, and the first would go on appending to the file it replaced, losing what it had
+// confirmed. The lock names its holder; a holder that died leaves a lock the next start takes over.
+bool holdDataFolder(QLockFile &lock, const QString &folder, QString *message)
+{
+    lock.setStaleLockTime(0); // a live holder keeps its lock however long it runs
+    if (lock.tryLock(0))
+        return true;
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    if (lock.error() == QLockFile::LockFailedError && lock.getLockInfo(&pid, &host, &program))
+        *message = QStringLiteral("the data folder %1 is held by process %2 (%3 on %4); one stand-in at a time "
+                                  "keeps a data folder")
+                       .arg(folder)
+                       .arg(pid)
+                       .arg(program, host);
+    else
+        *message = QStringLiteral("cannot lock the data folder %1").arg(folder);
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -36,6 +64,12 @@ int main(int argc, char *argv[])
         break;
     }
     EKSDK_NAMESPACE::EkTimings::setScale(settings.timeScale);
+
+    QLockFile dataLock(QDir(settings.dataFolder).filePath(QStringLiteral("ekvo-devserver.lock")));
+    if (!holdDataFolder(dataLock, settings.dataFolder, &message)) {
+        DevLog::write(QStringLiteral("ekvo-devserver: %1").arg(message));
+        return 3;
+    }
 
     DevServer server(settings);
     if (!server.listen(&message)) {

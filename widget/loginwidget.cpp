@@ -24,6 +24,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -46,7 +47,10 @@ LoginWidget::LoginWidget(bool noAutoLogin, QWidget *parent)
 {
     setObjectName(QStringLiteral("loginWidget"));
     OrgArchController *org = OrgArchController::getInstance();
+    // unpaired: the log-in state the library pushes, for the log-in under way and for its own re-logins; an
+    // answer of an ended session never comes here.
     connect(org, &OrgArchController::loginOrgResult, this, &LoginWidget::_onLoginOrgResult);
+    // unpaired: a view request: the account box takes the organisation the registration window made.
     connect(org, &OrgArchController::signal_onRegisterSuccess, this, &LoginWidget::_onRegisterSuccess);
     connect(org, &OrgArchController::recvEnList, this, &LoginWidget::_onPhoneOrgs);
     connect(LoginController::getInstance(), &LoginController::passwordRead, this, &LoginWidget::onRememberedPassword);
@@ -535,10 +539,13 @@ void LoginWidget::_onAccountChanged(QString strAccount)
     }
     OrgArchController *org = OrgArchController::getInstance();
     const QString lookUp = org->organisationLookUpText(strAccount);
+    if (!m_lookUps.has(lookUp))
+        m_lookUps.clear();
     const bool phone = strAccount.length() == 11;
     if (!lookUp.isEmpty() && !(phone && m_accountBox->isPopupShown())) {
         if (phone)
             _listPhoneOrgs(strAccount);
+        m_lookUps.ask(lookUp);
         org->getEnterprise(QVariant(QVariantMap { { QStringLiteral("content"), lookUp } }));
     }
     m_accountBox->lineEdit()->setFocus(Qt::OtherFocusReason);
@@ -555,32 +562,47 @@ void LoginWidget::_listPhoneOrgs(const QString &phone)
     m_accountBox->setEditText(phone);
 }
 
-// The organisations of what the box still asks for, each as that text "@" the organisation. The
-// first row of an empty list would become the box's current one and replace what was typed.
-void LoginWidget::_onPhoneOrgs(QVariant variant)
+// The organisations of the text the box still looks up, each as that text "@" the organisation.
+void LoginWidget::_onPhoneOrgs(QVariant variant, const QString &asked)
 {
-    const QString typed = m_accountBox->currentText();
-    const QString text = OrgArchController::getInstance()->organisationLookUpText(typed);
-    if (text.isEmpty())
+    if (!m_lookUps.take(asked))
         return;
-    const QSignalBlocker keepTyped(m_accountBox);
+    QList<ACCOUNT_INFO> offered;
     const QVariantList orgs = variant.toList();
     for (int i = 0; i < orgs.size(); ++i) {
         const QVariantMap org = orgs.at(i).toMap();
         ACCOUNT_INFO account;
         account.id = -2 - i;
         account.orgid = -1;
-        account.userid = text + QLatin1Char('@') + org.value(QStringLiteral("orgid")).toString();
+        account.userid = asked + QLatin1Char('@') + org.value(QStringLiteral("orgid")).toString();
         account.orgname = org.value(QStringLiteral("orgname")).toString();
         account.ekid = -1;
-        bool listed = false;
-        for (int row = 0; row < m_accountList->count() && !listed; ++row) {
-            auto *item = qobject_cast<ComboBoxItem *>(m_accountList->itemWidget(m_accountList->item(row)));
-            listed = item && item->accountText() == account.userid;
-        }
-        if (!listed)
-            addAccountRow(account);
+        const bool twice = std::any_of(offered.cbegin(), offered.cend(),
+            [&account](const ACCOUNT_INFO &listed) { return listed.userid == account.userid; });
+        if (!twice && !isRowListed(account.userid))
+            offered << account;
     }
+    showRowsKeepingText(offered);
+}
+
+bool LoginWidget::isRowListed(const QString &userid) const
+{
+    for (int row = 0; row < m_accountList->count(); ++row) {
+        auto *item = qobject_cast<ComboBoxItem *>(m_accountList->itemWidget(m_accountList->item(row)));
+        if (item && item->accountText() == userid)
+            return true;
+    }
+    return false;
+}
+
+// Adds the rows and shows the drop-down. The first row of an empty list would become the box's
+// current one and replace what was typed, so the box keeps its text.
+void LoginWidget::showRowsKeepingText(const QList<ACCOUNT_INFO> &rows)
+{
+    const QString typed = m_accountBox->currentText();
+    const QSignalBlocker keepTyped(m_accountBox);
+    for (const ACCOUNT_INFO &account : rows)
+        addAccountRow(account);
     m_accountBox->showPopup();
     m_accountBox->setEditText(typed);
 }

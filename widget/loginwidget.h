@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account_info.h"
+#include "pendinganswers.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -61,7 +62,7 @@ protected slots:
     void _onChooseAccount(int nId);
     void _onRegisterSuccess(QString strOrgid, QString strOrgname, QString strPhone);
     void _onShowLoaclAccouts();
-    void _onPhoneOrgs(QVariant variant);
+    void _onPhoneOrgs(QVariant variant, const QString &asked);
     void onRememberedPassword(int accountId, const QString &password);
 
 protected:
@@ -80,6 +81,8 @@ private:
     bool _initPrompt();
 
     void addAccountRow(const ACCOUNT_INFO &account);
+    void showRowsKeepingText(const QList<ACCOUNT_INFO> &rows);
+    bool isRowListed(const QString &userid) const;
     void clearAccountRows();
     int rowOfId(int id) const;
     void _listPhoneOrgs(const QString &phone);
@@ -108,4 +111,7 @@ private:
     bool m_fillingLogsIn = false;
     // An interface switch logs in again with the remembered password, ticked for auto-login or not.
     bool m_fillingResumes = false;
+    // The look-up of what the box holds, under the text looked up: a text typed over forgets its
+    // look-up, so its late answer lists nothing under another.
+    PendingAnswers m_lookUps;
 };

@@ -14,7 +14,6 @@
 #include "msghistorylistmodel.h"
 #include "msgrecordlistmodel.h"
 #include "msgrecordtablemodel.h"
-#include "mymessagebox.h"
 #include "onlinestatcontroller.h"
 #include "recordfile.h"
 #include "threadsingleton.h"
@@ -34,18 +33,8 @@ using EKSDK_NAMESPACE::EkMessage;
 using EKSDK_NAMESPACE::EkVnc;
 using R = MsgRecordTableModel;
 
-namespace {
-
-int askWithMessageBox(const QString &title, const QString &text)
-{
-    return MyMessageBox::question(nullptr, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-}
-
-} // namespace
-
 ChatController::ChatController(QObject *parent)
     : QObject(parent)
-    , m_question(askWithMessageBox)
 {
     // The remote-desktop object notes a peer's request before the receive dispatch answers it.
     EkVnc *vnc = EkSingleton<EkVnc>::getInstance();
@@ -84,7 +73,7 @@ ChatController::~ChatController() = default;
 
 void ChatController::setQuestion(Question question)
 {
-    m_question = question ? std::move(question) : Question(askWithMessageBox);
+    m_question = std::move(question);
 }
 
 QObject *ChatController::getModel(QString peerEkid, int type)

@@ -11,11 +11,13 @@
 #include "transowner.h"
 #include "transqueue.h"
 
+#include <QDialog>
 #include <QHash>
 #include <QList>
 #include <QModelIndex>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
@@ -51,7 +53,7 @@ class ChatController : public QObject, public EkSingleton<ChatController>
     friend class EkSingleton<ChatController>;
 
 public:
-    // Asks the user a question (title, text); the QMessageBox::StandardButton clicked.
+    // Asks the user a question (title, text) and waits: the QMessageBox::StandardButton clicked.
     using Question = std::function<int(const QString &title, const QString &text)>;
 
     ~ChatController() override;
@@ -74,7 +76,8 @@ public:
     // ---- receiving ----
     // The new row id; -1 when nothing was stored (a duplicate included).
     int addRecvedMsgRecord(EKSDK_NAMESPACE::EkMessageArgs &args);
-    // Answers the remote-desktop questions; MyMessageBox::question unless replaced (tests).
+    // Answers the remote-desktop questions at once (tests); an empty one restores the question
+    // box, which waits for nothing and closes when the colleague cancels.
     void setQuestion(Question question);
 
     // ---- per-peer models and records ----
@@ -228,6 +231,9 @@ private:
     // A received message stored (its row id), found stored before, or not: acknowledged and shown.
     void _afterReceived(const EKSDK_NAMESPACE::EkMessageArgs &args, int id, const QString &senderName);
     void _onRemoteCommand(const EKSDK_NAMESPACE::EkMessageArgs &args, const QString &senderName);
+    void _askRemote(const QString &peer, const QString &text, const std::function<void(int)> &answered);
+    void _closeRemoteQuestion(const QString &peer);
+    void _answerRemote(const QString &peer, const QString &ip, const QString &port, bool control, int answer);
     void _drawAttention(const QString &windowKey);
     static void _startGlitter();
     // Files, pictures and voice clips of a peer, and the two file notices: the record id of what
@@ -287,7 +293,10 @@ private:
     DeliveryStates *m_deliveryStates;
     ReceivedTexts *m_receivedTexts;
     FileMsgTableModel *m_pFiles;
+    // Set by tests: asks at once instead of the question box, which waits for nothing.
     Question m_question;
+    // The open question of each colleague's remote-desktop request; his cancel closes it.
+    QHash<QString, QPointer<QDialog>> m_remoteQuestions;
 
     mutable QMutex m_openWindowsMutex;
     QSet<QString> m_openWindows;

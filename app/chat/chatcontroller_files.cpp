@@ -324,8 +324,10 @@ void ChatController::offlineDownloadFile(bool resumable, QString peerEkid, int i
         return;
     const QString path = localPath(fileUrl);
     const QString name = QFileInfo(path).fileName();
+    MediaMsgContent offered;
+    offered.sizeText = row.data(L::TotalSizeRole).toString();
     const int id = m_pFileTrans->downloadFile(resumable, row.data(L::RemoteNameRole).toString(), path, uuidOf(row),
-        ServerTransfer, row.data(L::TotalSizeRole).toString());
+        ServerTransfer, MediaReceiveRule::heldSize(offered));
     if (id < 0) {
         _refused(list, row, true);
         if (id == -3) {
@@ -495,6 +497,10 @@ void ChatController::reDownFile(int fileID, int msgID, int msgtype)
     const QVariantMap info = m_pRecords ? m_pRecords->getFileInfoById(msgID) : QVariantMap();
     if (info.isEmpty() || !m_pFiles)
         return;
+    // A direct offer that ended is gone: nobody would make it again to a row listed for it.
+    if (msgtype == ChatMsgType::File && !info.value(QStringLiteral("send")).toBool()
+        && info.value(QStringLiteral("filetrantype")).toInt() != ServerTransfer)
+        return;
     const QString peer = info.value(QStringLiteral("ekid")).toString();
     FileListModel *list = fileModel(peer, msgtype);
     // A row of the record is listed already: it would refuse a second one.
@@ -527,8 +533,11 @@ void ChatController::reDownFile(int fileID, int msgID, int msgtype)
         emit openFileTransView(peer);
     } else {
         admitted = _admit(m_offlineImageQueue, peer, msgID);
+        MediaMsgContent offered;
+        offered.sizeText = info.value(QStringLiteral("totalsize")).toString();
         if (admitted)
-            id = m_pFileTrans->downloadFile(false, remote, path, uuid.toString(), ServerTransfer);
+            id = m_pFileTrans->downloadFile(false, remote, path, uuid.toString(), ServerTransfer,
+                imagetype == 1 ? MediaReceiveRule::thumbnailHeldSize(offered) : MediaReceiveRule::heldSize(offered));
     }
     auto *row = new File(id, msgID, false, target.toString(), info.value(QStringLiteral("localname")).toString(),
         remote, info.value(QStringLiteral("createdate")).toString(), info.value(QStringLiteral("suffix")).toString(),

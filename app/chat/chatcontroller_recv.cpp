@@ -166,39 +166,6 @@ void ChatController::_storeByType(const EkMessageArgs &args, int id, const QStri
     }
 }
 
-void ChatController::_onRemoteCommand(const EkMessageArgs &args, const QString &senderName)
-{
-    const QString peer = ChatRecordRules::ekidText(args.contact.ekid);
-    const QString cmd = args.extraList.value(0);
-    const QString ip = args.extraList.value(1);
-    const QString port = args.extraList.value(2);
-    const QVariantMap command { { QStringLiteral("cmd"), cmd }, { QStringLiteral("name"), senderName },
-        { QStringLiteral("ip"), ip }, { QStringLiteral("port"), port }, { QStringLiteral("ekid"), peer } };
-    EKSDK_NAMESPACE::EkUtils::showVariantMap(command);
-    emit vncCmd(command);
-    if (Utils::getInstance()->widgetInterface())
-        return;
-    const bool control = cmd == QLatin1String("require");
-    if (!control && cmd != QLatin1String("vnchelp"))
-        return;
-    // A colleague missing from the directory is named by his account number.
-    const QString who = senderName.isEmpty() ? peer : senderName;
-    const int answer = m_question(QStringLiteral("提示"),
-        who + (control ? QStringLiteral("正在申请控制您的电脑，是否同意？") : QStringLiteral("希望得到您远程协助，是否同意？")));
-    if (answer == QMessageBox::Ok) {
-        EkLog_Debug(QStringLiteral("eksdk"), control ? QStringLiteral("ok vnc") : QStringLiteral("ok vnc help"));
-        if (control)
-            startVnc(peer, ip, port);
-        else
-            agreeVncHelp(peer, ip, port);
-    } else if (answer == QMessageBox::Cancel) {
-        EkLog_Debug(QStringLiteral("eksdk"), control ? QStringLiteral("cancel vnc") : QStringLiteral("cancel vnc help"));
-        stopVnc(peer, ip, port);
-    } else {
-        EkLog_Debug(QStringLiteral("eksdk"), QStringLiteral("button pressed:%1").arg(answer));
-    }
-}
-
 void ChatController::_drawAttention(const QString &windowKey)
 {
     QWindow *window = _window(windowKey);

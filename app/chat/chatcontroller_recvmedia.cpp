@@ -82,8 +82,8 @@ void ChatController::_fetchMedia(
         return;
     const QModelIndex index = list->index(list->indexByMsgId(recordId), 0);
     const QString remote = picture ? MediaReceiveRule::thumbnailRemote(content) : content.remoteName;
-    const int id = m_pFileTrans->downloadFile(
-        false, remote, QDir::toNativeSeparators(target.toLocalFile()), uuid, ServerTransfer);
+    const int id = m_pFileTrans->downloadFile(false, remote, QDir::toNativeSeparators(target.toLocalFile()), uuid,
+        ServerTransfer, picture ? MediaReceiveRule::thumbnailHeldSize(content) : MediaReceiveRule::heldSize(content));
     if (id < 0) {
         _refused(list, index, true);
         return;
@@ -107,7 +107,8 @@ void ChatController::_offerFile(const QString &peer, const MediaMsgContent &cont
     if (content.transferType != ServerTransfer) {
         const QModelIndex index = list->index(list->indexByMsgId(recordId), 0);
         const int id
-            = m_pFileTrans->downloadFile(true, content.remoteName, path, uuid, content.transferType, content.sizeText);
+            = m_pFileTrans->downloadFile(true, content.remoteName, path, uuid, content.transferType,
+                MediaReceiveRule::heldSize(content));
         if (id < 0) {
             _refused(list, index, false);
         } else {

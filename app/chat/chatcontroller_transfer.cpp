@@ -11,6 +11,7 @@
 #include "filelistmodel.h"
 #include "filemsgtablemodel.h"
 #include "mediamsgcontent.h"
+#include "mediareceiverule.h"
 #include "messagelistcontroller.h"
 #include "messagestore.h"
 #include "msgrecordlistmodel.h"
@@ -39,11 +40,15 @@ QString localPath(const QVariant &url)
     return QDir::toNativeSeparators(QUrl(url.toString()).toLocalFile());
 }
 
-// The size a received file's offer named; a picture's row names the whole picture's, not the
-// thumbnail's that may come first.
+// The size a received row's download is held to: its offer's; a picture's row names the whole
+// picture's, while its thumbnail may come first.
 QString offeredSizeOf(const FileListModel *list, const QModelIndex &index)
 {
-    return list->kind() == ChatMsgType::File ? index.data(L::TotalSizeRole).toString() : QString();
+    MediaMsgContent offered;
+    offered.sizeText = index.data(L::TotalSizeRole).toString();
+    return list->kind() == ChatMsgType::Picture && index.data(L::ImageTypeRole).toInt() == 1
+        ? MediaReceiveRule::thumbnailHeldSize(offered)
+        : MediaReceiveRule::heldSize(offered);
 }
 
 QString uuidOf(const QModelIndex &index)
@@ -395,7 +400,7 @@ void ChatController::_onFileTransSuccess(const EkFileTransItem &item)
             sendMsg(peer, redraw, ChatMsgType::DownloadedNotice, {}, DataManager::getInstance()->createNewMsgId(),
                 QString(), 0);
         }
-        values.insert(F::FileStateRole, 1);
+        values.insert(F::FileStateRole, leftOut.isEmpty() ? 1 : int(EKSDK_NAMESPACE::ResultDownloadPartial));
         if (owner.kind == ChatMsgType::Picture)
             filter.insert(F::ImageTypeRole, imagetype);
     } else {

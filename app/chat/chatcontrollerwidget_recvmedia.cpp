@@ -107,8 +107,8 @@ void ChatControllerWidget::_offerFile(const QString &peer, const MediaMsgContent
         int(content.seconds), content.transferType, -1, 0);
     uint transferId = 0;
     if (content.transferType != ServerTransfer) {
-        transferId = _transferManager()->downloadFile(
-            path, uuid, true, content.remoteName, quint8(content.transferType), content.sizeText);
+        transferId = _transferManager()->downloadFile(path, uuid, true, content.remoteName,
+            quint8(content.transferType), MediaReceiveRule::heldSize(content));
     }
     File *row = receivedRow(
         transferId, recordId, QUrl::fromLocalFile(path).toString(), offered, uuid, content.transferType);
@@ -142,8 +142,9 @@ bool ChatControllerWidget::_fetchAudioImage(
     const QString thumbnail = picture ? MediaReceiveRule::thumbnailPath(uuid, content) : QString();
     const QString full = MediaReceiveRule::mediaPath(uuid, content);
     const QString target = picture ? thumbnail : full;
-    const uint transferId = _transferManager()->downloadFile(
-        target, uuid, false, picture ? MediaReceiveRule::thumbnailRemote(content) : content.remoteName, ServerTransfer);
+    const uint transferId = _transferManager()->downloadFile(target, uuid, false,
+        picture ? MediaReceiveRule::thumbnailRemote(content) : content.remoteName, ServerTransfer,
+        picture ? MediaReceiveRule::thumbnailHeldSize(content) : MediaReceiveRule::heldSize(content));
     if (transferId == 0) {
         emit sigWarning(QStringLiteral("此%1正在传输中，请稍后重试！")
                             .arg(picture ? QStringLiteral("图片") : QStringLiteral("音频文件")));
@@ -261,8 +262,10 @@ void ChatControllerWidget::downloadFile(QString strEkid, int nRow, QUrl fileUrl)
     const QString name = QFileInfo(path).fileName();
     const QString uuid = index.data(L::UuidRole).toString();
     if (index.data(L::FileTranTypeRole).toInt() == ServerTransfer) {
+        MediaMsgContent offered;
+        offered.sizeText = index.data(L::TotalSizeRole).toString();
         const uint id = _transferManager()->downloadFile(path, uuid, true, index.data(L::RemoteNameRole).toString(),
-            ServerTransfer, index.data(L::TotalSizeRole).toString());
+            ServerTransfer, MediaReceiveRule::heldSize(offered));
         if (id == 0) {
             emit sigWarning(BusyText);
             return;
@@ -349,7 +352,8 @@ void ChatControllerWidget::redownFile(int fileID, int msgID, int msgtype)
     if (msgtype == ChatMsgType::File)
         emit openFileTransView(peer);
     else
-        transferId = _transferManager()->downloadFile(path, uuid, false, content.remoteName, ServerTransfer);
+        transferId = _transferManager()->downloadFile(path, uuid, false, content.remoteName, ServerTransfer,
+            imagetype == 1 ? MediaReceiveRule::thumbnailHeldSize(content) : MediaReceiveRule::heldSize(content));
     File *row = receivedRow(transferId, msgID, path, content, uuid, info.value(QStringLiteral("filetrantype")).toInt());
     row->setImageType(imagetype);
     list->addFile(row);

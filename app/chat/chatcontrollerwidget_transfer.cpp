@@ -78,7 +78,11 @@ void ChatControllerWidget::onFileTransferDataChanged(EKFileTransferItem item)
     case EKSDK_NAMESPACE::StatusFinished: {
         const QString leftOut = item.nLeftOut > 0 && file ? _noteLeftOut(item, list, index) : QString();
         _sendOfflineFileMsg(item, list, row);
-        _onFileTransferTermination(item, list, row, 1);
+        // A folder received without what its sender left out is stored as received in part.
+        EKFileTransferItem ended = item;
+        if (!leftOut.isEmpty() && !index.data(L::SendRole).toBool())
+            ended.eResult = EKSDK_NAMESPACE::ResultDownloadPartial;
+        _onFileTransferTermination(ended, list, row, 1);
         if (!leftOut.isEmpty()) {
             EkMessageArgs notice = ChatRecordRules::localNotice(list->id(), leftOut);
             addRecvedMsgRecord(notice);

@@ -62,6 +62,7 @@ CircleController::CircleController(QObject *parent)
     connect(circle, &EkCircle::recvNotice, this, &CircleController::slot_onRecvNotice);
     connect(circle, &EkCircle::recvOtherNotice, this, &CircleController::recvOtherNotice);
     connect(circle, &EkCircle::searchCircleResult, this, &CircleController::slot_onSearchCircleResult);
+    m_searches.clearOnLinkLoss(this);
     connect(circle, &EkCircle::recvCircleRoamMsg, this, &CircleController::slot_onRecvCircleRoamMsg);
     connect(circle, &EkCircle::applyRequest, this, &CircleController::slot_onRecvApplyRequest);
     connect(circle, &EkCircle::applySendResult, this, &CircleController::applySendResult);
@@ -205,10 +206,12 @@ void CircleController::manageCircle(QVariant variant)
     EkCircle::getInstance()->manageCircle(variant);
 }
 
-void CircleController::searchCircle(QString where)
+int CircleController::searchCircle(QString where)
 {
+    const int request = m_searches.ask(where);
     EkCircle::getInstance()->search(QVariantMap { { QStringLiteral("searchtype"), 0 },
         { QStringLiteral("wherecondition"), QVariantMap { { QStringLiteral("0"), where } } } });
+    return request;
 }
 
 void CircleController::getEnCircle(QString strOrgId)
@@ -242,7 +245,11 @@ void CircleController::slot_onRecvEnCircleFinish()
 
 void CircleController::slot_onSearchCircleResult(QVariant variant)
 {
-    emit searchCircleResult(variant);
+    QVariantMap answer = variant.toMap();
+    const PendingAnswers::Asked asked = m_searches.takeFor(answer);
+    if (asked)
+        answer.insert(QStringLiteral("where"), asked.kept);
+    emit searchCircleResult(answer);
 }
 
 // Members.

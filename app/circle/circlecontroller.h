@@ -5,6 +5,7 @@
 #include "ekcirclemessageargs.h"
 #include "ekfiletransitem.h"
 #include "eksingleton.h"
+#include "orderedrequests.h"
 #include "runningtasks.h"
 
 #include <QHash>
@@ -84,7 +85,9 @@ public:
     Q_INVOKABLE bool isCircleMember(QString strCircleId);
     Q_INVOKABLE void saveCircle(QVariant circleInfo);
     Q_INVOKABLE void manageCircle(QVariant variant);
-    Q_INVOKABLE void searchCircle(QString where);
+    // Circles by name or number; the search's number, which its answer (searchCircleResult)
+    // carries as "requestid", with the text searched as "where".
+    Q_INVOKABLE int searchCircle(QString where);
     Q_INVOKABLE void getEnCircle(QString strOrgId);
 
     // ---- members ----
@@ -299,6 +302,9 @@ private:
     CircleSendTimeout *m_sendTimeout = nullptr;
     // Answers to join requests awaiting the service: circle id ":" applicant -> authmsg row.
     CircleReplyQueue m_replies;
+    // The circle searches asked, keeping the text searched: the service answers them in order,
+    // naming neither.
+    OrderedRequests m_searches { 20000 };
     CircleJoinRequests m_joinRequests { { [this](const QString &circleid) { slot_onGetCircleUser(circleid); },
         [this](const QString &orgid) { getEnCircle(orgid); } } };
 };

@@ -187,12 +187,14 @@ void CircleController::_storeAttachment(const QString &circleid, int id, const E
         mainPath = MediaReceiveRule::mediaPath(args.uuid, content);
         listedPath = mainPath;
         transid = _admitTransfer(m_mapMediaQueue, circleid, id,
-            [&] { return m_pFileTrans->downloadFile(false, content.remoteName, mainPath, guid, 2); });
+            [&] { return m_pFileTrans->downloadFile(false, content.remoteName, mainPath, guid, 2,
+                      MediaReceiveRule::heldSize(content)); });
     } else {
         mainPath = MediaReceiveRule::mediaPath(args.uuid, content);
         listedPath = MediaReceiveRule::thumbnailPath(args.uuid, content);
         transid = _admitTransfer(m_mapMediaQueue, circleid, id, [&] {
-            return m_pFileTrans->downloadFile(false, MediaReceiveRule::thumbnailRemote(content), listedPath, guid, 2);
+            return m_pFileTrans->downloadFile(false, MediaReceiveRule::thumbnailRemote(content), listedPath, guid, 2,
+                MediaReceiveRule::thumbnailHeldSize(content));
         });
     }
     const QString listedUrl = QUrl::fromLocalFile(listedPath).toString();

@@ -207,9 +207,13 @@ bool CircleController::_startListed(FileListModel *list, int row, int trantype, 
     const QString remote = roleOf(list, row, L::RemoteNameRole).toString();
     const QString guid = roleOf(list, row, L::ExtraRole).toMap().value(QStringLiteral("guid")).toUuid().toString();
     const bool upload = roleOf(list, row, L::SendRole).toBool();
+    MediaMsgContent offered;
+    offered.sizeText = roleOf(list, row, L::TotalSizeRole).toString();
+    const QString held = !files && roleOf(list, row, L::ImageTypeRole).toInt() == 1
+        ? MediaReceiveRule::thumbnailHeldSize(offered)
+        : MediaReceiveRule::heldSize(offered);
     const int transid = upload ? m_pFileTrans->uploadFile(path, remote, guid, files ? trantype : ServerTransfer)
-                               : m_pFileTrans->downloadFile(files, remote, path, guid, files ? trantype : ServerTransfer,
-                                   files ? roleOf(list, row, L::TotalSizeRole).toString() : QString());
+                               : m_pFileTrans->downloadFile(files, remote, path, guid, files ? trantype : ServerTransfer, held);
     list->setData(list->index(row, 0), transid, L::TransIdRole);
     if (transid < 0) {
         _failRefused(list, row, false);
@@ -484,8 +488,10 @@ int CircleController::offlineDownloadFile(bool resumable, QString strCircleId, i
     list->setData(list->index(index, 0), name, L::LocalNameRole);
     updateAttachments(recordId, { { F::FilePathRole, target.toString() }, { F::LocalNameRole, name },
                                     { F::OrgIdRole, DataManager::getInstance()->orgId() } });
+    MediaMsgContent offered;
+    offered.sizeText = roleOf(list, index, L::TotalSizeRole).toString();
     const int transid = m_pFileTrans->downloadFile(resumable, roleOf(list, index, L::RemoteNameRole).toString(),
-        localPathOf(target), guid.toString(), ServerTransfer, roleOf(list, index, L::TotalSizeRole).toString());
+        localPathOf(target), guid.toString(), ServerTransfer, MediaReceiveRule::heldSize(offered));
     list->setData(list->index(index, 0), transid, L::TransIdRole);
     if (transid < 0) {
         _failRefused(list, index);
@@ -589,9 +595,13 @@ void CircleController::reDownFile(int fileID, int msgID, int msgtype)
     if (msgtype == 3) {
         emit openFileTransView(circleid);
     } else {
+        MediaMsgContent offered;
+        offered.sizeText = info.value(QStringLiteral("totalsize")).toString();
+        const QString held
+            = imagetype == 1 ? MediaReceiveRule::thumbnailHeldSize(offered) : MediaReceiveRule::heldSize(offered);
         transid = _admitTransfer(m_mapMediaQueue, circleid, msgID, [&] {
             return m_pFileTrans->downloadFile(false, remote, localPathOf(target),
-                QUuid(info.value(QStringLiteral("msgid")).toString()).toString(), ServerTransfer);
+                QUuid(info.value(QStringLiteral("msgid")).toString()).toString(), ServerTransfer, held);
         });
     }
     auto *file = new File(transid, msgID, false, target.toString(), info.value(QStringLiteral("localname")).toString(),

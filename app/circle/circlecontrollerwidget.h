@@ -234,8 +234,9 @@ private:
     void _onFileStatusFailed(const EKSDK_NAMESPACE::EKFileTransferItem &item);
     // sendFile: the new record's id, or 0 when nothing was sent.
     int _sendFile(const QString &circleid, const QUrl &url, int msgType, uint nSecond);
-    // Downloads a voice clip or a thumbnail: the transfer id, 0 when the path is in transfer.
-    uint _fetchMedia(const QString &target, const QString &guid, const QString &remote);
+    // Downloads a voice clip or a thumbnail, held to heldSize: the transfer id, 0 when the path is
+    // in transfer.
+    uint _fetchMedia(const QString &target, const QString &guid, const QString &remote, const QString &heldSize);
     void _updateAttachment(int msgid, const QMap<int, QVariant> &set, int imagetype = -1);
     // A finished re-download takes the place of the file it receives again.
     void _replaceRedownloaded(const QModelIndex &index);

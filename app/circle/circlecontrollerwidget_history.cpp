@@ -130,7 +130,8 @@ void CircleControllerWidget::slot_onGetRoamFileMsg(
     } else {
         const bool picture = msgtype == Picture;
         path = picture ? MediaReceiveRule::thumbnailPath(guid, content) : MediaReceiveRule::mediaPath(guid, content);
-        transid = int(_fetchMedia(path, guid, picture ? MediaReceiveRule::thumbnailRemote(content) : content.remoteName));
+        transid = int(_fetchMedia(path, guid, picture ? MediaReceiveRule::thumbnailRemote(content) : content.remoteName,
+            picture ? MediaReceiveRule::thumbnailHeldSize(content) : MediaReceiveRule::heldSize(content)));
         if (transid == 0) {
             EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("此文件正在传输，请稍后再试！"));
             return;

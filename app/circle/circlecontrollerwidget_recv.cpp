@@ -226,8 +226,9 @@ void CircleControllerWidget::_onGetAudioImageMessage(int id, const EkCircleMessa
     const QString thumbnail = picture ? MediaReceiveRule::thumbnailPath(args.uuid, content) : QString();
     content.fileName = MediaReceiveRule::listedName(content);
     const QString target = picture ? thumbnail : full;
-    const uint transid
-        = _fetchMedia(target, args.uuid, picture ? MediaReceiveRule::thumbnailRemote(content) : content.remoteName);
+    const uint transid = _fetchMedia(target, args.uuid,
+        picture ? MediaReceiveRule::thumbnailRemote(content) : content.remoteName,
+        picture ? MediaReceiveRule::thumbnailHeldSize(content) : MediaReceiveRule::heldSize(content));
     if (transid == 0) {
         emit sigWarning(
             QStringLiteral("此%1正在传输中！").arg(picture ? QStringLiteral("图片") : QStringLiteral("音频文件")));
@@ -243,7 +244,8 @@ void CircleControllerWidget::_onGetAudioImageMessage(int id, const EkCircleMessa
         CircleCategory, int(content.seconds), ServerTransfer, NotTransferred, 0);
 }
 
-uint CircleControllerWidget::_fetchMedia(const QString &target, const QString &guid, const QString &remote)
+uint CircleControllerWidget::_fetchMedia(
+    const QString &target, const QString &guid, const QString &remote, const QString &heldSize)
 {
-    return m_pFileTransferManager->downloadFile(target, guid, false, remote, ServerTransfer);
+    return m_pFileTransferManager->downloadFile(target, guid, false, remote, ServerTransfer, heldSize);
 }

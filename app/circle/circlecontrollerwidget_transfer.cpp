@@ -158,8 +158,10 @@ void CircleControllerWidget::downloadFile(QString strCircleId, int nRow, QUrl fi
     }
     const QUrl target = MediaReceiveRule::takenTarget(fileUrl, index.data(L::LocalNameRole).toString());
     const QString path = native(target);
+    MediaMsgContent offered;
+    offered.sizeText = index.data(L::TotalSizeRole).toString();
     const uint id = m_pFileTransferManager->downloadFile(path, index.data(L::UuidRole).toString(), true,
-        index.data(L::RemoteNameRole).toString(), ServerTransfer, index.data(L::TotalSizeRole).toString());
+        index.data(L::RemoteNameRole).toString(), ServerTransfer, MediaReceiveRule::heldSize(offered));
     if (id == 0) {
         emit sigWarning(QStringLiteral("此文件正在传输中，请稍后再试！ "));
         return;
@@ -308,7 +310,8 @@ void CircleControllerWidget::redownFile(int fileID, int msgID, int msgtype)
         emit openFileTransView(circleid);
     } else {
         const bool replace = QFileInfo::exists(local);
-        transid = _fetchMedia(replace ? local + RedownSuffix : local, guid, content.remoteName);
+        transid = _fetchMedia(replace ? local + RedownSuffix : local, guid, content.remoteName,
+            imagetype == 1 ? MediaReceiveRule::thumbnailHeldSize(content) : MediaReceiveRule::heldSize(content));
         if (transid == 0) {
             EkLog_Error(QStringLiteral("eksdk"), QStringLiteral("此文件正在传输中，请稍后再试！"));
             return;

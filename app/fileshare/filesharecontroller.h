@@ -222,8 +222,8 @@ private:
     int &slotsOf(int mode);
     QList<Queued> &queueOf(int mode);
     // The transfer id, or the library's negative refusal with the slot given back.
-    int startTransfer(const QString &fileUrl, const QString &remote, const QString &guid, FileListModel *list,
-        FSCategory category, int mode);
+    int startTransfer(const QString &fileUrl, const QString &remote, const QString &sizeText, const QString &guid,
+        FileListModel *list, FSCategory category, int mode);
     void finishListing(File *file, FileListModel *list, FSCategory category, int mode);
     int recordUpload(const QUrl &fileUrl, const QString &remote, int sharetype, const QVariantList &shareuser,
         const QString &sharepath, bool targetKnown, FSCategory category);

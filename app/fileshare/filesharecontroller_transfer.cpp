@@ -5,6 +5,7 @@
 #include "desktopopener.h"
 #include "eklog.h"
 #include "ekfiletrans.h"
+#include "ekofferedsize.h"
 #include "ekutils.h"
 #include "file.h"
 #include "filelistmodel.h"
@@ -215,14 +216,15 @@ void FileShareController::listItem(File *file, FileListModel *list, int mode)
 }
 
 // Hands one transfer to the library; the transfer id, or a negative refusal with the slot given
-// back.
-int FileShareController::startTransfer(
-    const QString &fileUrl, const QString &remote, const QString &guid, FileListModel *list, FSCategory category, int mode)
+// back. A download is held to the size the listing gave (sizeText); one it names none for fails.
+int FileShareController::startTransfer(const QString &fileUrl, const QString &remote, const QString &sizeText,
+    const QString &guid, FileListModel *list, FSCategory category, int mode)
 {
     const QString path = QDir::toNativeSeparators(QUrl(fileUrl).toLocalFile());
     --slotsOf(mode);
-    const int id = mode == kUpload ? m_fileTrans->uploadFile(path, remote, guid, 2)
-                                   : m_fileTrans->downloadFile(true, remote, path, guid, 2);
+    const int id = mode == kUpload
+        ? m_fileTrans->uploadFile(path, remote, guid, 2)
+        : m_fileTrans->downloadFile(true, remote, path, guid, 2, EKSDK_NAMESPACE::EkOfferedSize::ofOffer(sizeText));
     if (id < 0) {
         EkLog_Warning(QStringLiteral("eksdk"), QStringLiteral("FileShareController::startTransfer: refused with %1").arg(id));
         ++slotsOf(mode);
@@ -257,7 +259,8 @@ void FileShareController::finishListing(File *file, FileListModel *list, FSCateg
         file->setSpeed(FileListModel::queuedText());
         queueOf(mode) << Queued { file->MsgId(), list, category };
     } else {
-        const int id = startTransfer(file->FilePath(), file->RemoteName(), guidOf(file), list, category, mode);
+        const int id
+            = startTransfer(file->FilePath(), file->RemoteName(), file->TotalSize(), guidOf(file), list, category, mode);
         if (id < 0) {
             failRecord(file->MsgId(), mode);
             delete file;
@@ -354,7 +357,10 @@ void FileShareController::queueDownload(const QString &roomid, const QVariantMap
     const QString path = QDir::toNativeSeparators(target.toLocalFile());
     const QString fileName = QFileInfo(path).fileName();
     const QString md5 = row.value(QStringLiteral("md5")).toString();
-    const QString size = EkUtils::getFileSize(row.value(QStringLiteral("filesize")).toLongLong());
+    // A listing that gives no size holds the download to none.
+    const QString size = row.value(QStringLiteral("filesize")).isNull()
+        ? QString()
+        : EkUtils::getFileSize(row.value(QStringLiteral("filesize")).toLongLong());
     const QString suffix = row.value(QStringLiteral("suffix")).toString();
     const int msgid = addFileShareMsgRecord({ { QStringLiteral("filename"), fileName },
         { QStringLiteral("suffix"), suffix }, { QStringLiteral("remotename"), md5 },
@@ -463,7 +469,7 @@ void FileShareController::startFileTransFromQueue(QString roomid, int filetransm
             continue;
         const QModelIndex at = list->index(row);
         const int id = startTransfer(at.data(FileListModel::FilePathRole).toString(),
-            at.data(FileListModel::RemoteNameRole).toString(),
+            at.data(FileListModel::RemoteNameRole).toString(), at.data(FileListModel::TotalSizeRole).toString(),
             at.data(FileListModel::ExtraRole).toMap().value(QStringLiteral("guid")).toString(), list, next.category,
             filetransmode);
         if (id < 0) {

@@ -7,6 +7,7 @@
 #include "msgrecordtablemodel.h"
 
 #include <QMetaObject>
+#include <QRegularExpression>
 
 FileListModel::FileListModel(const QString &id, unsigned char kind, QObject *parent)
     : QAbstractListModel(parent)
@@ -284,6 +285,32 @@ QString FileListModel::changedEntriesText(const QString &folder, int count, bool
     if (!sent)
         return QStringLiteral("文件夹“%1”未收全：其中 %2 个文件在发送前已改变，对方未发送").arg(folder).arg(count);
     return QStringLiteral("文件夹“%1”中有 %2 个文件在发送前已改变，未发送").arg(folder).arg(count);
+}
+
+bool FileListModel::isChangedEntriesText(const QString &notice)
+{
+    // The two notices as patterns of themselves: any folder name, any count.
+    static const QList<QRegularExpression> forms = [] {
+        const QString folder = QStringLiteral("\u0001");
+        const QString count = QStringLiteral("\u0002");
+        QList<QRegularExpression> made;
+        for (const bool sent : { true, false }) {
+            const QString text = changedEntriesText(folder, 0, sent).replace(QLatin1Char('0'), count);
+            QString pattern;
+            for (const QChar c : text) {
+                pattern += c == folder.front() ? QStringLiteral(".*")
+                    : c == count.front()       ? QStringLiteral("\\d+")
+                                               : QRegularExpression::escape(QString(c));
+            }
+            made << QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
+        }
+        return made;
+    }();
+    for (const QRegularExpression &form : forms) {
+        if (form.match(notice).hasMatch())
+            return true;
+    }
+    return false;
 }
 
 QString FileListModel::connectingText()

@@ -93,6 +93,8 @@ public:
     // The sender's notice of a folder sent without the entries that changed after it was listed;
     // with sent false the receiver's notice of such a folder.
     static QString changedEntriesText(const QString &folder, int count, bool sent = true);
+    // Whether a notice is one of those: a folder that went or came without some of its entries.
+    static bool isChangedEntriesText(const QString &notice);
     static QString connectingText();
     // A negative placeholder message id that no item was ever added with.
     int createInitailMsgId();

@@ -1,5 +1,7 @@
 #include "mediareceiverule.h"
 
+#include "ekofferedsize.h"
+
 #include "core.h"
 #include "datamanager.h"
 #include "filemsgtablemodel.h"
@@ -85,6 +87,50 @@ QString MediaReceiveRule::thumbnailPath(const QString &msgUuid, const MediaMsgCo
 QString MediaReceiveRule::thumbnailRemote(const MediaMsgContent &content)
 {
     return content.remoteName + QStringLiteral("_min");
+}
+
+int MediaReceiveRule::shownFileState(int filestate, bool own)
+{
+    switch (filestate) {
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 16: return own ? 5 : 6;
+    default: return filestate;
+    }
+}
+
+int MediaReceiveRule::retryKind(int filestate, int fileTranType, bool own)
+{
+    const bool offline = fileTranType == 2;
+    switch (shownFileState(filestate, own)) {
+    case 2:
+    case 5: return offline ? 4 : 3;
+    case 8: return offline ? 0 : 3;
+    case 3:
+    case 6: return offline ? 2 : 1;
+    case 7: return offline ? 0 : 1;
+    case 4:
+    case 25:
+    case 27: return offline ? (own ? 4 : 2) : (own ? 3 : 1);
+    case 29: return offline ? 0 : (own ? 3 : 1);
+    case 23: return offline ? (own ? 0 : 2) : 1;
+    case 28: return offline && !own ? 2 : 0;
+    default: return 0;
+    }
+}
+
+QString MediaReceiveRule::heldSize(const MediaMsgContent &content)
+{
+    return EKSDK_NAMESPACE::EkOfferedSize::ofOffer(content.sizeText);
+}
+
+QString MediaReceiveRule::thumbnailHeldSize(const MediaMsgContent &content)
+{
+    // At most 200 px a side, in the picture's own format: re-encoded, a tiny picture's can grow.
+    const qint64 smallPictureThumbnail = 256 * 1024;
+    return EKSDK_NAMESPACE::EkOfferedSize::atMost(content.sizeText, smallPictureThumbnail);
 }
 
 QUrl MediaReceiveRule::takenPlace(const QUrl &chosen, const QString &listedName)

@@ -23,6 +23,15 @@ public:
     // allows; -1 when there is none.
     static int controlledRecord(MsgRecordTableModel *records, const QString &peer, const QString &fileUuid, int code);
 
+    // A file record's state as its bubble shows it: a refusal of the file server (11-14, 16) is a
+    // failed send (5) or receive (6) like any other.
+    static int shownFileState(int filestate, bool own);
+    // What a file record's bubble offers to try again, alike in both interfaces: 0 nothing, 1
+    // nothing and no 打开 (a direct receive that ended: the sender's offer is gone, nobody would
+    // send again), 2 重新接收 through the file server, 3 重新发送 directly, 4 重新发送 through
+    // the file server.
+    static int retryKind(int filestate, int fileTranType, bool own);
+
     // The name a received file, picture or clip is listed and stored under.
     static QString listedName(const MediaMsgContent &content);
     // Whether an offer is of a folder: only a direct transfer carries one, and the sender's upload
@@ -39,6 +48,12 @@ public:
     static QString thumbnailPath(const QString &msgUuid, const MediaMsgContent &content);
     // The file server's name of a picture's thumbnail.
     static QString thumbnailRemote(const MediaMsgContent &content);
+    // The size text a download of the message's file, voice clip or full picture is held to: the
+    // size its message named (none when it names none, so that such a download is refused).
+    static QString heldSize(const MediaMsgContent &content);
+    // The same for a picture's thumbnail, which the file server makes: at most the picture's
+    // size, or what the thumbnail of a small picture can take when that is more.
+    static QString thumbnailHeldSize(const MediaMsgContent &content);
     // The place a file the user takes is meant for: the chosen place, else its listed name in the
     // download folder (empty without one).
     static QUrl takenPlace(const QUrl &chosen, const QString &listedName);

@@ -14,6 +14,8 @@
 namespace {
 
 using T = MsgRecordTableModel;
+// The decoded rows kept at most (see shownRow).
+const int ShownRowsKept = 512;
 
 // The number written in count decimal digits from a position; -1 when a character is no digit.
 int digitsAt(const QString &text, int from, int count)
@@ -127,6 +129,10 @@ const MsgBaseListModel::ShownRow *MsgBaseListModel::shownRow(int row) const
         return nullptr;
     auto shown = m_shown.find(record->Id());
     if (shown == m_shown.end()) {
+        // A view that reads every row (the widget chat pane) keeps no copy of each: the rows read
+        // lately are kept, enough for the rows in view and those read again soon.
+        if (m_shown.size() >= ShownRowsKept)
+            m_shown.clear();
         shown = m_shown.insert(record->Id(), ShownRow());
         shown->record = *record;
         decodeTime(*shown);

@@ -6,6 +6,7 @@
 #include "desktopopener.h"
 #include "eklog.h"
 #include "ekfiletrans.h"
+#include "ekofferedsize.h"
 #include "ekutils.h"
 #include "file.h"
 #include "filelistmodel.h"
@@ -186,8 +187,10 @@ int DiaryController::startTransfer(int mode, const QVariantMap &attachment, cons
 {
     --slotsOf(mode);
     const QString guid = DataManager::getInstance()->createNewMsgId().toString();
+    // A download is held to the size the diary gave its attachment; one it names none for fails.
+    const QString held = EKSDK_NAMESPACE::EkOfferedSize::ofOffer(attachment.value(key("enclosuresize")).toString());
     const int id = mode == kUpload ? m_fileTrans->uploadFile(localPath, md5, guid, 2)
-                                   : m_fileTrans->downloadFile(true, md5, localPath, guid, 2);
+                                   : m_fileTrans->downloadFile(true, md5, localPath, guid, 2, held);
     const int row = rowOfAttachment(md5);
     if (id < 0) {
         // No report ever comes for a refused start: its slot returns now and the item shows it.

@@ -41,6 +41,7 @@ OrgArchController::OrgArchController(QObject *parent)
     connect(m_pEnterprise, SIGNAL(recvEmpSignedResult(QVariant)), this, SLOT(slot_onRecvEmpSigned(QVariant)));
     connect(m_pSignTimer, &QTimer::timeout, this, &OrgArchController::slot_onSignTimeout);
     m_requests.clearOnLinkLoss(this);
+    m_lookUps.clearOnLinkLoss(this);
 }
 
 OrgArchController::~OrgArchController()

@@ -2,6 +2,7 @@
 
 #include "eksingleton.h"
 #include "emprecord.h"
+#include "orderedrequests.h"
 #include "pendinganswers.h"
 #include "tcpfulldownload.h"
 
@@ -70,6 +71,8 @@ public:
 
     // Organisation look-up, registration, credential log-in.
     Q_INVOKABLE int regEnterprise(QVariant variant);
+    // Asks for the organisations of {"content": a phone or user number}; the answer comes as
+    // recvEnList with that number.
     Q_INVOKABLE void getEnterprise(QVariant variant);
     // What the widget log-in form looks the organisations up by, for the text of its account box:
     // an 11-character phone number, or an 8-character text up to its last "@" (the whole text
@@ -228,7 +231,10 @@ public:
 signals:
     void updateLoginEmpInfo(QVariant variant);
     void regResult(QVariant variant);
-    void recvEnList(QVariant variant);
+    // The organisations of one look-up and the number it asked for (`asked`, empty for an answer
+    // no look-up of this controller waits for): the service's answers name no number, and come
+    // in the order asked.
+    void recvEnList(QVariant variant, const QString &asked = QString());
     void loginResult(QVariant variant);
     void loginOrgResult(QVariant variant);
     // The last log-in answer with the organisation's new names.
@@ -370,4 +376,6 @@ private:
     // The registrations and edits sent and not answered, under their kind in the order sent, and
     // numbered in one count; an employee edit keeps the colleague it moves (movedEmployee).
     PendingAnswers m_requests;
+    // The organisation look-ups sent and not answered, each keeping the number it asks for.
+    OrderedRequests m_lookUps { 20000 };
 };

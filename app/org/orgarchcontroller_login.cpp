@@ -317,6 +317,7 @@ void OrgArchController::requestHistory()
 
 void OrgArchController::getEnterprise(QVariant variant)
 {
+    m_lookUps.ask(variant.toMap().value(QStringLiteral("content")).toString());
     m_pEnterprise->getEnterprise(variant);
 }
 
@@ -338,7 +339,9 @@ QString OrgArchController::phoneLookUpText(const QString &typed) const
 
 void OrgArchController::slot_onRecvEnList(QVariant variant)
 {
-    const QVariantMap map = variant.toMap();
+    // Taken also for an answer that lists nothing: the next answer is the next look-up's.
+    QVariantMap map = variant.toMap();
+    const QString asked = m_lookUps.takeFor(map).kept.toString();
     if (map.value(kResult).toInt() != 0)
         return;
     QVariantList list;
@@ -348,7 +351,7 @@ void OrgArchController::slot_onRecvEnList(QVariant variant)
         list << QVariantMap { { kOrgId, org.value(kOrgId).toString() },
             { QStringLiteral("orgname"), org.value(QStringLiteral("shortname")).toString() } };
     }
-    emit recvEnList(list);
+    emit recvEnList(list, asked);
 }
 
 int OrgArchController::regEnterprise(QVariant variant)

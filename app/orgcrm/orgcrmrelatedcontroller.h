@@ -5,6 +5,7 @@
 #include "ekfiletransitem.h"
 #include "eksingleton.h"
 #include "orgcrmtransferqueue.h"
+#include "pendinganswers.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -93,7 +94,10 @@ public:
     // Search of prospective customers: 0 by text, 1 by text and address, 2 near the configured
     // centre, 3 recommended.
     Q_INVOKABLE QVariantList getOrgCrmSearchUserListByType(int type);
-    Q_INVOKABLE void getOrgCrmSearchUserHttp(int category = 3, QVariant varaint = QVariant());
+    // The search's number, which its answer (recvOrgCrmSearchUserInfo) carries: searches run side
+    // by side and end in any order. The list of a kind (getOrgCrmSearchUserListByType) is the one
+    // of its newest search: an earlier one's answer, come late, replaces none.
+    Q_INVOKABLE int getOrgCrmSearchUserHttp(int category = 3, QVariant varaint = QVariant());
     // The query text of a search (not for QML).
     static QString searchQuery(int category, const QVariantMap &parameters);
 
@@ -129,7 +133,8 @@ signals:
     void recvOrgCrmMsgResult(QString packId);
     void recvOrgCrmMsgInfo();
     void recvOrgCrmMsgReViewResult(QString packId);
-    void recvOrgCrmSearchUserInfo(int type, QVariant variant);
+    // `request`: the number getOrgCrmSearchUserHttp gave the search answered (0: none of its own).
+    void recvOrgCrmSearchUserInfo(int type, QVariant variant, int request = 0);
     void refreshOrgCrmVisitingRecord(QString packId);
     void uploadEnClosureSizeOffNormalUpper(QString fileName);
     void openOrgCrmUserCardView(QString crmuserid);
@@ -221,6 +226,10 @@ private:
     QVariantList m_searchUserList2;
     QVariantList m_searchUserList3;
     QVariantList m_searchUserList;
+    // The customer searches under way, under their query, keeping their kind of list; the newest
+    // search of each kind.
+    PendingAnswers m_customerSearches;
+    QHash<int, int> m_newestSearch;
     // Customers sent and not settled, with the time each went out.
     QList<QString> m_upLoadingUserIdList;
     QHash<QString, QElapsedTimer> m_upLoadingSince;

@@ -120,7 +120,8 @@ bool OrgCrmRelatedController::startTransfer(EKSDK_NAMESPACE::EkFileTransMode mod
     const int id = path.isEmpty() || md5.isEmpty() ? -1
         : mode == EKSDK_NAMESPACE::ModeUpload
         ? files->uploadFile(path, md5, newTransferId(), ThroughFileServer)
-        : files->downloadFile(true, md5, path, newTransferId(), ThroughFileServer);
+        // The visit record's listing names no size for its attachments: nothing holds this one.
+        : files->downloadFile(true, md5, path, newTransferId(), ThroughFileServer, QString());
     if (id < 0)
         return false;
     m_transItemMap.insert(id, entry);

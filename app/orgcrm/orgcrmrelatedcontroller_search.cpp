@@ -31,6 +31,12 @@ double centre(const char *axis, double fallback)
     return Utils::getInstance()->readConfig(QLatin1String(axis), QStringLiteral("crm"), fallback).toDouble();
 }
 
+// Searches by text and by text and address fill one list.
+int listKind(int category)
+{
+    return category == 1 ? 0 : category;
+}
+
 } // namespace
 
 QString OrgCrmRelatedController::searchQuery(int category, const QVariantMap &parameters)
@@ -62,9 +68,14 @@ QString OrgCrmRelatedController::searchQuery(int category, const QVariantMap &pa
     return EKSDK_NAMESPACE::EkEnterprise::getInstance()->orgCrmSearchQuery(category, FirstPage, PageLimit, param);
 }
 
-void OrgCrmRelatedController::getOrgCrmSearchUserHttp(int category, QVariant varaint)
+int OrgCrmRelatedController::getOrgCrmSearchUserHttp(int category, QVariant varaint)
 {
-    m_pEnterprise->getOrgCrmSearchUserHttp(searchQuery(category, varaint.toMap()));
+    const QString query = searchQuery(category, varaint.toMap());
+    const int kind = listKind(category);
+    const int request = m_customerSearches.ask(query, kind);
+    m_newestSearch.insert(kind, request);
+    m_pEnterprise->getOrgCrmSearchUserHttp(query);
+    return request;
 }
 
 void OrgCrmRelatedController::slot_onRecvOrgCrmSearchUserInfo(QVariant variant)
@@ -75,16 +86,18 @@ void OrgCrmRelatedController::slot_onRecvOrgCrmSearchUserInfo(QVariant variant)
         ? found.value<QJsonArray>()
         : QJsonArray::fromVariantList(found.toList());
     const int type = answer.value(key("type")).toInt();
+    const PendingAnswers::Asked asked = m_customerSearches.take(answer.value(key("query")).toString());
     QVariantList *kept = type == 0 || type == 1 ? &m_searchUserList
         : type == 2                             ? &m_searchUserList2
         : type == 3                             ? &m_searchUserList3
                                                 : nullptr;
-    if (kept) {
+    const bool newest = !asked || m_newestSearch.value(asked.kept.toInt()) == asked.number;
+    if (kept && newest) {
         kept->clear();
         for (const QJsonValue &entry : entries)
             kept->append(entry.toObject().toVariantMap());
     }
-    emit recvOrgCrmSearchUserInfo(type, QVariant::fromValue(entries));
+    emit recvOrgCrmSearchUserInfo(type, QVariant::fromValue(entries), asked.number);
 }
 
 QVariantList OrgCrmRelatedController::getOrgCrmSearchUserListByType(int type)

@@ -112,7 +112,8 @@ private:
     void _endSession(bool isChangeModel);
     void _hidePopup(bool widgetInterface);
     // Widget interface, transfers running: asks whether to end them; OK cancels every one-to-one
-    // and circle transfer. False when the user keeps them (the log-out or quit stops).
+    // and circle transfer. False when the user keeps them (the log-out or quit stops). The QML
+    // interface asks nothing and cancels them.
     static bool _transfersMayEnd();
     static void _cancelTransfers();
     // Log-out after the question: the library, the presence and the windows of the session go,

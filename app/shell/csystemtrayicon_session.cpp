@@ -85,9 +85,10 @@ void CSystemTrayIcon::_hidePopup(bool widgetInterface)
 
 namespace {
 
-// Both interfaces ask before files in transfer are given up, and cancel them on consent. An offer
-// not taken is no transfer: one made directly to this client is declined, one the file server
-// keeps waits for the next session.
+// The widget interface asks before files in transfer are given up and cancels them on consent;
+// the QML interface asks nothing and cancels them, so the colleagues hear. An offer not taken is
+// no transfer: one made directly to this client is declined, one the file server keeps waits for
+// the next session.
 template<typename Chat, typename Circles>
 bool askAndCancelTransfers(Chat *chat, Circles *circles, bool ask)
 {
@@ -114,7 +115,8 @@ bool endTransfers(bool widgetInterface, bool ask)
 
 bool CSystemTrayIcon::_transfersMayEnd()
 {
-    return endTransfers(_widgetInterface(), true);
+    const bool widget = _widgetInterface();
+    return endTransfers(widget, widget);
 }
 
 void CSystemTrayIcon::_cancelTransfers()

@@ -50,9 +50,46 @@ bool runnableKind(const QMimeType &type)
         "application/vnd.debian.binary-package", "application/x-ms-patch", "text/html", "application/xhtml+xml",
         "image/svg+xml", "application/vnd.flatpak.repo", "application/x-rpm", "application/vnd.snap",
         "application/x-mimearchive", "application/x-mswinurl", "application/x-xpinstall",
-        "application/vnd.openofficeorg.extension", "application/x-ica" };
+        "application/vnd.openofficeorg.extension", "application/x-ica",
+        // Archives that unpack by running, bytecode, scripts and their interpreters' kinds,
+        // compressed drawings, interface descriptions and help files that run scripts, installers.
+        "application/x-shar", "application/x-python-bytecode", "application/x-java", "text/tcl", "application/x-csh",
+        "application/javascript", "text/vbscript", "text/x-ms-regedit", "image/svg+xml-compressed",
+        "application/vnd.mozilla.xul+xml", "application/vnd.ms-htmlhelp", "application/winhlp",
+        "application/vnd.android.package-archive", "application/vnd.symbian.install", "application/x-source-rpm",
+        "application/x-iso9660-appimage", "text/vnd.sun.j2me.app-descriptor",
+        // Documents whose macros run when opened.
+        "application/vnd.ms-word.document.macroEnabled.12", "application/vnd.ms-word.template.macroEnabled.12",
+        "application/vnd.ms-excel.sheet.macroEnabled.12", "application/vnd.ms-excel.sheet.binary.macroEnabled.12",
+        "application/vnd.ms-excel.template.macroEnabled.12", "application/vnd.ms-excel.addin.macroEnabled.12",
+        "application/vnd.ms-powerpoint.presentation.macroEnabled.12",
+        "application/vnd.ms-powerpoint.slideshow.macroEnabled.12",
+        "application/vnd.ms-powerpoint.template.macroEnabled.12",
+        "application/vnd.ms-powerpoint.addin.macroEnabled.12", "application/vnd.ms-powerpoint.slide.macroEnabled.12",
+        "application/vnd.ms-visio.drawing.macroEnabled.main+xml",
+        "application/vnd.ms-visio.stencil.macroEnabled.main+xml",
+        "application/vnd.ms-visio.template.macroEnabled.main+xml",
+        // Lists of addresses that a player, downloader or reader fetches at once: playlists,
+        // torrents and metalinks, media links, channel and news-download files, feed lists, VPN
+        // settings that connect.
+        "audio/x-mpegurl", "application/vnd.apple.mpegurl", "video/vnd.mpegurl", "audio/x-scpls",
+        "application/xspf+xml", "audio/x-ms-asx", "application/vnd.ms-wpl", "application/ram", "application/smil+xml",
+        "application/x-bittorrent", "application/metalink+xml", "application/metalink4+xml",
+        "application/x-quicktime-media-link", "application/x-netshow-channel", "application/x-nzb",
+        "audio/x-amzxml", "text/x-opml+xml", "application/x-cisco-vpn-settings" };
     for (const char *kind : kinds) {
         if (type.inherits(QLatin1String(kind)))
+            return true;
+    }
+    return false;
+}
+
+// Whether any kind the desktop's database gives the name runs or fetches: a name that several
+// kinds claim ("*.m3u", "*.asx") is read as each of them.
+bool runnableName(const QString &name)
+{
+    for (const QMimeType &type : QMimeDatabase().mimeTypesForFileName(name)) {
+        if (runnableKind(type))
             return true;
     }
     return false;
@@ -87,14 +124,19 @@ bool runnableStart(const QString &path)
     return head.startsWith("#!") || head.startsWith(QByteArray("\x7f" "ELF", 4)) || desktopEntryStart(head);
 }
 
-// The suffix as the desktop reads the name: dots and blanks at its end count for nothing
+// The name as the desktop reads it: dots and blanks at its end count for nothing
 // ("tool.desktop." is a desktop entry).
-QString suffixOf(const QFileInfo &file)
+QString readName(const QFileInfo &file)
 {
     QString name = file.fileName();
     while (!name.isEmpty() && (name.endsWith(QLatin1Char('.')) || name.back().isSpace()))
         name.chop(1);
-    return QFileInfo(name).suffix().toLower();
+    return name;
+}
+
+QString suffixOf(const QFileInfo &file)
+{
+    return QFileInfo(readName(file)).suffix().toLower();
 }
 
 bool askWithMessageBox(const QString &fileName)
@@ -123,7 +165,7 @@ bool DesktopOpener::runsWhenOpened(const QString &path)
     const QFileDevice::Permissions executable = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     if (file.permissions() & executable)
         return true;
-    if (runnableSuffixes().contains(suffixOf(file)))
+    if (runnableSuffixes().contains(suffixOf(file)) || runnableName(readName(file)))
         return true;
     return runnableStart(path) || runnableKind(QMimeDatabase().mimeTypeForFile(file));
 }

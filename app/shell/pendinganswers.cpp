@@ -1,6 +1,7 @@
 #include "pendinganswers.h"
 
 #include "ekenterprise.h"
+#include "ekglobal.h"
 
 #include <algorithm>
 
@@ -11,6 +12,8 @@ void PendingAnswers::clearOnLinkLoss(QObject *owner)
             if (stat == 1)
                 clear();
         });
+    QObject::connect(EKSDK_NAMESPACE::EkGlobal::getInstance(), &EKSDK_NAMESPACE::EkGlobal::socketsReplaced, owner,
+        [this] { clear(); });
 }
 
 int PendingAnswers::ask(const QString &identity, const QVariant &kept, int number)

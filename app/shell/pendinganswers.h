@@ -68,8 +68,8 @@ public:
     int countKept(const QVariant &kept) const;
     void forgetKept(const QVariant &kept);
     void clear() { m_asked.clear(); }
-    // Forgets every request, while `owner` lives, each time the link to the service is lost: what
-    // was sent on it will not be answered.
+    // Forgets every request, while `owner` lives, each time the link to the service is lost or its
+    // sockets are rebuilt (a log-in, another server): what was sent on them will not be answered.
     void clearOnLinkLoss(QObject *owner);
     bool isEmpty() const { return m_asked.isEmpty(); }
     int count() const { return m_asked.size(); }

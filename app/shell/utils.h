@@ -112,6 +112,8 @@ public:
     Q_INVOKABLE QString recordIconOf(QString suffix, QString storedPath);
     // Whether a file record's stored path is a folder on disk.
     Q_INVOKABLE bool isFolderRecord(QString storedPath);
+    // What a file record's bubble offers to try again (MediaReceiveRule::retryKind).
+    Q_INVOKABLE int fileRetryKind(int filestate, int fileTranType, bool own) const;
 
 private:
     // model/showwidget as last read or written: 1, 0, or -1 when not read yet.

@@ -1,5 +1,7 @@
 #include "utils.h"
 
+#include "mediareceiverule.h"
+
 #include <QBitmap>
 #include <QFile>
 #include <QFileInfo>
@@ -197,6 +199,11 @@ bool Utils::isFolderRecord(QString storedPath)
 {
     const QString path = localOf(storedPath);
     return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+int Utils::fileRetryKind(int filestate, int fileTranType, bool own) const
+{
+    return MediaReceiveRule::retryKind(filestate, fileTranType, own);
 }
 
 QString Utils::iconPathOf(const QString &suffix, const QString &localPath)

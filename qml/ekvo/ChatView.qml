@@ -197,15 +197,20 @@ Window {
     }
 
     // "远程控制": the answer is kept for its key; a request that could not go out says why.
+    // Without the program it needs, nothing is asked of the colleague and the warning names it.
     function startRemoteControl() {
         var answer = chatcontroller.startVncViewer(ekid)
         remoteControl = answer.result === "ok" ? answer : ({})
-        if (answer.result !== "ok")
+        if (answer.program)
+            showWarning("无法启动远程控制查看程序%1，请先安装后再试".arg(answer.program))
+        else if (answer.result !== "ok")
             showWarning("无法发起远程控制：" + remoteFailure(answer))
     }
     function startRemoteHelp() {
         var answer = chatcontroller.startVncHelp(ekid)
-        if (answer.result !== "ok")
+        if (answer.program)
+            showWarning("无法启动远程协助共享程序%1，请先安装后再试".arg(answer.program))
+        else if (answer.result !== "ok")
             showWarning("无法发起远程协助：" + remoteFailure(answer))
     }
     function remoteFailure(answer) {
@@ -443,6 +448,17 @@ Window {
             onReadAsked: chatcontroller.readMsgByMsgid(id)
             onMenuAsked: chatView.askRecordMenu(id, msgtype, pictureAtHand ? content.filepath : "")
             onPictureAsked: chatView.openPicture(id, thumbnail)
+        }
+    }
+
+    // What stops a file in its tracks is told in the middle of the conversation, for a while.
+    Item {
+        anchors.fill: list
+        z: 3
+        Alert {
+            id: midAlert
+            objectName: "midAlert"
+            timerInterval: 3000
         }
     }
 
@@ -765,7 +781,7 @@ Window {
         // unpaired: a warning of the chat controller, naming its colleague.
         function onSysWarnDisplay(who, text) { if (who === chatView.ekid) chatView.showWarning(text) }
         // unpaired: a warning of the chat controller, naming its colleague.
-        function onSysWarnMidDisplay(who, text) { if (who === chatView.ekid) chatView.showWarning(text) }
+        function onSysWarnMidDisplay(who, text) { if (who === chatView.ekid) midAlert.show(text) }
         // unpaired: a remote-desktop command pushed by the colleague it names.
         function onVncCmd(cmd) {
             if (cmd.ekid !== chatView.ekid)
@@ -778,7 +794,7 @@ Window {
                 refusalTimer.restart()
             }
         }
-        // unpaired: the end of a remote-desktop helper, named by the key this window gave it.
+        // unpaired: a push: the end of a remote-desktop helper, named by the key this window gave it.
         function onVncFinished(key, cmd, result, exitCode) { chatView.remoteViewerEnded(key, cmd, exitCode) }
         function onRepeatSendFile(filepath) {
             if (resentFiles.take(filepath) !== undefined)

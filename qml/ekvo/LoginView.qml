@@ -98,6 +98,13 @@ Item {
             passwordField.forceActiveFocus()
     }
 
+    function forgetLookUpsBut(lookUp) {
+        for (var asked in lookUps.asked) {
+            if (asked !== lookUp)
+                lookUps.forget(asked)
+        }
+    }
+
     function showMessage(text) {
         message.text = text
     }
@@ -162,9 +169,9 @@ Item {
 
     // The account whose remembered password is being read.
     PendingAnswers { id: passwords }
-    // The look-ups of the account box, answered in the order asked.
+    // The number the account box looks up now, under itself; a number typed over is forgotten,
+    // so its late answer lists nothing under another.
     PendingAnswers { id: lookUps }
-    property int lookUpsAsked: 0
     Connections {
         target: loginController
         function onPasswordRead(accountId, password) {
@@ -179,17 +186,16 @@ Item {
     // The organisations of what the account box still asks for: {"orgid", "orgname"} each.
     Connections {
         target: orgarchcontroller
-        function onRecvEnList(orgs) {
-            // The list is built for what the box asks now; an answer lost leaves one more asked.
-            var lookUp = orgarchcontroller.phoneLookUpText(accountField.text)
-            if (lookUps.takeFirst() === undefined || lookUp === "")
+        // Each row is the number asked "@" one of its organisations.
+        function onRecvEnList(orgs, asked) {
+            if (lookUps.take(asked) === undefined)
                 return
             var listed = function(userid) {
                 return view.accountList.some(function(account) { return account.userid === userid })
             }
             var list = []
             for (var i = 0; i < orgs.length; ++i) {
-                var userid = lookUp + "@" + orgs[i].orgid
+                var userid = asked + "@" + orgs[i].orgid
                 if (!listed(userid))
                     list.push({ "userid": userid, "orgname": orgs[i].orgname,
                                 "password": "", "autologin": false, "id": -1 })
@@ -216,6 +222,8 @@ Item {
             width: parent.width
             placeholderText: "手机号/EK号@组织号"
             selectByMouse: true
+            // However the text changes (typed, filled in, cleared), only its own look-up is listed.
+            onTextChanged: view.forgetLookUpsBut(orgarchcontroller.phoneLookUpText(text))
             onTextEdited: {
                 view.enterpriseList = []
                 // A remembered password is that account's: another account typed takes none of it.
@@ -223,7 +231,7 @@ Item {
                     view.dropRememberedPassword()
                 var lookUp = orgarchcontroller.phoneLookUpText(text)
                 if (lookUp !== "") {
-                    lookUps.ask(++view.lookUpsAsked)
+                    lookUps.ask(lookUp)
                     orgarchcontroller.getEnterprise({ "content": lookUp })
                 }
                 if (text.indexOf("@") < 0 && text.length >= 1 && text.length <= 12) {

@@ -16,7 +16,7 @@ Window {
     color: "#ffffff"
 
     property int secondsLeft: 0
-    readonly property bool masked: asked.waiting
+    readonly property bool masked: proofs.waiting || asked.waiting
     // "服务及隐私协议", made on its first click.
     property var agreementView: null
     property var typeList: [{ "text": "企业", "type": 0 }, { "text": "校友", "type": 1 }, { "text": "协会", "type": 3 },
@@ -63,6 +63,7 @@ Window {
         secondsLeft = 0
         codeButton.text = "获取验证码"
         asked.clear()
+        proofs.clear()
         codes.clear()
         showAlert("")
         for (var field of [orgField, nameField, phoneField, codeField, passwordField])
@@ -86,8 +87,7 @@ Window {
         secondsLeft = 60
         codeButton.text = "%1秒后再获取".arg(secondsLeft)
         countdown.start()
-        codes.ask(phone)
-        registercontroller.getAuthCode({ "type": 1, "phone": phone })
+        codes.ask(registercontroller.getAuthCode({ "type": 1, "phone": phone }))
     }
 
     function submit() {
@@ -104,14 +104,31 @@ Window {
         if (codeField.text === "" || isNaN(code))
             return
         showAlert("")
-        asked.ask("register")
-        registercontroller.registerUser({ "type": 1, "phone": phone, "authcode": code, "password": password })
+        // The organisation is made of what was sent with the proof, whatever the form holds then.
+        var chosen = typeBox.currentIndex >= 0 && typeList.length > 0 ? String(typeList[typeBox.currentIndex].type) : "0"
+        var founding = { "name": orgField.text.trim(), "founder": nameField.text.trim(), "phone": phone,
+                         "password": password, "orgtype": chosen }
+        proofs.ask(registercontroller.registerUser({ "type": 1, "phone": phone, "authcode": code, "password": password }),
+                   founding)
+    }
+
+    function found(founding) {
+        asked.ask(orgarchcontroller.regEnterprise({ "edittype": 0, "name": founding.name,
+                                                    "shortname": founding.name.substring(0, 7),
+                                                    "adminpassword": founding.password,
+                                                    "createname": founding.founder,
+                                                    "createphone": founding.phone,
+                                                    "extra": { "orgtype": founding.orgtype, "email": "" } }),
+                  founding)
     }
 
     onVisibleChanged: if (visible) orgarchcontroller.getEnType()
     onClosing: reset()
 
+    // The organisations being made, the proofs (phone and code) sent and the codes asked, each under
+    // the number its controller gave it, keeping what was sent.
     PendingAnswers { id: asked }
+    PendingAnswers { id: proofs }
     PendingAnswers { id: codes }
     Connections {
         target: orgarchcontroller
@@ -126,12 +143,13 @@ Window {
             window.typeList = list
         }
         function onRegResult(answer) {
-            if (asked.take(answer.requestid) === undefined)
+            var founding = asked.take(answer.requestid)
+            if (founding === undefined)
                 return
             window.stopCountdown()
             if (answer.result === 0) {
                 window.showAlert("创建成功")
-                window.registered(String(answer.orgid), orgField.text.trim(), phoneField.text.trim())
+                window.registered(String(answer.orgid), founding.name, founding.phone)
                 window.close()
             } else if (answer.result === 2) {
                 window.showAlert("已有同名组织")
@@ -144,9 +162,8 @@ Window {
 
     Connections {
         target: registercontroller
-        // Codes are answered in the order asked, naming none.
         function onRecvAuthCode(answer) {
-            if (codes.takeFirst() === undefined)
+            if (codes.take(answer.requestid) === undefined)
                 return
             if (answer.result === 0) {
                 window.showAlert("验证码已发,请注意查收")
@@ -156,18 +173,11 @@ Window {
             }
         }
         function onRegisterResult(answer) {
-            if (asked.take("register") === undefined)
+            var founding = proofs.take(answer.requestid)
+            if (founding === undefined)
                 return
             if (answer.result === 0) {
-                var orgName = orgField.text.trim()
-                var chosen = typeBox.currentIndex >= 0 && window.typeList.length > 0
-                        ? String(window.typeList[typeBox.currentIndex].type) : "0"
-                asked.ask(orgarchcontroller.regEnterprise({ "edittype": 0, "name": orgName,
-                                                            "shortname": orgName.substring(0, 7),
-                                                            "adminpassword": passwordField.text.trim(),
-                                                            "createname": nameField.text.trim(),
-                                                            "createphone": phoneField.text.trim(),
-                                                            "extra": { "orgtype": chosen, "email": "" } }))
+                window.found(founding)
                 return
             }
             window.stopCountdown()

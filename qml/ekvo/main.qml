@@ -616,7 +616,8 @@ Item {
 
     Connections {
         target: orgarchcontroller
-        // unpaired: the answer to the one organisation log-in under way, handed to the log-in view.
+        // unpaired: the log-in state the library pushes, for the log-in under way (handed to the
+        // log-in view) and for its own re-logins; an answer of an ended session never comes here.
         function onLoginOrgResult(answer) {
             if (root.loginView)
                 root.loginView.loginAnswer(answer)
@@ -688,7 +689,8 @@ Item {
 
     Connections {
         target: experienceController
-        // unpaired: the root follows every demo registration that succeeded, whichever window asked.
+        // unpaired: the demo state changed: the root follows every demo registration that
+        // succeeded, whichever window asked.
         function onRegisteredExperienceSingle(answer) {
             if (answer.result === 0 || answer.result === 2)
                 root.experience = true

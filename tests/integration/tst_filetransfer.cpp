@@ -389,6 +389,11 @@ void TestFileTransfer::downloadOfAnotherSizeThanOfferedIsRefusedUnwritten_data()
     QTest::newRow("offered as 190 KB") << QStringLiteral("190.0KB") << true;
     QTest::newRow("offered as they are") << QStringLiteral("195.3KB") << false;
     QTest::newRow("offered in another form") << QStringLiteral("195.3 kb") << false;
+    QTest::newRow("80B and a zero-width space") << QStringLiteral("80B\u200B") << true;
+    QTest::newRow("80B in full-width digits") << QStringLiteral("８０B") << true;
+    QTest::newRow("80 in Cyrillic kilobytes") << QStringLiteral("80\u041A\u0412") << true;
+    QTest::newRow("80 terabytes") << QStringLiteral("80TB") << true;
+    QTest::newRow("their size behind a direction mark") << QStringLiteral("\u202D195.3KB") << false;
 }
 
 // A peer uploads 200,000 bytes and offers them under a smaller size: the download is refused at the
@@ -591,6 +596,8 @@ void TestFileTransfer::onlineReceiveOfAnotherSizeThanOfferedIsRefusedUnwritten_d
     QTest::newRow("direct, 200,000 bytes offered as 80B") << kOnlineDirect << QStringLiteral("80B") << true;
     QTest::newRow("direct, offered as 190 KB") << kOnlineDirect << QStringLiteral("190.0KB") << true;
     QTest::newRow("direct, offered as they are") << kOnlineDirect << QStringLiteral("195.3KB") << false;
+    QTest::newRow("relayed, 80B and a left-to-right mark") << kOnlineRelayed << QStringLiteral("80B\u200E") << true;
+    QTest::newRow("direct, 80 in a Chinese unit") << kOnlineDirect << QStringLiteral("80字节") << true;
 }
 
 // A peer offers 200,000 bytes online under a smaller size and announces their real size once the

@@ -14,4 +14,5 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_pooledtransfer
     tst_reliability
     tst_servicerequests
+    tst_standinfolder
 )

@@ -44,8 +44,12 @@ public:
     bool restart(int timeoutMs = kWaitMs, Ending ending = Ending::Quit);
 
     QJsonObject ports() const { return m_ports; }
-    // The stand-in's data folder (--data).
-    QString dataFolder() const { return m_folder.path() + QStringLiteral("/data"); }
+    // The stand-in's data folder (--data): a folder of its own, or another's when set before a start.
+    QString dataFolder() const
+    {
+        return m_sharedData.isEmpty() ? m_folder.path() + QStringLiteral("/data") : m_sharedData;
+    }
+    void setDataFolder(const QString &folder) { m_sharedData = folder; }
     quint16 port(const QString &name) const;
     quint16 loginPort() const { return port(QStringLiteral("login")); }
 
@@ -89,6 +93,7 @@ private:
 
     QProcess m_process;
     QTemporaryDir m_folder;
+    QString m_sharedData;
     QStringList m_extraArguments;
     double m_timingScale = 0.02;
     QByteArray m_outBuffer;

@@ -9,11 +9,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 // Answering the widget file dialogs of both interfaces (a QML view's FileChooser makes one too).
 namespace EkTest {
@@ -110,6 +114,42 @@ inline bool answerFileDialog(const QString &folder, const QStringList &names, in
             accept && accept->isEnabled() ? "enabled" : "disabled");
     return false;
 }
+
+// Answers the next file dialog with `path` typed into its name field (answerFileDialog), for a step
+// that blocks in the dialog it opens (a click that returns once the dialog is answered). `seen`
+// runs first, with the dialog shown. QFileDialog::selectFile does not answer it: it leaves a name
+// field that has the focus as it is, and whether the focus has come by then depends on how soon
+// the dialog was activated, so the file went under the name the dialog proposed.
+class FileDialogAnswer : public QObject
+{
+public:
+    explicit FileDialogAnswer(
+        const QString &path, std::function<void(QFileDialog *)> seen = {}, int timeoutMs = 30000)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, this, [this, path, seen, timeoutMs] {
+            QFileDialog *dialog = shownFileDialog();
+            if (!dialog)
+                return;
+            m_poll.stop();
+            if (seen)
+                seen(dialog);
+            const QFileInfo file(path);
+            m_answered = answerFileDialog(file.absolutePath(), { file.fileName() }, timeoutMs);
+            m_done = true;
+        });
+        m_poll.start(20);
+    }
+
+    // The dialog came and was closed by its accept button.
+    bool answered() const { return m_answered; }
+    // The dialog came and the answer ended, closed or not.
+    bool done() const { return m_done; }
+
+private:
+    QTimer m_poll;
+    bool m_answered = false;
+    bool m_done = false;
+};
 
 // The names a file dialog lists in the folder it shows, its filter applied, sorted.
 inline QStringList listedNames(QFileDialog *dialog)

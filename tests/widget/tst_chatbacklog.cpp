@@ -1,4 +1,5 @@
 #include "cdatabase.h"
+#include "datetimeitemwidget.h"
 #include "chatcontrollerwidget.h"
 #include "chatwidget.h"
 #include "ekqmlprogrammain.h"
@@ -15,12 +16,16 @@
 #include "midmaincontrol.h"
 #include "orgsteps.h"
 #include "programsteps.h"
+#include "recordcontenttext.h"
 #include "recordslist.h"
 #include "recordwidgetbase.h"
 #include "sqlrowcounter.h"
 #include "testscene.h"
 
 #include <QListView>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -175,6 +180,112 @@ private slots:
         clickConversation(kColleagueEkids.at(1));
         QTRY_COMPARE_WITH_TIMEOUT(shownTexts(hidden->recordsList()), before + burstTexts(QStringLiteral("隐藏时"), burst), kWaitMs);
         QVERIFY(mainWindow()->grab().save(EkTest::screenshotPath("chatbacklog-hidden-then-shown.png")));
+    }
+
+    // Texts by the thousand into the open pane, at its bottom, at once or a few milliseconds apart
+    // (each stored and shown alone): the pane keeps widgets for the rows in or near its view only
+    // (it made one for every text that came and only hid them, some 46 KB a text that never came
+    // back), and makes them again when scrolled back to.
+    void textsIntoTheOpenPaneKeepFewRowWidgets_data()
+    {
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("one at a time") << 3;
+    }
+
+    void textsIntoTheOpenPaneKeepFewRowWidgets()
+    {
+        QFETCH(int, intervalMs);
+        clickConversation(kColleagueEkids.at(1));
+        RecordsList *list = shownPane()->recordsList();
+        list->scrollToBottom();
+        const auto records = [list] {
+            int rows = 0;
+            for (int row = 0; row < list->count(); ++row)
+                rows += list->itemKind(row) == RecordsList::RecordItem ? 1 : 0;
+            return rows;
+        };
+        const int before = records();
+        const int burst = 2000;
+        const QString prefix = QStringLiteral("开着的窗口%1").arg(intervalMs);
+        EK_CALL(colleague(1), "PeerMessages.sendBurst", { kOwn, burst, prefix, intervalMs });
+        QVERIFY2(waitWhileGrowing(records, before + burst),
+            qPrintable(QString("%1 record rows of %2").arg(records()).arg(before + burst)));
+        const auto newestShown = [list](const QString &text) {
+            const int last = list->count() - 1;
+            auto *row = qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(last)));
+            return row && row->msgId() == list->msgIdOfRow(last)
+                && list->visualItemRect(list->item(last)).intersects(list->viewport()->rect())
+                && ProgramSteps::row("select content from msgrecord where msgid = ?", { row->msgId() }).value("content") == text;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(newestShown(QStringLiteral("%1 %2").arg(prefix).arg(burst)), kWaitMs);
+        // The list's own row widgets (its viewport's children, hidden ones too), against the rows
+        // its view holds: two views' worth above and below it are kept, the rest given back.
+        const auto rowWidgets = [list] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            int widgets = 0;
+            for (QObject *child : list->viewport()->children())
+                widgets += qobject_cast<RecordWidgetBase *>(child) || qobject_cast<DateTimeItemWidget *>(child) ? 1 : 0;
+            return widgets;
+        };
+        const auto rowsInView = [list] {
+            int rows = 0;
+            for (int row = 0; row < list->count(); ++row)
+                rows += list->visualItemRect(list->item(row)).intersects(list->viewport()->rect()) ? 1 : 0;
+            return rows;
+        };
+        const auto bounded = [&](const QString &where) {
+            const int widgets = rowWidgets();
+            const int view = rowsInView();
+            QVERIFY2(view > 0 && widgets <= 5 * view + 5,
+                qPrintable(QString("%1: %2 row widgets for %3 rows in view").arg(where).arg(widgets).arg(view)));
+        };
+        bounded("at the bottom");
+        // Dragged to the top and back, as a person moves the scroll bar.
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QApplication::processEvents();
+        int first = 0;
+        while (first < list->count() && list->itemKind(first) != RecordsList::RecordItem)
+            ++first;
+        QTRY_VERIFY(qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(first))));
+        bounded("at the top");
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        QTRY_VERIFY_WITH_TIMEOUT(newestShown(QStringLiteral("%1 %2").arg(prefix).arg(burst)), kWaitMs);
+        bounded("back at the bottom");
+        QVERIFY(mainWindow()->grab().save(EkTest::screenshotPath("chatbacklog-open-pane-after-a-burst.png")));
+    }
+
+    // The menu of a bubble stays whole while the texts that come push its row far above the view:
+    // the row keeps its widget (whose entries the menu shows) until the menu closes, and 删除
+    // chosen then deletes that record.
+    void bubbleMenuOutlastsTheTextsThatCome()
+    {
+        clickConversation(kColleagueEkids.at(1));
+        RecordsList *list = shownPane()->recordsList();
+        list->scrollToBottom();
+        const int last = list->count() - 1;
+        const QString msgId = list->msgIdOfRow(last);
+        QPointer<RecordContentText> bubble;
+        QTRY_VERIFY((bubble = ProgramSteps::bubbleOf<RecordContentText>(list, msgId)) && bubble->isVisible());
+        QTest::mouseClick(bubble, Qt::RightButton, Qt::NoModifier, QPoint(bubble->width() - 6, bubble->height() / 2));
+        QPointer<QMenu> menu = bubble->menu();
+        QVERIFY(menu && QTest::qWaitForWindowExposed(menu, kWaitMs));
+        const auto rows = [list] { return list->count(); };
+        const int before = rows();
+        EK_CALL(colleague(1), "PeerMessages.sendBurst", { kOwn, 300, QStringLiteral("菜单开着"), 0 });
+        QVERIFY(waitWhileGrowing(rows, before + 300));
+        QVERIFY(!list->visualItemRect(list->item(list->rowOfMsgId(msgId))).intersects(list->viewport()->rect().adjusted(0, -2000, 0, 0)));
+        QVERIFY(bubble && menu && menu->isVisible());
+        QAction *remove = nullptr;
+        for (QAction *action : menu->actions())
+            remove = action->text() == QStringLiteral("删除") ? action : remove;
+        QVERIFY(remove);
+        const QPoint at = menu->actionGeometry(remove).center();
+        QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(list->rowOfMsgId(msgId), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select nodesplay from msgrecord where msgid = ?", { msgId }), 2, kWaitMs);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "chatcontrollerwidget.h"
 #include "chatwarnwidget.h"
 #include "core.h"
+#include "ekutils.h"
 #include "elidedlabel.h"
 #include "ektestgui.h"
 #include "filelistmodel.h"
@@ -254,6 +255,21 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             bubbleOf<RecordContentFile>(uuid)->getFileStateDescribe(), QString("文件大小与发送时不符，已拒绝接收"), kWaitMs);
         QCOMPARE(bubbleOf<RecordContentFile>(uuid)->getRepeatType(31, 2), 0);
+        // Nothing to open, and the reason is read whole.
+        RecordContentFile *bubble = bubbleOf<RecordContentFile>(uuid);
+        QTRY_VERIFY(bubble->isVisible());
+        for (const char *link : { "openLink", "openFolderLink", "repeatLink" }) {
+            auto *shown = bubble->findChild<QWidget *>(link);
+            QVERIFY2(shown && !shown->isVisible(), link);
+        }
+        ElidedLabel *reason = nullptr;
+        for (ElidedLabel *label : bubble->findChildren<ElidedLabel *>()) {
+            if (label->property("role").toString() == "state")
+                reason = label;
+        }
+        QVERIFY(reason);
+        QTRY_COMPARE(reason->text(), QString("文件大小与发送时不符，已拒绝接收"));
+        QVERIFY(reason->toolTip().isEmpty());
         QDir folder(Core::getInstance()->getDefaultDir());
         QVERIFY2(folder.entryList({ "小文件*" }, QDir::Files | QDir::Hidden).isEmpty(),
             qPrintable(folder.entryList().join(", ")));
@@ -348,7 +364,9 @@ private slots:
         QVERIFY(picture.save(source));
         const QString remote = OrgSteps::uploadThroughFileServer(*m_bob, source);
         QCOMPARE(remote.size(), 32);
-        const QString uuid = bobSends(2, remote, { "海边.png", "4KB", "2026-12-14", "png", "0", "2" });
+        // The size its message names is the picture's, as a client writes it.
+        const QString size = EKSDK_NAMESPACE::EkUtils::getFileSize(QFileInfo(source).size());
+        const QString uuid = bobSends(2, remote, { "海边.png", size, "2026-12-14", "png", "0", "2" });
         QTRY_VERIFY_WITH_TIMEOUT(bubbleOf<RecordContentPicture>(uuid)
                 && bubbleOf<RecordContentPicture>(uuid)->pictureLabel()->isVisibleTo(bubbleOf<RecordContentPicture>(uuid)),
             kWaitMs);

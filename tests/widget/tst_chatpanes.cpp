@@ -403,6 +403,26 @@ private:
         QCOMPARE(records->rowOfMsgId(msgId), -1);
     }
 
+    // "删除" on the record's bubble in the pane while 消息记录 is open beside it (on its last page):
+    // its row leaves the pane and the open page, which is not opened again.
+    void deleteInThePaneBesideTheHistory(ChatToolBar *toolBar, TabWidget *tabs, RecordsList *records,
+        const QString &msgId, const QString &shot)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(records->rowOfMsgId(msgId) >= 0, kWaitMs);
+        MsgRecordWidget *page = openHistoryPage(toolBar, tabs);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(historyBubble<RecordContentBase>(page->list(), msgId), kWaitMs);
+        records->scrollToItem(records->item(records->rowOfMsgId(msgId)));
+        RecordContentBase *bubble = nullptr;
+        QTRY_VERIFY((bubble = ProgramSteps::bubbleOf<RecordContentBase>(records, msgId)) && bubble->isVisible());
+        QVERIFY(chooseFromBubbleMenu(bubble, "删除"));
+        QTRY_COMPARE(records->rowOfMsgId(msgId), -1);
+        QTRY_VERIFY_WITH_TIMEOUT(!historyBubble<RecordContentBase>(page->list(), msgId), kWaitMs);
+        QCOMPARE(tabs->page(TabWidget::History), page);
+        screenshot(mainWindow(), shot);
+        closeHistoryPage(tabs);
+    }
+
     static QModelIndex circleRowOf(const QString &circleId)
     {
         QListView *list = middle()->circleList()->listView();
@@ -739,9 +759,11 @@ private slots:
             }
             return rows;
         };
+        // A row far from the view has no widget: its message id is the row's.
         const auto idOf = [list](QListWidgetItem *row) {
             auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(row));
-            return widget ? widget->msgId() : QString();
+            const QString id = list->msgIdOfRow(list->row(row));
+            return !widget || widget->msgId() == id ? id : QString();
         };
         // The pane opens on the newest stored records, the link to older ones above them.
         QVERIFY(!records().isEmpty());
@@ -845,8 +867,8 @@ private slots:
         QVERIFY(input->toPlainText().isEmpty());
     }
 
-    // A copied picture pasted with Ctrl+V waits in the input with the text; Return sends both.
-    void pastedPictureWaitsInTheInput()
+    // A copied picture pasted with Ctrl+V is sent at once; what is written stays in the input.
+    void pastedPictureIsSentAtOnce()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
         QVERIFY(pane);
@@ -856,18 +878,58 @@ private slots:
         TextInputedWidget *input = pane->toolBar()->inputBox();
         input->setFocus();
         typeText(input, "看这张图");
-        FileListModel *pictures = ChatControllerWidget::getInstance()->fileListModel(kB, 2);
-        const int before = pictures->rowCount();
         QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(input->pictures().size(), 1);
-        QCOMPARE(input->textWithoutPictures(), QString("看这张图"));
-        QCOMPARE(pictures->rowCount(), before);
+        QCOMPARE(input->toPlainText(), QString("看这张图"));
+        QVERIFY(!input->toHtml().contains("<img"));
+        QVERIFY(!bReceives(2).isEmpty());
         screenshot(mainWindow(), "pasted-picture");
         QTest::keyClick(input, Qt::Key_Return);
         QCOMPARE(bReceives(0).value("msg").toString(), QString("看这张图"));
-        const QJsonObject picture = bReceives(2);
-        QVERIFY(!picture.isEmpty());
-        QVERIFY(input->toPlainText().isEmpty() && input->pictures().isEmpty());
+        QVERIFY(input->toPlainText().isEmpty());
+    }
+
+    // A right click in the input opens one menu, its four entries, however the window system
+    // follows the press (a context-menu request): closed with Escape, a click back into the text
+    // lands in the text and the written lines go out whole.
+    void inputOpensOneMenu()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        typeText(input, "keep1");
+        QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
+        typeText(input, "keep2");
+        QWidget *area = input->viewport();
+        const QPoint at = input->cursorRect().center() + QPoint(20, 0);
+        QList<QStringList> menus;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&menus] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            QStringList entries;
+            for (QAction *action : menu->actions()) {
+                if (!action->isSeparator())
+                    entries << action->text();
+            }
+            menus << entries;
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        watch.start();
+        QTest::mousePress(area, Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, area->mapToGlobal(at));
+        QApplication::sendEvent(area, &request);
+        QTest::mouseRelease(area, Qt::RightButton, Qt::NoModifier, at);
+        QTRY_VERIFY(!menus.isEmpty() && !QApplication::activePopupWidget());
+        watch.stop();
+        QCOMPARE(menus, QList<QStringList>({ { "复制", "剪切", "粘贴", "全选" } }));
+        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(input->toPlainText(), QString("keep1\nkeep2"));
+        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(bReceives(0).value("msg").toString(), QString("keep1\nkeep2"));
     }
 
     void emoticonArrivesAsItsSign()
@@ -1004,6 +1066,17 @@ private slots:
         QVERIFY(pane->recordsList()->count() > 0);
     }
 
+    // A text of 王芳's deleted in the pane leaves the 消息记录 open beside it at once.
+    void paneDeletionLeavesTheOpenHistory()
+    {
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane);
+        const QString uuid = QUuid::createUuid().toString();
+        EK_CALL(*m_b, "EkMessage.sendMessage", { textTo(kA, "在窗口里删掉", uuid) });
+        deleteInThePaneBesideTheHistory(pane->toolBar(), pane->tabWidget(), pane->recordsList(), uuid, "pane-deleted");
+        QTRY_COMPARE_WITH_TIMEOUT(ProgramSteps::count("select nodesplay from msgrecord where msgid = ?", { uuid }), 2, kWaitMs);
+    }
+
     void replyShowsAsBubbleAndIsRead()
     {
         ChatWidget *pane = shownPane<ChatWidget>();
@@ -1127,6 +1200,46 @@ private slots:
         screenshot(mainWindow(), "time-row-and-history");
         closeHistoryPage(tabs);
         openBFromTheTree();
+    }
+
+    // A folder for 赵敏, who is not on line, cannot go: the strip over the conversation says why,
+    // its whole reason readable beside the close button, however long it is.
+    void folderForAnAbsentColleagueSaysWhyWhole()
+    {
+        openFromTheTree({ { TreeModel::DeptNoRole, "3" }, { TreeModel::ContactEkidRole, "10006" } });
+        const auto backToB = qScopeGuard([this] { openBFromTheTree(); });
+        ChatWidget *pane = shownPane<ChatWidget>();
+        QVERIFY(pane && pane->peer() == "10006");
+        QTemporaryDir base;
+        QVERIFY(QDir(base.path()).mkpath("资料/子目录"));
+        QFile file(base.filePath("资料/子目录/说明.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(3000, 'f')) == 3000);
+        file.close();
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = EkTest::answerFileDialog(base.path(), { "资料" }, kWaitMs); });
+        QTest::mouseClick(pane->titleBar()->button(QStringLiteral("发送文件夹")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kWaitMs);
+        const QString reason = QStringLiteral("文件夹传输失败，对方不在线或多平台在线。 文件夹不支持离线传输!");
+        ChatWarnWidget *strip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (strip = pane->recordsList()->promptStrip()) && strip->isVisible() && strip->text() == reason, kWaitMs);
+        auto *label = strip->findChild<QLabel *>("chatWarnText");
+        QVERIFY(label);
+        screenshot(pane, "folder-reason");
+        // The text, laid out at its label's width, fits the label, which ends before the close
+        // button, within the strip.
+        QTRY_VERIFY(label->geometry().right() < strip->closeButton()->geometry().left());
+        QVERIFY(strip->geometry().right() <= pane->recordsList()->width());
+        const QRect needed = label->fontMetrics().boundingRect(
+            QRect(0, 0, label->width(), 1000), Qt::TextWordWrap | Qt::AlignLeft, reason);
+        QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+            qPrintable(QStringLiteral("the text needs %1 x %2, the label is %3 x %4")
+                           .arg(needed.width())
+                           .arg(needed.height())
+                           .arg(label->width())
+                           .arg(label->height())));
+        // The rows start below the strip.
+        QTRY_VERIFY(pane->recordsList()->viewport()->geometry().top() >= strip->height());
     }
 
     void filesListTransfersAndClosingAsks()
@@ -1292,6 +1405,10 @@ private slots:
         Utils::getInstance()->writeConfig("relayHost", "remotedesktop", "127.0.0.1");
         Utils::getInstance()->writeConfig("relayPort", "remotedesktop", m_harness.server().port("relay"));
         Utils::getInstance()->writeConfig("viewer", "remotedesktop", "/nonexistent/ekvo-test-viewer");
+        const auto control = [](const QJsonArray &args) {
+            return args.at(0).toObject().value("type").toInt() == 9;
+        };
+        const int controls = m_b->signalCount("EkMessage.onGetMessage", control);
         QTest::mouseClick(pane->titleBar()->button("远程控制"), Qt::LeftButton);
         QVERIFY(pane->waitingForPlatforms());
         // An answer about another colleague leaves the wait alone.
@@ -1306,6 +1423,11 @@ private slots:
         screenshot(mainWindow(), "remote-control-no-viewer");
         pane->tabWidget()->onCloseVnc();
         QTRY_COMPARE(pane->tabWidget()->_findTab(TabWidget::Vnc), -1);
+        // B was asked nothing, nor told of a cancel: the text sent next is the next thing he gets.
+        ChatControllerWidget::getInstance()->sendMsg(kB, "没有查看程序");
+        QVERIFY(m_b->waitForSignal("EkMessage.onGetMessage",
+            [](const QJsonArray &args) { return args.at(0).toObject().value("msg").toString() == "没有查看程序"; }));
+        QCOMPARE(m_b->signalCount("EkMessage.onGetMessage", control), controls);
 
         // B on a mobile device as well: [1, 2] gives the prompt and no tab.
         PeerProcess *phone = m_harness.addPeer(Harness::realTimings());
@@ -1594,6 +1716,36 @@ private slots:
         QCOMPARE(got->at(0).toObject().value("extraList").toArray().first().toString(), kC);
     }
 
+    // The text typed around a picked mention keeps the normal weight; only the mention is bold.
+    void textAroundAMentionIsOfNormalWeight()
+    {
+        CircleChatWidget *pane = shownPane<CircleChatWidget>();
+        QVERIFY(pane);
+        TextInputedWidget *input = pane->toolBar()->inputBox();
+        input->setFocus();
+        QTest::keyClicks(input, "hi all @");
+        AtUserListWidget *picker = pane->toolBar()->atList();
+        QTRY_VERIFY(picker->isVisible() && pickerRows(picker).contains(kC));
+        AtUserItemWidget *picked = pickerRows(picker).value(kC);
+        const QString mention = "@" + picked->text().section('(', 0, 0);
+        QTest::mousePress(picked, Qt::LeftButton);
+        QVERIFY(!picker->isVisible());
+        typeText(input, "please look");
+        const QString text = input->toPlainText();
+        QCOMPARE(text, "hi all " + mention + " please look");
+        screenshot(pane->toolBar(), "mention-weights");
+        const int mentionAt = text.indexOf(mention);
+        for (int i = 0; i < text.size(); ++i) {
+            QTextCursor cursor(input->document());
+            cursor.setPosition(i + 1);
+            const int weight = cursor.charFormat().fontWeight();
+            const bool inMention = i >= mentionAt && i < mentionAt + mention.size();
+            QVERIFY2(inMention ? weight > QFont::Normal : weight == QFont::Normal,
+                qPrintable(QStringLiteral("%1 at %2: weight %3").arg(text.at(i)).arg(i).arg(weight)));
+        }
+        input->clear();
+    }
+
     void mentionOfTheUserShowsInTheStrip()
     {
         CircleChatWidget *pane = shownPane<CircleChatWidget>();
@@ -1828,6 +1980,13 @@ private slots:
         emit CircleControllerWidget::getInstance()->getMsgModel(m_weekly, 0)->sigUpdateList();
         QVERIFY(records->count() > 0);
         QCOMPARE(records->rowOfMsgId(guid), -1);
+        // One deleted in the pane leaves the open 消息记录.
+        const QString inPane = QUuid::createUuid().toString();
+        EK_CALL(*m_c, "EkCircle.sendCircleMsg",
+            { QJsonObject { { "circleid", m_weekly.toInt() }, { "msgid", 902 }, { "uuid", inPane },
+                { "msg", QStringLiteral("群里在窗口里删掉") }, { "type", 0 } } });
+        deleteInThePaneBesideTheHistory(pane->toolBar(), pane->tabWidget(), records, QUuid(inPane).toString(),
+            "circle-pane-deleted");
     }
 
     // "清屏" on a bubble empties the circle's pane for good: the next message that reads the

@@ -146,6 +146,14 @@ private:
         return count;
     }
 
+    // Where a real key goes: the drop-down while it is up, else the window's focus.
+    static QWidget *keysTarget()
+    {
+        QWidget *popup = QApplication::activePopupWidget();
+        QWidget *top = popup ? popup : form()->window();
+        return top->focusWidget() ? top->focusWidget() : top;
+    }
+
     // A window as the shell makes it at the next start (false) or after a log-out (true).
     void replaceWindow(bool noAutoLogin)
     {
@@ -220,6 +228,7 @@ private:
     // After a failure: logged out, and no window of the failed function left for the next one.
     void cleanup()
     {
+        m_server.control(QStringLiteral("hold 87/8 off"));
         if (QTest::currentTestFailed())
             ProgramSteps::endFailedSession(window() ? window()->windowHandle() : nullptr);
     }
@@ -619,6 +628,41 @@ private slots:
         QVERIFY(!list->isVisible());
     }
 
+    // A phone typed while the service holds the look-ups, its last digit then changed to that of
+    // a phone of no organisation: the answers of what was typed before, come late, list nothing
+    // under it.
+    void lateLookUpListsNothingUnderAnotherPhone()
+    {
+        // Remembered under the first phone, so the drop-down opens at once.
+        accounts()->addAccount("2002", kPhone + "@2002", "10001", "", false, false, "别的组织");
+        replaceWindow(true);
+        auto *list = form()->findChild<QListWidget *>("accountList");
+        const QRegularExpression held(QStringLiteral("command 87/8 held"));
+        const int heldBefore = m_server.countLogLines(held);
+        QVERIFY(!m_server.control(QStringLiteral("hold 87/8 on")).contains("error"));
+        QSignalSpy orgs(OrgArchController::getInstance(), &OrgArchController::recvEnList);
+        accountEdit()->clear();
+        QTest::keyClicks(accountEdit(), kPhone);
+        QTRY_VERIFY(list->isVisible());
+        // Its first eight digits, as a user number, then the phone.
+        QVERIFY(m_server.waitForLog(held, heldBefore + 2));
+        QTest::keyClick(keysTarget(), Qt::Key_Backspace);
+        QTest::keyClick(keysTarget(), '9');
+        QCOMPARE(accountEdit()->text(), QString("13800010009"));
+        QVERIFY(m_server.waitForLog(held, heldBefore + 3));
+
+        QCOMPARE(m_server.control(QStringLiteral("hold 87/8 off")).value("answered").toInt(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(orgs.count(), 3, kWaitMs);
+        QStringList shown;
+        for (int row = 0; row < list->count(); ++row)
+            shown << qobject_cast<ComboBoxItem *>(list->itemWidget(list->item(row)))->accountText();
+        QVERIFY2(!shown.contains("13800010009@1001"), qPrintable(shown.join(", ")));
+        QCOMPARE(shown, QStringList());
+        QCOMPARE(orgs.at(1).value(1).toString(), kPhone);
+        QCOMPARE(accountEdit()->text(), QString("13800010009"));
+        screenshot("loginwindow-late-lookup.png");
+    }
+
     // Typing on past the phone number, where the keys go to the drop-down that opened by itself:
     // nothing typed is lost, the drop-down closes and the box keeps the keys.
     void typingGoesOnPastTheOpenedDropDown()
@@ -628,12 +672,6 @@ private slots:
         accountEdit()->clear();
         QTest::keyClicks(accountEdit(), kPhone);
         QTRY_VERIFY(list->isVisible());
-        // Where a real key goes: the drop-down while it is up, else the window's focus.
-        const auto keysTarget = [] {
-            QWidget *popup = QApplication::activePopupWidget();
-            QWidget *top = popup ? popup : form()->window();
-            return top->focusWidget() ? top->focusWidget() : top;
-        };
         QVERIFY(keysTarget() != accountEdit());
         for (const QChar c : QString("@1001x"))
             QTest::keyClick(keysTarget(), c.toLatin1());

@@ -10,6 +10,7 @@
 #include "memberchatrecordwidget.h"
 #include "msgbaselistmodel.h"
 #include "msgrecordlistmodel.h"
+#include "msgrecordtablemodel.h"
 #include "orgarchcontroller.h"
 #include "orgsteps.h"
 #include "picturerotationlabel.h"
@@ -307,6 +308,73 @@ private slots:
         QCOMPARE(list.addRecordItem(records.index(0, 0), list.count() + 1), nullptr);
     }
 
+    // A record stored after the rows were shown (a file offer taken later, a record given an
+    // earlier time) joins the rows where its time puts it, the time rows around it following the
+    // interval as a rebuild gives them.
+    void recordJoinsWhereItsTimePutsIt_data()
+    {
+        QTest::addColumn<QList<int>>("seconds");
+        QTest::addColumn<int>("joining");
+        QTest::addColumn<QList<int>>("kinds");
+        QTest::addColumn<int>("at");
+        const int T = RecordsList::TimeItem;
+        const int R = RecordsList::RecordItem;
+        QTest::newRow("within the interval") << QList<int> { 0, 200, 900 } << 100 << QList<int> { T, R, R, R, T, R } << 2;
+        QTest::newRow("a time row of its own, the next keeps its")
+            << QList<int> { 0, 200, 900 } << 500 << QList<int> { T, R, R, T, R, T, R } << 4;
+        QTest::newRow("a time row of its own, the next's goes")
+            << QList<int> { 0, 200, 700 } << 500 << QList<int> { T, R, R, T, R, R } << 4;
+        // Below the newest, as a record that comes: the history marker that waited goes above it.
+        QTest::newRow("after all") << QList<int> { 0, 200 } << 600
+                                   << QList<int> { T, R, R, RecordsList::HistoryMarkerItem, T, R } << 5;
+    }
+
+    void recordJoinsWhereItsTimePutsIt()
+    {
+        QFETCH(QList<int>, seconds);
+        QFETCH(int, joining);
+        QFETCH(QList<int>, kinds);
+        QFETCH(int, at);
+        static int conversation = 0;
+        const QString peer = QString::number(93000 + ++conversation);
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+        for (int second : seconds)
+            QVERIFY(storeSentAt(QString("第%1秒").arg(second), peer, start.addSecs(second)) > 0);
+        QWidget window;
+        RecordsList *list = listInShownWindow(window, peer);
+        QVERIFY(list);
+        QCOMPARE(TestRecordsList::kinds(*list).count(RecordsList::RecordItem), seconds.size());
+        const int id = storeSentAt("后来的", peer, start.addSecs(joining));
+        const QString msgId = ProgramSteps::row("select msgid from msgrecord where id = ?", { id }).value("msgid").toString();
+        emit chat()->getModel(peer)->sigAddItemToList(msgId, -1);
+        QCOMPARE(TestRecordsList::kinds(*list), kinds);
+        QCOMPARE(list->rowOfMsgId(msgId), at);
+    }
+
+    // A record the service gave a later time moves where the model moves it, its time row with it.
+    void recordMovesWithItsTime()
+    {
+        const QString peer = QStringLiteral("93100");
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+        QStringList msgIds;
+        for (int second : { 0, 200, 900 }) {
+            const int id = storeSentAt(QString("第%1秒").arg(second), peer, start.addSecs(second));
+            msgIds << ProgramSteps::row("select msgid from msgrecord where id = ?", { id }).value("msgid").toString();
+        }
+        QWidget window;
+        RecordsList *list = listInShownWindow(window, peer);
+        QVERIFY(list);
+        const int T = RecordsList::TimeItem;
+        const int R = RecordsList::RecordItem;
+        QCOMPARE(kinds(*list), (QList<int> { T, R, R, T, R }));
+        QSignalSpy moved(chat()->getModel(peer), &QAbstractItemModel::rowsMoved);
+        chat()->getModel(peer)->changeMsgStatus(MsgRecordTableModel::DatetimeRole, start.addSecs(1000), msgIds.first());
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(kinds(*list), (QList<int> { T, R, T, R, R }));
+        QCOMPARE(list->rowOfMsgId(msgIds.first()), 4);
+        QCOMPARE(list->rowOfMsgId(msgIds.at(1)), 1);
+    }
+
     void deletingARecordTakesItsTimeRow()
     {
         QStandardItemModel records;
@@ -378,13 +446,22 @@ private slots:
         QWidget window;
         RecordsList *list = listInShownWindow(window, peer);
         QVERIFY(list);
+        // The record rows: message id, item, and widget (rows far from the view have none).
+        struct Row
+        {
+            QString msgId;
+            QListWidgetItem *item;
+            QPointer<QWidget> widget;
+        };
         auto shown = [list] {
-            QList<QPair<QString, QPointer<QWidget>>> rows;
+            QList<Row> rows;
             for (int row = 0; row < list->count(); ++row) {
                 if (list->itemKind(row) != RecordsList::RecordItem)
                     continue;
                 auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(row)));
-                rows.append({ widget ? widget->msgId() : QString(), QPointer<QWidget>(widget) });
+                if (widget && widget->msgId() != list->msgIdOfRow(row))
+                    return QList<Row>();
+                rows.append({ list->msgIdOfRow(row), list->item(row), QPointer<QWidget>(widget) });
             }
             return rows;
         };
@@ -400,14 +477,21 @@ private slots:
             QCOMPARE(after.size(), before.size() + 5);
             QStringList order;
             for (const auto &row : after)
-                order << row.first;
+                order << row.msgId;
             QCOMPARE(order, ids.mid(stored - after.size()));
-            for (int i = 0; i < before.size(); ++i)
-                QVERIFY2(after.at(5 + i).second && after.at(5 + i).second == before.at(i).second,
+            // The rows stay; those near the view keep their widgets too.
+            for (int i = 0; i < before.size(); ++i) {
+                QVERIFY2(after.at(5 + i).item == before.at(i).item,
                     qPrintable(QString("row %1 of the load %2 was made again").arg(i).arg(load)));
-            // Found by message id where they now stand.
+                QVERIFY2(!after.at(5 + i).widget || after.at(5 + i).widget == before.at(i).widget,
+                    qPrintable(QString("row %1 of the load %2 got another widget").arg(i).arg(load)));
+            }
+            QVERIFY(after.at(5).widget);
+            // Found by message id where they now stand; the newest gets its widget scrolled to.
             for (const QString &id : { order.first(), order.at(5), order.last() }) {
                 const int row = list->rowOfMsgId(id);
+                QCOMPARE(list->msgIdOfRow(row), id);
+                list->scrollToItem(list->item(row));
                 auto *widget = qobject_cast<RecordWidgetBase *>(list->itemWidget(list->item(row)));
                 QVERIFY(widget && widget->msgId() == id);
             }

@@ -2,6 +2,7 @@
 #include "testscene.h"
 #include "datamanager.h"
 #include "ektestgui.h"
+#include "filedialogsteps.h"
 #include "rectimagebutton.h"
 #include "screenimageprovider.h"
 #include "screenshotcontroller.h"
@@ -360,21 +361,13 @@ private slots:
         start();
         drag(QPoint(10, 10), QPoint(90, 70));
         const QString target = m_dir.filePath("saved.png");
-        bool answered = false;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, [&] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog || answered)
-                return;
-            answered = true;
-            QVERIFY(dialog->selectedFiles().value(0).contains("EK截图"));
-            dialog->selectFile(target);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        });
-        poll.start(10);
+        QString proposed;
+        const EkTest::FileDialogAnswer answer(
+            target, [&proposed](QFileDialog *dialog) { proposed = dialog->selectedFiles().value(0); });
         QSignalSpy finished(m_shot, &ScreenShotWidget::finishScreenShot);
         QTest::mousePress(button("shotSaveButton"), Qt::LeftButton);
-        QVERIFY(answered);
+        QVERIFY(answer.answered());
+        QVERIFY2(proposed.contains("EK截图"), qPrintable(proposed));
         QCOMPARE(QImage(target).size(), QSize(80, 60));
         QCOMPARE(finished.size(), 0);
         QVERIFY(!m_shot->isVisible());

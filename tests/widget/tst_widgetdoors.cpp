@@ -11,6 +11,7 @@
 #include "chatwidget.h"
 #include "circlechatwidget.h"
 #include "circlecontrollerwidget.h"
+#include "circlemsgbaselistmodel.h"
 #include "tabwidget.h"
 #include "circleuserlistmodel.h"
 #include "circleinfowidget.h"
@@ -34,6 +35,7 @@
 #include "mainuserinfo.h"
 #include "maintabitem.h"
 #include "memberhistoryrecordwidget.h"
+#include "datetimeitemwidget.h"
 #include "defaultpagewidget.h"
 #include "elidedlabel.h"
 #include "messageboxcloser.h"
@@ -60,6 +62,7 @@
 #include "treemodel.h"
 #include "utils.h"
 
+#include <QHash>
 #include <QMessageBox>
 #include <QBuffer>
 #include <QSqlQuery>
@@ -113,9 +116,19 @@ QJsonObject circleMessage(const QString &circleId, int type, const QString &text
 
 // The attachment fields of a file or picture message: name, size, date, suffix.
 // bytes: the size the offer names (a download of a file of another size is refused).
-QStringList attachment(const QString &name, const QString &suffix, qint64 bytes = 4096)
+// The bytes of the last file uploaded under each name.
+QHash<QString, qint64> &uploadedSizes()
 {
-    return { name, EKSDK_NAMESPACE::EkUtils::getFileSize(bytes), QStringLiteral("2026-12-14"), suffix, QStringLiteral("0"),
+    static QHash<QString, qint64> sizes;
+    return sizes;
+}
+
+// A message's attachment part; its size that of the file last uploaded under the name, as the
+// sender's client writes it, unless bytes names another.
+QStringList attachment(const QString &name, const QString &suffix, qint64 bytes = -1)
+{
+    const qint64 size = bytes >= 0 ? bytes : uploadedSizes().value(name, 4096);
+    return { name, EKSDK_NAMESPACE::EkUtils::getFileSize(size), QStringLiteral("2026-12-14"), suffix, QStringLiteral("0"),
         QStringLiteral("2") };
 }
 
@@ -209,6 +222,7 @@ private:
             return QString();
         file.write(bytes);
         file.close();
+        uploadedSizes().insert(name, bytes.size());
         return OrgSteps::uploadThroughFileServer(*m_wang, path);
     }
 
@@ -2406,6 +2420,76 @@ private slots:
         QVERIFY(!QFile::exists(Core::getInstance()->getDefaultDir() + "/草稿.txt"));
     }
 
+    // The pane's rows from the top: each record at or after the one above it in time, a time row
+    // (its text the record's time) above each record that follows the last time row by 300 s or
+    // more, and above no other; empty when they do, else the first row that does not.
+    static QString rowsFollowTheirTimes(RecordsList *records, const QString &table)
+    {
+        const QString timeOf = QStringLiteral("select datetime from %1 where msgid = ?").arg(table);
+        QDateTime lastTimeRow = QDateTime::fromSecsSinceEpoch(0);
+        QDateTime last = lastTimeRow;
+        for (int row = 0; row < records->count(); ++row) {
+            const int kind = records->itemKind(row);
+            if (kind != RecordsList::RecordItem && kind != RecordsList::NoticeItem)
+                continue;
+            const QDateTime time = ProgramSteps::row(timeOf, { records->msgIdOfRow(row) }).value("datetime").toDateTime();
+            const bool wanted = lastTimeRow.secsTo(time) >= RecordsList::m_s_showTimeInterval;
+            const bool shown = row > 0 && records->itemKind(row - 1) == RecordsList::TimeItem;
+            if (time < last || wanted != shown)
+                return QString("row %1 at %2 after %3, time row %4, wanted %5")
+                    .arg(row).arg(time.toString(Qt::ISODate), last.toString(Qt::ISODate)).arg(shown).arg(wanted);
+            if (shown) {
+                records->scrollToItem(records->item(row - 1));
+                auto *timeRow = qobject_cast<DateTimeItemWidget *>(records->itemWidget(records->item(row - 1)));
+                if (!timeRow || timeRow->label()->text() != records->formatDispalyTime(time))
+                    return QString("time row of row %1 reads %2").arg(row).arg(timeRow ? timeRow->label()->text() : "nothing");
+                lastTimeRow = time;
+            }
+            last = time;
+        }
+        return QString();
+    }
+
+    // A file 王芳 offered in the circle before the texts that followed it, taken by 张伟 after them
+    // with 接收 in the transfer list (the offer shows in the pane once taken): its bubble joins the
+    // pane at its time, above those texts, with the time row its time asks for and no other.
+    void circleFileTakenLaterStandsAtItsTime()
+    {
+        CircleChatWidget *pane = MainWindowSteps::openCirclePane(m_shared, kWaitMs);
+        QVERIFY(pane);
+        RecordsList *records = pane->recordsList();
+        const QString remote = upload("晚些收.bin", QByteArray(15000, 'l'));
+        const QJsonObject offer = circleMessage(m_shared, 3, remote, attachment("晚些收.bin", "bin", 15000));
+        EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { offer });
+        FileListModel *offers = CircleControllerWidget::getInstance()->fileListModel(m_shared, 3);
+        const QString fileGuid = QUuid(offer.value("uuid").toString()).toString();
+        QTRY_VERIFY_WITH_TIMEOUT(offers->modelIndexByUuid(fileGuid).isValid() && transferList(pane), kWaitMs);
+        const int fileRecord = offers->modelIndexByUuid(fileGuid).data(FileListModel::MsgIdRole).toInt();
+        QStringList texts;
+        for (const QString &text : { QStringLiteral("文件之后的一句"), QStringLiteral("文件之后的又一句") }) {
+            const QJsonObject sent = circleMessage(m_shared, 0, text, {});
+            EK_CALL(*m_wang, "EkCircle.sendCircleMsg", { sent });
+            texts << QUuid(sent.value("uuid").toString()).toString();
+            QTRY_VERIFY_WITH_TIMEOUT(records->rowOfMsgId(texts.last()) >= 0, kWaitMs);
+        }
+        QCOMPARE(records->rowOfMsgId(fileGuid), -1);
+        QCOMPARE(rowsFollowTheirTimes(records, "circlemsg"), QString());
+
+        QVERIFY(clickTransferButton(pane, fileRecord, QStringLiteral("接收")));
+        // Looked for where it stands, as a person scrolls to it.
+        const auto bubble = [records, &fileGuid] {
+            const int row = records->rowOfMsgId(fileGuid);
+            if (row >= 0)
+                records->scrollToItem(records->item(row));
+            return ProgramSteps::bubbleOf<RecordContentFile>(records, fileGuid);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(bubble() && bubble()->getFileStateDescribe() == "离线接收文件成功", kWaitMs);
+        QVERIFY(records->rowOfMsgId(fileGuid) < records->rowOfMsgId(texts.first()));
+        QCOMPARE(rowsFollowTheirTimes(records, "circlemsg"), QString());
+        records->scrollToItem(records->item(records->rowOfMsgId(fileGuid)));
+        screenshot(mainWindow(), "circle-file-taken-later");
+    }
+
     void receivedNameKeepsItsSuffixInSight_data()
     {
         QTest::addColumn<QString>("name");
@@ -2858,10 +2942,14 @@ private slots:
             = (sent ? QStringLiteral("文件夹“tree”中有 %1 个文件在发送前已改变，未发送")
                     : QStringLiteral("文件夹“tree”未收全：其中 %1 个文件在发送前已改变，对方未发送"))
                   .arg(ListedFolderSteps::kChanged);
+        // What came of a folder received in part does not count as received whole; it opens all
+        // the same.
         RecordContentFile *bubble = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((bubble = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), uuid))
-                && bubble->getFileStateDescribe() == (sent ? "在线发送文件成功" : "在线接收文件成功"),
+                && bubble->getFileStateDescribe() == (sent ? "在线发送文件成功" : "文件夹未收全"),
             kWaitMs);
+        pane->recordsList()->scrollToItem(pane->recordsList()->item(pane->recordsList()->rowOfMsgId(uuid)));
+        QTRY_VERIFY(bubble->findChild<HyperLinkLabel *>("openFolderLink")->isVisible());
         const auto sizeShown = [&bubble, &pane, &uuid](const QString &size) {
             bubble = ProgramSteps::bubbleOf<RecordContentFile>(pane->recordsList(), uuid);
             if (!bubble)
@@ -2885,6 +2973,8 @@ private slots:
             return line && line->isVisible();
         };
         QTRY_VERIFY_WITH_TIMEOUT(lineShown(), kWaitMs);
+        // It tells of something missing: no success icon beside it.
+        QVERIFY2(!line->label()->text().contains("<img"), qPrintable(line->label()->text()));
         QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where msgtype = 8 and content = ?", { notice }), 1);
         // Her sending ends too, before or after his receiving, and counts what was left out (her
         // receiving ended before sendChangedFolder returned).

@@ -71,6 +71,7 @@ AddCircleUserDialog::AddCircleUserDialog(const QString &circleId, QWidget *paren
     });
     connect(m_search, &QLineEdit::textChanged, this, &AddCircleUserDialog::search);
     // A list read for the text typed finds it when it comes.
+    // unpaired: a list refresh: the contacts read again, searched for what is typed now.
     connect(ContactListController::getInstance(), &ContactListController::contactsIndexed, this, [this] {
         if (!m_search->text().isEmpty())
             showFound();

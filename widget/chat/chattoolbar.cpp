@@ -233,14 +233,10 @@ void ChatToolBar::slot_onSendMsg()
         stopAndSendClip();
         return;
     }
-    // Pasted pictures go after the text, each as a picture of its own.
-    const QList<QUrl> pictures = m_input->pictures();
     if (m_kind == 0)
-        emit sigSendText(m_input->textWithoutPictures());
+        emit sigSendText(m_input->toPlainText());
     else
         sendCircleText();
-    for (const QUrl &picture : pictures)
-        emit sigScreenShot(picture);
     m_input->clear();
 }
 

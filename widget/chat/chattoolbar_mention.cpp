@@ -6,6 +6,7 @@
 #include "screenplacement.h"
 #include "textinputedwidget.h"
 
+#include <QFont>
 #include <QTextCursor>
 
 namespace {
@@ -24,7 +25,9 @@ CircleControllerWidget *circles()
 
 void ChatToolBar::initMentions()
 {
-    m_plainFormat.setProperty(QTextFormat::FontWeight, 0);
+    // Normal weight: the text after a mention is not drawn in the mention's bold (a weight of 0
+    // would be Qt's thinnest).
+    m_plainFormat.setProperty(QTextFormat::FontWeight, int(QFont::Normal));
     m_plainFormat.setProperty(QTextFormat::FontPointSize, 9.0);
     m_atList = new AtUserListWidget(m_input);
     m_atList->hide();
@@ -152,7 +155,7 @@ void ChatToolBar::insertPlain(const QString &text)
 
 void ChatToolBar::sendCircleText()
 {
-    const QString text = m_input->textWithoutPictures();
+    const QString text = m_input->toPlainText();
     if (text.isEmpty())
         return;
     QStringList ids;

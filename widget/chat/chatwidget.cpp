@@ -43,12 +43,14 @@ bool ChatWidget::Init()
 {
     m_toolBar = new ChatToolBar(0);
     m_recordsList = new RecordsList(USERDATA { WIDGET_ONE_TO_ONE, m_ekid });
+    // unpaired: a warning of the chat controller, shown in the record list of its colleague.
     connect(m_controller, &ChatControllerWidget::sigWarning, m_recordsList, &RecordsList::showPromptText);
     // A warning about this peer's transfers (one switched to the file server) in this pane only.
     connect(m_controller, &ChatControllerWidget::sysWarnDisplay, m_recordsList, [this](QString ekid, QString warning) {
         if (ekid == m_ekid)
             m_recordsList->showPromptText(warning);
     });
+    // unpaired: a push: a colleague's remote-desktop request, taken by its colleague's pane.
     connect(m_controller, &ChatControllerWidget::sigVncRequire, this, &ChatWidget::_onRequireVnc);
     m_toolBar->setMinimumWidth(440);
     m_tabWidget = new TabWidget(m_ekid, 0, this);

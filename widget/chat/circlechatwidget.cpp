@@ -73,7 +73,9 @@ bool CircleChatWidget::Init()
     m_toolBar->setUserId(m_circleId);
     m_toolBar->setMinimumWidth(440);
     m_recordsList = new RecordsList(USERDATA { WIDGET_CIRCLE, m_circleId });
+    // unpaired: a warning of the circle controller, shown in the record list of its circle.
     connect(m_controller, &CircleControllerWidget::sigWarning, m_recordsList, &RecordsList::showPromptText);
+    // unpaired: a view request: a member to mention, put in the record list of its circle.
     connect(m_controller, &CircleControllerWidget::atCircleUser, m_recordsList, &RecordsList::slot_onAtCircleUser);
     connect(m_controller, &CircleControllerWidget::sigCirclePrompt, m_recordsList, [this](QString circleId, QString text) {
         if (circleId == m_circleId)

@@ -54,8 +54,10 @@ CircleInfoWidget::CircleInfoWidget(QString circleId, bool administrator, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
 
+    // unpaired: a circle notice read again, shown by the pane of its circle.
     connect(circles(), &CircleControllerWidget::recvNotice, this, &CircleInfoWidget::slot_onRecvNotice);
     connect(circles(), &CircleControllerWidget::sendNoticeResult, this, &CircleInfoWidget::slot_onSendNoticeResult);
+    // unpaired: a push of another member's notice, shown by the pane of its circle.
     connect(circles(), &CircleControllerWidget::recvOtherNotice, this, &CircleInfoWidget::slot_onRecvOtherNotice);
     circles()->getNotice(m_circleId);
 }

@@ -4,14 +4,10 @@
 #include "settingscontroller.h"
 
 #include <QCursor>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextImageFormat>
 
 TextInputedWidget::TextInputedWidget(int kind, QWidget *parent)
     : QTextEdit(parent)
@@ -19,6 +15,9 @@ TextInputedWidget::TextInputedWidget(int kind, QWidget *parent)
     , m_clipboard(new Clipboard)
 {
     setAttribute(Qt::WA_MouseTracking);
+    // The right button opens our own menu from mousePressEvent; the editor's standard menu would
+    // open after it at the same spot.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     setObjectName(QStringLiteral("mainTextEdit"));
 }
 
@@ -134,47 +133,10 @@ void TextInputedWidget::slot_onActionPaste()
         return;
     }
     if (m_clipboard->hasImage()) {
-        insertPicture(m_clipboard->imageUrl());
+        emit sigSendPicture(m_clipboard->imageUrl());
         return;
     }
     paste();
-}
-
-void TextInputedWidget::insertPicture(const QUrl &file)
-{
-    const QImage picture(file.toLocalFile());
-    if (picture.isNull())
-        return;
-    document()->addResource(QTextDocument::ImageResource, file, picture);
-    QTextImageFormat format;
-    format.setName(file.toString());
-    // Shown small in the input; sent whole.
-    const int side = 100;
-    if (picture.width() > side || picture.height() > side) {
-        const QSize shown = picture.size().scaled(side, side, Qt::KeepAspectRatio);
-        format.setWidth(shown.width());
-        format.setHeight(shown.height());
-    }
-    textCursor().insertImage(format);
-    setFocus();
-}
-
-QList<QUrl> TextInputedWidget::pictures() const
-{
-    QList<QUrl> found;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        for (auto part = block.begin(); !part.atEnd(); ++part) {
-            const QTextCharFormat format = part.fragment().charFormat();
-            if (part.fragment().isValid() && format.isImageFormat())
-                found << QUrl(format.toImageFormat().name());
-        }
-    }
-    return found;
-}
-
-QString TextInputedWidget::textWithoutPictures() const
-{
-    return toPlainText().remove(QChar::ObjectReplacementCharacter);
 }
 
 void TextInputedWidget::slot_onActionSelectAll()

@@ -35,6 +35,7 @@ CallWidget::CallWidget(QString strEkid, bool incoming, QWidget *parent)
     initLayout();
     m_tone->start(TonePlays);
     CallController *calls = CallController::getInstance();
+    // unpaired: the state of the one call under way, pushed.
     connect(calls, &CallController::callState, this, &CallWidget::slot_onCallState);
     connect(calls, qOverload<QString, int>(&CallController::recvAudioCmd), this, &CallWidget::slot_onRecvAudioCmd);
 }

@@ -55,8 +55,10 @@ ChatComingPrayWidget::ChatComingPrayWidget(ChatComingPrayTypes types, QVariantMa
     setAttribute(Qt::WA_StyledBackground);
     initLayout();
     m_tone->start(TonePlays);
+    // unpaired: the commands of the one call under way, pushed by its colleague.
     connect(CallController::getInstance(), qOverload<QString, int>(&CallController::recvAudioCmd), this,
         &ChatComingPrayWidget::slot_onRecvAudioCmd);
+    // unpaired: a remote-desktop command pushed by the colleague it names.
     connect(ChatControllerWidget::getInstance(), &ChatControllerWidget::vncCmd, this,
         &ChatComingPrayWidget::slot_onVncCmd);
 }

@@ -201,6 +201,15 @@ MyMessageBox *MyMessageBox::showCritical(const QString &title, const QString &te
     return box;
 }
 
+MyMessageBox *MyMessageBox::showQuestion(const QString &title, const QString &text)
+{
+    auto *box = new MyMessageBox(nullptr, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    box->setIcon(QuestionIcon);
+    connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    box->show();
+    return box;
+}
+
 QMessageBox::StandardButton MyMessageBox::information(QWidget *parent, const QString &title, const QString &text,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {

@@ -45,6 +45,9 @@ public:
     // The critical box with its OK button, shown without waiting; it deletes itself once answered
     // or closed.
     static MyMessageBox *showCritical(const QString &title, const QString &text);
+    // The question box with OK and Cancel, shown without waiting: its finished() carries the
+    // clicked button's standard value (0 when closed otherwise); it deletes itself once finished.
+    static MyMessageBox *showQuestion(const QString &title, const QString &text);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -26,7 +26,9 @@ VncWidget::VncWidget(QString strEkid, bool is_help, QWidget *parent)
     , m_controller(ChatControllerWidget::getInstance())
 {
     initLayout();
+    // unpaired: a remote-desktop command pushed by the colleague it names.
     connect(m_controller, &ChatControllerWidget::vncCmd, this, &VncWidget::slot_onVncCmd);
+    // unpaired: a push: the end of a remote-desktop helper.
     connect(m_controller, &ChatControllerWidget::vncFinished, this, &VncWidget::slot_onVncFinished);
     m_startResult = m_isHelp ? m_controller->startVncHelp(m_peer) : m_controller->startVncViewer(m_peer);
     _showStartFailure();
@@ -93,8 +95,10 @@ void VncWidget::_showStartFailure()
         return;
     m_failed = true;
     const QString program = m_startResult.value(QStringLiteral("program")).toString();
-    if (!program.isEmpty())
+    if (!program.isEmpty() && m_isHelp)
         m_statusLabel->setText(QStringLiteral("无法启动远程协助共享程序%1，请先安装后再试").arg(program));
+    else if (!program.isEmpty())
+        m_statusLabel->setText(QStringLiteral("无法启动远程控制查看程序%1，请先安装后再试").arg(program));
     else
         m_statusLabel->setText(m_isHelp ? QStringLiteral("远程协助请求失败，请稍后再试") : QStringLiteral("远程控制请求失败，请稍后再试"));
 }

@@ -25,6 +25,7 @@ AppManageWidget::AppManageWidget(QWidget *parent)
 {
     setStyleSheet(QStringLiteral("background: #FFFFFF;"));
     FunctionController *functions = FunctionController::getInstance();
+    // unpaired: a list refresh: the home page's functions read again.
     connect(functions, &FunctionController::signal_homepagefunctionlistchanged, this,
         &AppManageWidget::slot_recvHomePageFunctionList);
     functions->getHomepageFuncList();

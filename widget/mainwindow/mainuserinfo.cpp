@@ -21,8 +21,10 @@ const char *const OffLinePicture = ":/widget/components/images/not_on_line.png";
 MainUserInfo::MainUserInfo(QWidget *parent)
     : QWidget(parent)
 {
+    // unpaired: presence pushed by the service.
     connect(OnlineStatController::getInstance(), &OnlineStatController::onlinestatchange, this,
         &MainUserInfo::onOnlineStateChanged);
+    // unpaired: the own record read again, wherever it changed.
     connect(OrgArchController::getInstance(), &OrgArchController::updateLoginEmpInfo, this,
         &MainUserInfo::onUserNameChanged);
 }

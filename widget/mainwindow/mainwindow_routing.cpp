@@ -58,11 +58,15 @@ void MainWindow::connectRouting()
 {
     connect(Core::getInstance(), &Core::openChatView, this, &MainWindow::onOpenChatWidget);
     connect(Core::getInstance(), &Core::openCircleChatView, this, &MainWindow::onOpenCircleChatWidget);
+    // unpaired: a remote-desktop command pushed by the colleague it names.
     connect(ChatControllerWidget::getInstance(), &ChatControllerWidget::vncCmd, this, &MainWindow::onVncRequest);
+    // unpaired: a call pushed by the colleague it names.
     connect(CallController::getInstance(), &CallController::recvInCallingPray, this, &MainWindow::onVncRequest);
     CircleControllerWidget *circles = CircleControllerWidget::getInstance();
+    // unpaired: a push: a circle dissolved, wherever that was asked; its pane goes.
     connect(circles, &CircleControllerWidget::recvCancelResult, this, &MainWindow::onCancelCircleResult);
     // Removed from a circle: its pane goes as well.
+    // unpaired: a push of the service: removed from a circle, or the circle dissolved.
     connect(circles, &CircleControllerWidget::closeCircleChatView, this,
         [this](QString circleId, int) { onCancelCircleResult(circleId); });
     connect(this, &MainWindow::readMsgRecord, &ThreadSingleton::getInstance()->m_dataBaseThread,
@@ -74,15 +78,18 @@ void MainWindow::connectRouting()
         onShowUserCard(DataManager::getInstance()->orgId().toInt(), ekid);
         activateThroughTray();
     };
+    // unpaired: a view request: it opens what was asked, wherever it was asked from.
     connect(OrgArchController::getInstance(), &OrgArchController::signal_openMyCardView, this, showCard);
     // "查看名片" of a member in the organisation tree.
     connect(Core::getInstance(), &Core::userpicClicked, this, showCard);
+    // unpaired: a view request: it opens what was asked, wherever it was asked from.
     connect(OrgArchController::getInstance(), &OrgArchController::signal_openAddCircleUserView, this,
         [this](QString circleId) {
             auto *dialog = new AddCircleUserDialog(circleId, this);
             dialog->show();
         });
     // The organisation's new names: the header under the own name and the organisation page.
+    // unpaired: the organisation's names changed, wherever they were edited.
     connect(OrgArchController::getInstance(), &OrgArchController::organisationRenamed, this, &MainWindow::setLoginInfo);
 }
 

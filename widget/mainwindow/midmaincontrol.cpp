@@ -77,6 +77,7 @@ void MidMainControl::initConnects()
     connect(m_searchResults, &SearchContactListWidget::sig_openChatWidget, this, &MidMainControl::openChatWidget);
     connect(m_searchResults, &SearchContactListWidget::sig_itemClicked, m_search, &SearchWidget::slot_onDelBtnClicked);
     // The lists paint colleagues' pictures: a changed one shows at once.
+    // unpaired: a list refresh: the pictures changed.
     connect(UserPicController::getInstance(), &UserPicController::picturesChanged, this, [this] {
         for (QAbstractItemView *list : findChildren<QAbstractItemView *>())
             list->viewport()->update();

@@ -11,6 +11,7 @@ SystemAlertWidget::SystemAlertWidget(QWidget *parent)
 {
     setFixedHeight(40);
     initUI();
+    // unpaired: a list refresh: the unread count changed.
     connect(MessageListController::getInstance(), &MessageListController::sig_unreadMsgCountChanged, this,
         &SystemAlertWidget::slot_onUnreadMsgChanged);
 }

@@ -63,10 +63,13 @@ UserListWidget::UserListWidget(QWidget *parent)
     connect(m_manage, &OrgManageWidget::sig_createEmp, this, &UserListWidget::slot_onCreateEmpClicked);
     connect(m_manage, &OrgManageWidget::sig_organization, Core::getInstance(), &Core::organizationClicked);
     connect(m_manage, &OrgManageWidget::sig_newOrganization, Core::getInstance(), &Core::newOrganizationClicked);
+    // unpaired: the directory's loading changed, shown while it lasts.
     connect(OrgArchController::getInstance(), &OrgArchController::directoryProblemChanged, this,
         &UserListWidget::showDirectoryProblem);
+    // unpaired: a list refresh: a customer added, wherever that was asked.
     connect(OrgCrmRelatedController::getInstance(), &OrgCrmRelatedController::customerAdded, this,
         &UserListWidget::slot_onCustomerAdded);
+    // unpaired: a list refresh: a customer renamed, wherever that was asked.
     connect(OrgCrmRelatedController::getInstance(), &OrgCrmRelatedController::customerRenamed, this,
         &UserListWidget::slot_onCustomerRenamed);
     // The customers group is built again row by row: the kept customer is selected once it is done.

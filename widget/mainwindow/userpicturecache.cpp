@@ -10,9 +10,11 @@
 UserPictureCache::UserPictureCache(QObject *parent)
     : QObject(parent)
 {
+    // unpaired: a push of the service: a colleague's picture.
     connect(UserPicController::getInstance(), &UserPicController::updateUserpic, this,
         [this](QString ekid, QString, int) { forget(ekid); });
     // A stored picture changed: each colleague's is looked up again (which asks for a changed one).
+    // unpaired: a list refresh: the pictures changed.
     connect(UserPicController::getInstance(), &UserPicController::picturesChanged, this, [this] { m_paths.clear(); });
 }
 

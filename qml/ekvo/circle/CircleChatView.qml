@@ -135,7 +135,10 @@ Window {
         var before = input.text.substring(0, input.cursorPosition)
         var at = before.lastIndexOf("@")
         var after = input.text.substring(input.cursorPosition)
-        var replaces = at >= 0 && !pickerFromButton && ("@" + name + " ").indexOf(before.substring(at)) >= 0
+        // A pick from a typed "@" takes the place of the "@" and of what was typed after it (part
+        // of a name or a phone); one from the "@" button goes in at the cursor.
+        var typed = at >= 0 ? before.substring(at + 1) : ""
+        var replaces = at >= 0 && !pickerFromButton && typed.indexOf(" ") < 0 && typed.indexOf("\n") < 0
         var start = replaces ? at : before.length
         pickerFromButton = false
         input.text = input.text.substring(0, start) + "@" + name + " " + after
@@ -482,7 +485,8 @@ Window {
                 text: "保存"
                 onClicked: {
                     var packid = Math.floor(Math.random() * 9999)
-                    asked.ask("notice/" + packid)
+                    // The notice shown once saved is the one sent, whatever is typed meanwhile.
+                    asked.ask("notice/" + packid, noticeEditor.text)
                     circlecontroller.sendNotice({ "circleid": view.circleid, "packid": packid,
                                                    "notice": { "gonggao": noticeEditor.text } })
                 }
@@ -943,7 +947,7 @@ Window {
                 text: "确定"
                 onClicked: {
                     leaveConfirm.visible = false
-                    asked.ask(view.admin ? "cancel" : "quit")
+                    asked.ask((view.admin ? "cancel/" : "quit/") + view.circleid)
                     if (view.admin)
                         circlecontroller.cancelCircle(view.circleid)
                     else
@@ -1254,7 +1258,7 @@ Window {
         function onQuitResult(answer) {
             if (String(answer.circleid) !== view.circleid)
                 return
-            var mine = asked.take("quit") !== undefined
+            var mine = asked.take("quit/" + answer.circleid) !== undefined
             if (answer.result === 0)
                 view.agreeToClose()
             else if (mine)
@@ -1263,7 +1267,7 @@ Window {
         function onCancelResult(answer) {
             if (String(answer.circleid) !== view.circleid)
                 return
-            var mine = asked.take("cancel") !== undefined
+            var mine = asked.take("cancel/" + answer.circleid) !== undefined
             if (answer.result === 0)
                 view.agreeToClose()
             else if (mine)
@@ -1280,10 +1284,11 @@ Window {
             view.showNotice((result.type === 2 ? "删除" : "编辑") + (result.result === 0 ? "人员成功" : "人员失败"))
         }
         function onSendNoticeResult(args) {
-            if (asked.take("notice/" + args.packid) === undefined)
+            var sent = asked.take("notice/" + args.packid)
+            if (sent === undefined)
                 return
             if (args.result === 0) {
-                view.noticeText = noticeEditor.text
+                view.noticeText = sent
                 view.noticeDate = args.createdate || ""
                 noticePanel.visible = false
                 view.showNotice("保存成功")

@@ -43,11 +43,10 @@ Item {
             askSearch(searchedKey)
     }
 
-    // Searches answer in the order asked, naming none.
-    property int searches: 0
+    // Only the last search asked is shown: an earlier one's answer, come late, is dropped.
     function askSearch(key) {
-        asked.ask(++searches)
-        circlecontroller.searchCircle(key)
+        searches.clear()
+        searches.ask(circlecontroller.searchCircle(key))
     }
 
     signal openCircle(string circleid, string name)
@@ -98,6 +97,7 @@ Item {
             selectByMouse: true
             onAccepted: circlesView.search()
             onTextChanged: if (text === "") {
+                searches.clear()
                 circlesView.searchResults = []
                 circlesView.searchedKey = ""
             }
@@ -328,6 +328,7 @@ Item {
         }
     }
     PendingAnswers { id: asked }
+    PendingAnswers { id: searches }
     Connections {
         target: circlecontroller
         function onManageResult(result) {
@@ -351,7 +352,7 @@ Item {
                 circlesView.notice(answer.result === 0 ? "退出成功" : "退出失败")
         }
         function onSearchCircleResult(result) {
-            if (asked.takeFirst() !== undefined)
+            if (searches.take(result.requestid) !== undefined)
                 circlesView.searchResults = result.result === 0 ? result.circlelist : []
         }
         // unpaired: any circle's notice saved refreshes the notices the list shows.

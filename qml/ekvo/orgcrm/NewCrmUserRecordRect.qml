@@ -141,7 +141,8 @@ Item {
 
     Connections {
         target: orgcrmrelatedcontroller
-        // unpaired: a picked file refused, told by the record editor shown.
+        // unpaired: a warning of the controller: a picked file refused, told by the record editor
+        // shown.
         function onUploadEnClosureSizeOffNormalUpper(fileName) {
             if (editor.visible)
                 editor.show("文件 %1 大小超过30M".arg(fileName))

@@ -29,8 +29,8 @@ FramelessWindow {
     function askNearby(distance) {
         nearby.entries = []
         nearby.waiting = true
-        asked.ask(2)
-        orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(2, { "distance": distance })
+        nearbys.clear()
+        nearbys.ask(orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(2, { "distance": distance }))
     }
 
     function find() {
@@ -48,8 +48,9 @@ FramelessWindow {
         searching = true
         results.entries = []
         results.waiting = true
-        asked.ask("search")
-        orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(text.length > 0 && region.length > 0 ? 1 : 0, parameters)
+        searches.clear()
+        searches.ask(orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(text.length > 0 && region.length > 0 ? 1 : 0,
+                                                                     parameters))
     }
 
     function openCard(person) {
@@ -61,26 +62,30 @@ FramelessWindow {
 
     Component.onCompleted: {
         askNearby(1000)
-        asked.ask(3)
-        orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(3)
+        recommendations.ask(orgcrmrelatedcontroller.getOrgCrmSearchUserHttp(3))
     }
 
-    PendingAnswers { id: asked }
+    // Each list shows the answer of its last search alone: an earlier one's, come late (searches
+    // run side by side and end in any order), is dropped.
+    PendingAnswers { id: searches }
+    PendingAnswers { id: nearbys }
+    PendingAnswers { id: recommendations }
     Connections {
         target: orgcrmrelatedcontroller
-        // Each answer names the kind of list it answers: a search (0 or 1), nearby (2) or recommended (3).
-        function onRecvOrgCrmSearchUserInfo(type, list) {
-            if (asked.take(type === 0 || type === 1 ? "search" : type) === undefined)
-                return
-            if ((type === 0 || type === 1) && search.searching) {
-                results.entries = orgcrmrelatedcontroller.getOrgCrmSearchUserListByType(type)
-                results.waiting = false
-            }
-            if (type === 2 && !search.searching) {
-                nearby.entries = orgcrmrelatedcontroller.getOrgCrmSearchUserListByType(2)
-                nearby.waiting = false
-            }
-            if (type === 3 && !search.searching) {
+        // Each answer names the kind of list it answers, a search (0 or 1), nearby (2) or
+        // recommended (3), and the search it answers.
+        function onRecvOrgCrmSearchUserInfo(type, list, request) {
+            if (type === 0 || type === 1) {
+                if (searches.take(request) !== undefined && search.searching) {
+                    results.entries = orgcrmrelatedcontroller.getOrgCrmSearchUserListByType(type)
+                    results.waiting = false
+                }
+            } else if (type === 2) {
+                if (nearbys.take(request) !== undefined && !search.searching) {
+                    nearby.entries = orgcrmrelatedcontroller.getOrgCrmSearchUserListByType(2)
+                    nearby.waiting = false
+                }
+            } else if (type === 3 && recommendations.take(request) !== undefined && !search.searching) {
                 recommended.entries = orgcrmrelatedcontroller.getOrgCrmSearchUserListByType(3)
                 recommended.waiting = false
             }

@@ -31,7 +31,8 @@ Window {
         target: orgcrmrelatedcontroller
         // unpaired: a list refresh: the view reads its models again.
         function onRecvOrgCrmMsgInfo() { content.reload() }
-        // unpaired: a change of the record shown, whoever made it: the window closes.
+        // unpaired: a push of a change of the record shown (named by its packid), whoever made it:
+        // the window closes.
         function onRecvOrgCrmMsgResult(packId) { if (packId === view.packid) view.close() }
     }
     Connections {

@@ -10,7 +10,8 @@ Rectangle {
     id: pane
 
     property bool editing: false
-    property bool referable: true
+    // Set by showPlan: no handling form nor editor before a stored plan is shown.
+    property bool referable: false
     property bool iscreater: false
     property int currentIndex: 0
     property string caption: ""

@@ -9,7 +9,8 @@ Rectangle {
     id: pane
 
     property bool editing: false
-    property bool referable: true
+    // Set by showSchedule: no handling form nor editor before a stored schedule is shown.
+    property bool referable: false
     property bool iscreater: false
     property int currentIndex: 0
     property string caption: ""

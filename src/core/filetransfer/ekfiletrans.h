@@ -31,7 +31,9 @@ public:
     Q_INVOKABLE int uploadFile(const QString &localPath, const QString &remoteName, const QString &cid, int type);
     // resume: a broken download goes on from its resume files next to the target. offeredSize:
     // the size text the file's offer named; a file on the server that it cannot stand for is
-    // refused (ResultSizeMismatch) before a byte is written.
+    // refused (ResultSizeMismatch) before a byte is written
+    // (EkOfferedSize::admits; an offer's own text goes through EkOfferedSize::ofOffer, so that one
+    // naming no size holds the download to none; only a download no offer names passes none).
     Q_INVOKABLE int downloadFile(bool resume, const QString &remoteName, const QString &localPath, const QString &cid,
         int type, const QString &offeredSize = QString());
     // Hands an online receive its target and starts it; iswait true only queues it at the peer,

@@ -30,7 +30,9 @@ public:
     Q_INVOKABLE uint uploadFile(const QString &localPath, const QString &uuid, quint8 transferType);
     // 0 when transferType is 2 and the path is already in transfer. offeredSize: the size text the
     // file's offer named; a file on the server that it cannot stand for is refused
-    // (ResultSizeMismatch) before a byte is written.
+    // (ResultSizeMismatch) before a byte is written
+    // (EkOfferedSize::admits; an offer's own text goes through EkOfferedSize::ofOffer, so that one
+    // naming no size holds the download to none; only a download no offer names passes none).
     Q_INVOKABLE uint downloadFile(const QString &localPath, const QString &uuid, bool resume,
         const QString &remoteName, quint8 transferType, const QString &offeredSize = QString());
     // The receiving side accepts an online transfer into localPath.

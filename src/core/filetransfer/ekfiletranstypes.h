@@ -74,6 +74,9 @@ enum EkFileTransResults {
     // A download whose file on the file server is not of the size its offer named: refused before
     // a byte is written.
     ResultSizeMismatch = 31,
+    // A folder received without the entries its sender left out (changed before they were sent):
+    // what came is stored, and the record does not count as received whole.
+    ResultDownloadPartial = 32,
 };
 
 // The "action" member of a file-server message.

@@ -22,17 +22,29 @@ bool EkTransferPath::isBareName(const QString &name)
 QString EkTransferPath::entryName(const QString &name)
 {
     QString entry = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
-    entry = oneLineName(entry).trimmed();
+    entry = oneLineName(entry).normalized(QString::NormalizationForm_C).trimmed();
     if (entry == QLatin1String(".") || entry == QLatin1String(".."))
         return QString();
     return entry;
 }
 
+namespace {
+// The name shown in the folder it lands in: without the leading dots (and the blanks after them)
+// that would hide it there.
+QString shownName(const QString &entry)
+{
+    int start = 0;
+    while (start < entry.size() && (entry.at(start) == QLatin1Char('.') || entry.at(start).isSpace()))
+        ++start;
+    return entry.mid(start);
+}
+} // namespace
+
 QString EkTransferPath::confinedName(const QString &name, const QString &fallback)
 {
-    QString entry = entryName(name);
+    QString entry = shownName(entryName(name));
     if (entry.isEmpty())
-        entry = entryName(fallback);
+        entry = shownName(entryName(fallback));
     return entry.isEmpty() ? QStringLiteral("file") : fittedName(entry, NameMax);
 }
 
@@ -61,6 +73,7 @@ bool EkTransferPath::drawsAsBlank(uint character)
 bool EkTransferPath::isInvisibleMark(uint character)
 {
     return character == 0x034F // combining grapheme joiner
+        || character == 0x2065 // reserved among the invisible operators
         || (character >= 0x17B4 && character <= 0x17B5) // Khmer inherent vowels
         || (character >= 0x180B && character <= 0x180F) // Mongolian variation selectors
         || (character >= 0xFE00 && character <= 0xFE0F) // variation selectors

@@ -17,7 +17,10 @@ public:
     // separator too) as oneLineName gives it, without surrounding blanks; empty when nothing is
     // left or only "." or "..".
     static QString entryName(const QString &name);
-    // The entry name of name, else that of fallback, else "file"; shortened to NameMax bytes.
+    // A name from a peer or a server as the name of one received file: the entry name of name,
+    // else that of fallback, else "file", without leading dots (a file the folder view would
+    // hide); shortened to NameMax bytes. Names are composed (NFC), so that a name written with
+    // combining marks and one with precomposed letters are one name.
     static QString confinedName(const QString &name, const QString &fallback = QString());
     // Every name-to-path step of a name from outside: folder, "/" and the confined name, with
     // native separators; a path directly inside folder whatever the name holds ("..", "/abs",
@@ -38,7 +41,8 @@ public:
     static bool drawsAsBlank(uint character);
     // A default-ignorable character that is no format character: the marks that combine with
     // nothing visible (U+034F, the variation selectors U+FE00-U+FE0F and U+E0100-U+E01EF, the
-    // Mongolian ones, the Khmer inherent vowels) and the reserved ignorable code points. Two names
+    // Mongolian ones, the Khmer inherent vowels) and the reserved ignorable code points (U+2065,
+    // U+FFF0-U+FFF8, the rest of the tag plane). Two names
     // that differ by them look the same.
     static bool isInvisibleMark(uint character);
 

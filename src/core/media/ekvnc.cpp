@@ -260,6 +260,14 @@ EkVnc::RelayAnswer EkVnc::_askRelay()
 
 QVariantMap EkVnc::startVncViewer(QString peerEkid)
 {
+    // Without the viewer nothing could be shown of the peer's desktop: it is not asked.
+    const QString viewer = viewerProgram();
+    if (!programFound(viewer)) {
+        EkLog_Warning(kModule, QStringLiteral("EkVnc::startVncViewer: the viewer cannot be started: ") + viewer);
+        return {{QStringLiteral("result"), QStringLiteral("error")},
+                {QStringLiteral("info"), QStringLiteral("no viewer program")},
+                {QStringLiteral("program"), fileNameOf(viewer)}};
+    }
     const RelayAnswer relay = _askRelay();
     if (!relay.failure.isEmpty() || relay.port.isEmpty())
         return relay.failure;

@@ -69,7 +69,8 @@ public:
 public slots:
     // Asks the peer for remote control of its desktop: {"result": "ok", "ip", "port", "key"},
     // {"result": "error", "info": "connnect failed"} when the relay cannot be reached, an empty
-    // map when it does not answer.
+    // map when it does not answer; {"result": "error", "info": "no viewer program", "program": its
+    // file name}, and no request, when the viewer program is not to be found.
     QVariantMap startVncViewer(QString peerEkid);
     // Asks the peer for remote assistance on this desktop: {"result": "ok", "ip", "port"} or as
     // above; {"result": "error", "info": "no server program", "program": its file name}, and no

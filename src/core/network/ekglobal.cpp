@@ -118,6 +118,7 @@ void EkGlobal::setServerAddress(const QString &host, quint16 port)
     session->loginPort = port;
     session->clearSubServer();
     core()->recreateSocket(-1);
+    emit socketsReplaced();
 }
 
 void EkGlobal::setApplicationVersion(QString version)
@@ -210,6 +211,7 @@ void EkGlobal::clearAll()
     // The replaced sockets hand on nothing of the last session while they go.
     core()->endSession(true);
     core()->recreateSocket(-1);
+    emit socketsReplaced();
 }
 
 int EkGlobal::getLoginStatus()

@@ -64,6 +64,9 @@ signals:
     void onGetLoginServer(EkGetLoginServerArgs args);
     void onLoginResult(EkLoginResultArgs args);
     void onHeartbeatTimeout();
+    // The sockets were rebuilt (clearAll, another server address): nothing sent before will be
+    // answered.
+    void socketsReplaced();
 
 private:
     EkGlobal();

@@ -15,6 +15,7 @@
 #include "qmldoorsteps.h"
 #include "qmlpeertest.h"
 
+#include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,22 @@ private:
         file.close();
         click(alicesChat(), "fileButton");
         QVERIFY(EkTest::answerFileDialog(m_files.path(), { name }, kWaitMs));
+    }
+
+    // B drops a file of that name on her chat window with A, A logged in again when a test before
+    // ended the session: B offers it to A directly.
+    void bobOffersAFile(const QString &name)
+    {
+        if (!LoginController::getInstance()->getLogined()) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
+            QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
+        }
+        QFile file(m_files.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(15000, 'z'));
+        file.close();
+        bobCalls("Quick.drop", { kBobsChat, QJsonArray { file.fileName() } });
     }
 
     // The newest one-to-one record of an attachment of that name at A.
@@ -177,6 +194,7 @@ private slots:
         m_server.control("file-relay-hold off");
         m_server.control("file-silence off");
         m_server.control("file-direct on");
+        m_server.control("file-end off");
         if (QTest::currentTestFailed()) {
             qInfo("%s", qPrintable(m_bob.log()));
             qInfo("%s", qPrintable(m_server.timedLog()));
@@ -457,13 +475,60 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return bobTexts("fileSize").contains("3.9KB"); }, kWaitMs),
             qPrintable(bobTexts("fileSize").join(", ")));
         QVERIFY(!bobTexts("fileSize").contains("11.7KB"));
+        // B's bubble of it does not say it came whole, and opens what came; the whole one does.
+        const QString partly = QStringLiteral("record_%1/").arg(bobsNewestRecord(3));
+        QVERIFY(bobSees(kBobsChat, partly + "fileState", QStringLiteral("文件夹未收全"), "text"));
+        QCOMPARE(QColor(bob(kBobsChat, partly + "fileState", "color").toString()), QColor("#e05050"));
+        QVERIFY(bobSees(kBobsChat, partly + "fileOpenFolder", true, "visible"));
+        QVERIFY(bobTexts("fileState").contains(QStringLiteral("在线接收文件成功")));
         screenshot(alicesChat(), "chatfilepeers-a-folder-changed.png");
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-folder-changed.png") });
     }
 
-    // Log-out and quit from the main view's menu ask first while a file waits for B; any answer but
-    // OK keeps the session and the file, OK cancels it and logs out. Last: it ends the session.
-    void logOutAndQuitAskWhileAFileWaits()
+    // A picture chosen again while its upload still runs (the file server holds it): the chat
+    // tells so in the middle of its conversation, beside the bar at its top, and sends nothing
+    // more.
+    void aPictureChosenTwiceIsToldInTheMiddle()
+    {
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(QColor("#3a628b"));
+        QVERIFY(picture.save(m_files.filePath("两次.png")));
+        const int before = ProgramSteps::count("select count(*) from msgrecord where msgtype = 2");
+        const QRegularExpression held(QStringLiteral("^file end hold name="));
+        const int holds = m_server.countLogLines(held);
+        m_server.control("file-end hold upload");
+        const auto choose = [this] {
+            click(alicesChat(), "pictureButton");
+            QVERIFY(EkTest::answerFileDialog(m_files.path(), { "两次.png" }, kWaitMs));
+        };
+        choose();
+        QVERIFY(m_server.waitForLog(held, holds + 1, kWaitMs));
+        choose();
+        const QString text = QStringLiteral("此文件正在发送，请稍后再试！");
+        QQuickItem *alert = EkTest::windowItem(alicesChat(), "midAlert");
+        QVERIFY(alert);
+        QTRY_VERIFY(alert->isVisible() && EkTest::itemText(alicesChat(), "alertText") == text);
+        QCOMPARE(EkTest::itemText(alicesChat(), "warningText"), text);
+        QQuickItem *list = EkTest::windowItem(alicesChat(), "recordList");
+        const QPointF middle = alert->mapToScene(QPointF(alert->width() / 2, alert->height() / 2));
+        const QPointF listMiddle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        QVERIFY2((middle - listMiddle).manhattanLength() < 2,
+            qPrintable(QStringLiteral("alert at %1,%2, list middle %3,%4")
+                           .arg(middle.x())
+                           .arg(middle.y())
+                           .arg(listMiddle.x())
+                           .arg(listMiddle.y())));
+        QVERIFY(alert->width() < list->width());
+        screenshot(alicesChat(), "chatfilepeers-a-chosen-twice.png");
+        QCOMPARE(ProgramSteps::count("select count(*) from msgrecord where msgtype = 2"), before + 1);
+        // The held upload ends with the test.
+        ChatController::getInstance()->cancelAllFiles();
+        QTRY_VERIFY(!ChatController::getInstance()->isTransferingFile());
+    }
+
+    // Log-out from the main view's menu asks nothing while a file waits for B: the session ends,
+    // the file is given up and B hears so. Last: it ends the session.
+    void logOutAsksNothingWhileAFileWaits()
     {
         aliceSends("待收.txt", 20000);
         const int record = recordOfFile("待收.txt");
@@ -471,25 +536,10 @@ private slots:
         QVERIFY(bobSees(kBobsChat, "receiveLink", true, "visible"));
         QQuickWindow *main = qobject_cast<QQuickWindow *>(WindowController::getInstance()->getMainWindow());
         QVERIFY(EkTest::activateWindow(main, kWaitMs));
-        const auto menuEntry = [](const QString &entry) { QVERIFY(QmlDoorSteps::clickMainMenuEntry(entry)); };
-        const QString question = QStringLiteral("您有文件正在传输，关闭窗口将取消传输，离线文件可续传，是否关闭？");
-        {
-            MessageBoxCloser declines;
-            menuEntry(QStringLiteral(" 注 销"));
-            QTRY_COMPARE(declines.seen.size(), 1);
-            QCOMPARE(declines.seen.first().text, question);
-            QVERIFY(LoginController::getInstance()->getLogined());
-            menuEntry(QStringLiteral(" 退 出"));
-            QTRY_COMPARE(declines.seen.size(), 2);
-        }
-        QVERIFY(LoginController::getInstance()->getLogined());
-        QVERIFY(transferItem(record, "cancelLink"));
-        screenshot(alicesChat(), "chatfilepeers-a-kept-on-quit.png");
-
-        MessageBoxCloser agrees(true);
-        menuEntry(QStringLiteral(" 注 销"));
-        QTRY_COMPARE(agrees.seen.size(), 1);
+        MessageBoxCloser asksNothing;
+        QVERIFY(QmlDoorSteps::clickMainMenuEntry(QStringLiteral(" 注 销")));
         QTRY_VERIFY_WITH_TIMEOUT(!LoginController::getInstance()->getLogined(), kWaitMs);
+        QVERIFY2(asksNothing.seen.isEmpty(), qPrintable(asksNothing.seen.value(0).text));
         QVERIFY(!ChatController::getInstance()->isTransferingFile());
         // B hears the file is given up.
         QVERIFY(bobSees(kBobsChat, "fileTransList", 0, "count"));
@@ -500,15 +550,9 @@ private slots:
     // B's chat says.
     void logOutAsksNothingForAnOfferNotTaken()
     {
-        if (!LoginController::getInstance()->getLogined()) {
-            QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
-            QCOMPARE(ProgramSteps::logInThroughView("13800010001@1001", kPassword, kWaitMs), 0);
-        }
-        QFile file(m_files.filePath("给张伟.txt"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(15000, 'z'));
-        file.close();
-        bobCalls("Quick.drop", { kBobsChat, QJsonArray { file.fileName() } });
+        bobOffersAFile("给张伟.txt");
+        if (QTest::currentTestFailed())
+            return;
         const auto offered = [] {
             auto *offers = qobject_cast<FileListModel *>(ChatController::getInstance()->getFileModel("10002", 3));
             return offers && offers->rowCount() == 1
@@ -527,6 +571,32 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return bobTexts("fileState").contains("对方取消接收文件"); }, kWaitMs),
             qPrintable(bobTexts("fileState").join(", ")));
         bobCalls("Quick.screenshot", { kBobsChat, EkTest::screenshotPath("chatfilepeers-b-offer-declined.png") });
+    }
+
+    // B quits from her main view's menu while her file waits for A: she is asked nothing, her
+    // program ends, and A hears the file is given up. Last: it ends B.
+    void quitAsksNothingWhileAFileWaits()
+    {
+        bobOffersAFile("退出前.txt");
+        if (QTest::currentTestFailed())
+            return;
+        const auto offers = [] {
+            auto *list = qobject_cast<FileListModel *>(ChatController::getInstance()->getFileModel("10002", 3));
+            return list ? list->rowCount() : 0;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(offers(), 1, kWaitMs);
+        // The menu runs modally and may open within the click, whose answer then comes after it.
+        m_bob.call("Quick.click", { "mainView", "mainMenuButton" });
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                const PeerReply entry = m_bob.invoke("Quick.chooseMenuEntry", { " 退 出" });
+                return entry.ok() && entry.result.toBool();
+            },
+            kWaitMs));
+        QVERIFY2(m_bob.waitForFinished(kWaitMs),
+            qPrintable(
+                QJsonDocument(m_bob.invoke("Quick.messageBox").result.toObject()).toJson(QJsonDocument::Compact)));
+        QTRY_COMPARE_WITH_TIMEOUT(offers(), 0, kWaitMs);
     }
 };
 

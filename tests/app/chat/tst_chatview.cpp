@@ -18,6 +18,7 @@
 #include "ektransferpath.h"
 #include "filelistmodel.h"
 #include "ektimings.h"
+#include "ekutils.h"
 #include "harness.h"
 #include "logincontroller.h"
 #include "mediamsgcontent.h"
@@ -42,7 +43,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
@@ -153,6 +156,8 @@ class TestChatView : public EkTest::CleanStart
 
 private:
     Harness m_harness;
+    // The bytes of the pictures B uploaded, by name.
+    QHash<QString, qint64> m_uploadedSizes;
     PeerProcess *m_bob = nullptr;
     PeerProcess *m_aliceElsewhere = nullptr;
     QTemporaryDir m_stubs;
@@ -298,6 +303,27 @@ private:
         return OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
             [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 4; },
             kWaitMs)).value("remoteName").toString();
+    }
+
+    // B's file offered to A directly, its upload logged in at the file server and waiting; the
+    // offer as sent and B's transfer id (empty and -1 when it failed).
+    QPair<QJsonObject, int> directOfferFromBob(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_bob->home() + "/" + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return { {}, -1 };
+        file.close();
+        const QString uuid = QUuid::createUuid().toString();
+        const int id = m_bob->invoke("EkFileTrans.uploadFile", { file.fileName(), "", uuid, 0 }).result.toInt(-1);
+        const QJsonObject waiting = OrgSteps::firstObject(m_bob->waitForSignal("EkFileTrans.onTransStatusChanged",
+            [id](const QJsonArray &a) { return a.first()["transId"].toInt() == id && a.first()["status"].toInt() == 9; },
+            kWaitMs));
+        if (id < 0 || waiting.isEmpty())
+            return { {}, -1 };
+        QJsonObject offer = message(3, waiting.value("remoteName").toString(),
+            { name, EKSDK_NAMESPACE::EkUtils::getFileSize(bytes.size()), "2026-12-14", QFileInfo(name).suffix(), "0", "0" });
+        offer.insert("uuid", uuid);
+        return { fromBob(offer).isEmpty() ? QJsonObject() : offer, id };
     }
 
     // B's file of `size` bytes offered to A through the file server; the offer as sent, empty when
@@ -468,6 +494,33 @@ private:
         return [wanted](const QString &name) { return !wanted.isEmpty() && name == wanted; };
     }
 
+    // The remote-desktop questions are noted and answered 确定 at once.
+    void answerQuestionsAtOnce()
+    {
+        ChatController::getInstance()->setQuestion([this](const QString &title, const QString &text) {
+            m_questions << title + "|" + text;
+            return int(QMessageBox::Ok);
+        });
+    }
+
+    // The remote-desktop question box in sight, or null.
+    static QWidget *shownRemoteQuestion()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == "remoteDesktopQuestion" && window->isVisible())
+                return window;
+        }
+        return nullptr;
+    }
+
+    // The remote-desktop commands of that kind B got from A so far.
+    int controlsBobGot(const QString &command) const
+    {
+        return m_bob->signalCount("EkMessage.onGetMessage", [command](const QJsonArray &a) {
+            return a.first()["extraList"].toArray().first().toString() == command;
+        });
+    }
+
     // "远程控制" in the chat window; the request B gets: "require", the relay's host and port.
     QJsonArray askToControlBob()
     {
@@ -524,10 +577,7 @@ private slots:
         QVERIFY(viewer.setPermissions(viewer.permissions() | QFileDevice::ExeOwner));
         utils->writeConfig("viewer", "remotedesktop", viewer.fileName());
         utils->writeConfig("serverConnectArgs", "remotedesktop", QStringList { "-connect", "{host}", "{port}" });
-        ChatController::getInstance()->setQuestion([this](const QString &title, const QString &text) {
-            m_questions << title + "|" + text;
-            return int(QMessageBox::Ok);
-        });
+        answerQuestionsAtOnce();
         QCOMPARE(OrgSteps::logIn(*m_bob, "wangfang", kPassword).value("result").toInt(-1), 0);
         // The other device logs in first: a later log-in of the same kind tells the earlier ones.
         QCOMPARE(OrgSteps::logIn(*m_aliceElsewhere, "zhangwei", kPassword).value("result").toInt(-1), 0);
@@ -1053,6 +1103,90 @@ private slots:
         screenshot(chatWindow(), "chatview-remote-relay-refused.png");
     }
 
+    // Without its viewer program "远程控制" asks nothing of B: the warning names the program, and
+    // the text A sends next is the next thing B gets.
+    void remoteControlWithoutItsViewerAsksNothing()
+    {
+        Utils *utils = Utils::getInstance();
+        const QVariant viewer = utils->readConfig("viewer", "remotedesktop");
+        utils->writeConfig("viewer", "remotedesktop", m_stubs.filePath("no-such-viewer"));
+        const auto restore = qScopeGuard([&] { utils->writeConfig("viewer", "remotedesktop", viewer); });
+        const int requests = controlsBobGot("require");
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        click(chatWindow(), "remoteControlButton");
+        QTRY_VERIFY(itemShown(chatWindow(), "warningBar"));
+        QCOMPARE(itemText(chatWindow(), "warningText"), QString("无法启动远程控制查看程序no-such-viewer，请先安装后再试"));
+        QCOMPARE(itemText(chatWindow(), "remoteState"), QString());
+        screenshot(chatWindow(), "chatview-remote-without-viewer.png");
+        ChatController::getInstance()->sendMsg(kBobText, "没有查看程序");
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage",
+            [](const QJsonArray &a) { return a.first()["msg"].toString() == "没有查看程序"; }, kWaitMs));
+        QCOMPARE(controlsBobGot("require"), requests);
+    }
+
+    // B asks to control A's desktop and cancels before A answers: A's question closes by itself
+    // and answers nothing; B's messages reach A while it is open. A later request's 确定, clicked,
+    // lets B in.
+    void remoteControlQuestionClosesWithItsCancel()
+    {
+        ChatController::getInstance()->setQuestion({});
+        const auto restore = qScopeGuard([this] { answerQuestionsAtOnce(); });
+        const int answers = controlsBobGot("agree") + controlsBobGot("refused");
+        QJsonObject asked = m_bob->invoke("EkVnc.startVncViewer", { QString::number(kAlice) }).result.toObject();
+        QCOMPARE(asked.value("result").toString(), QString("ok"));
+        QWidget *question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((question = shownRemoteQuestion()) != nullptr, kWaitMs);
+        QCOMPARE(question->findChild<QLabel *>("messageBoxText")->text(), QString("王芳正在申请控制您的电脑，是否同意？"));
+        QVERIFY(fromBob(message(0, QStringLiteral("我先不控制了"))).value("id").toInt() > 0);
+        screenshot(chatWindow(), "chatview-remote-question-open.png");
+        // B's client cancels as its viewer's end makes it (B's viewer here ends at once).
+        QCOMPARE(OrgSteps::callFails(*m_bob, "EkMessage.sendMessage",
+                     { message(9, QStringLiteral("[取消远程控制]"), { QStringLiteral("cancel") }) }),
+            QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!shownRemoteQuestion(), kWaitMs);
+        QVERIFY(EKSDK_NAMESPACE::EkVnc::getInstance()->pendingRequest(kBobText).isEmpty());
+
+        asked = m_bob->invoke("EkVnc.startVncViewer", { QString::number(kAlice) }).result.toObject();
+        QCOMPARE(asked.value("result").toString(), QString("ok"));
+        QTRY_VERIFY_WITH_TIMEOUT((question = shownRemoteQuestion()) != nullptr, kWaitMs);
+        QPushButton *agree = nullptr;
+        for (QPushButton *button : question->findChildren<QPushButton *>()) {
+            if (button->text() == "确定")
+                agree = button;
+        }
+        QVERIFY(agree && agree->isVisible());
+        QTest::mouseClick(agree, Qt::LeftButton);
+        QVERIFY(m_bob->waitForSignal("EkMessage.onGetMessage", [](const QJsonArray &a) {
+            return a.first()["extraList"].toArray().first().toString() == "agree";
+        }));
+        QCOMPARE(controlsBobGot("agree") + controlsBobGot("refused"), answers + 1);
+        QTRY_VERIFY(!shownRemoteQuestion());
+        EK_CALL(*m_bob, "EkVnc.stopVncViewer", { asked.value("key"), QString::number(kAlice) });
+        EKSDK_NAMESPACE::EkVnc::getInstance()->killVncProcess();
+    }
+
+    // B offers a file directly and A presses 取消 in 文件传送: the bubble says so and offers no
+    // 重新接收, for nobody would make that offer again.
+    void cancelledDirectOfferIsNotReceivedAgain()
+    {
+        const auto offered = directOfferFromBob("直接的.png", QByteArray(3300, 'd'));
+        QVERIFY(!offered.first.isEmpty());
+        const auto endOffer = qScopeGuard([this, offered] { m_bob->invoke("EkFileTrans.cancel", { offered.second }); });
+        const int id = count("select id from msgrecord where msgid = ?", { QUuid(offered.first.value("uuid").toString()).toString() });
+        QVERIFY(id > 0);
+        QVERIFY(EkTest::activateWindow(chatWindow(), kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(ChatController::getInstance()->fileModel(kBobText, 3)->rowCount(), 1, kWaitMs);
+        QQuickItem *cancel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((cancel = windowItem(chatWindow(), "cancelLink")) && cancel->isVisible(), kWaitMs);
+        QVERIFY(EkTest::clickItem(chatWindow(), cancel));
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(id), 3, kWaitMs);
+        QTRY_COMPARE(rowText(id, "fileState"), QString("已取消在线接收文件"));
+        QVERIFY(rowPartShown(id, "fileName"));
+        QVERIFY(!rowPartShown(id, "fileRetry"));
+        QCOMPARE(ChatController::getInstance()->fileModel(kBobText, 3)->rowCount(), 0);
+        screenshot(chatWindow(), "chatview-direct-offer-cancelled.png");
+    }
+
     // B puts 200,000 bytes on the file server and offers them as 80 bytes: A's 接收 is refused
     // before a byte is written, and the bubble says why, with nothing to try again.
     void fileLargerThanItsOfferIsRefused()
@@ -1081,7 +1215,7 @@ private slots:
         QVERIFY(useTheStandInsFileServer());
         const QString remote = pictureUploadedByBob("风景.png", QSize(480, 320), QColor("#3a7bd5"));
         QVERIFY(!remote.isEmpty());
-        const QVariantMap image = fromBob(message(2, remote, { "风景.png", "5KB", "2026-12-14", "png" }));
+        const QVariantMap image = fromBob(message(2, remote, { "风景.png", sizeOfUpload("风景.png"), "2026-12-14", "png" }));
         const int imageId = image.value("id").toInt();
         QVERIFY(imageId > 0);
         QTRY_VERIFY_WITH_TIMEOUT(rowPart(imageId, "bubblePicture"), kWaitMs);
@@ -1313,17 +1447,11 @@ private slots:
         }
         // "另存为": a copy where the save dialog says (the dialog blocks; a timer answers it).
         const QString copy = m_stubs.filePath("另存的风景.png");
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [&answer, copy] {
-            if (QFileDialog *dialog = EkTest::shownFileDialog()) {
-                answer.stop();
-                dialog->selectFile(copy);
-                static_cast<QDialog *>(dialog)->accept();
-            }
-        });
-        answer.start(20);
+        const EkTest::FileDialogAnswer answer(copy);
         QVERIFY(rightClickRecord(picture));
         QVERIFY(EntryPointSteps::clickPoppedUpEntry("另存为"));
+        QTRY_VERIFY_WITH_TIMEOUT(answer.done(), kWaitMs);
+        QVERIFY(answer.answered());
         QTRY_VERIFY_WITH_TIMEOUT(!QImage(copy).isNull(), kWaitMs);
         QCOMPARE(QImage(copy), QImage(shownFile().absoluteFilePath()));
         QVERIFY(!itemShown(chatWindow(), "warningBar"));
@@ -1348,8 +1476,8 @@ private slots:
         const QString dawn = pictureUploadedByBob("晨.png", QSize(300, 200), QColor("#d53a3a"));
         const QString dusk = pictureUploadedByBob("暮.png", QSize(200, 300), QColor("#3ad57b"));
         QVERIFY(!dawn.isEmpty() && !dusk.isEmpty());
-        const int earlier = fromBob(message(2, dawn, { "晨.png", "1KB", "2026-12-14", "png" })).value("id").toInt();
-        const int later = fromBob(message(2, dusk, { "暮.png", "1KB", "2026-12-14", "png" })).value("id").toInt();
+        const int earlier = fromBob(message(2, dawn, { "晨.png", sizeOfUpload("晨.png"), "2026-12-14", "png" })).value("id").toInt();
+        const int later = fromBob(message(2, dusk, { "暮.png", sizeOfUpload("暮.png"), "2026-12-14", "png" })).value("id").toInt();
         QVERIFY(earlier > 0 && later > earlier);
         const auto storedTimes = [earlier, later] {
             QStringList times;
@@ -1567,21 +1695,16 @@ private slots:
         QVERIFY(capture);
         const QString target = m_stubs.filePath("截下来的.png");
         bool coveredByCapture = true;
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [&] {
-            if (QFileDialog *dialog = EkTest::shownFileDialog()) {
-                answer.stop();
-                coveredByCapture = capture->isVisible();
-                dialog->grab().save(EkTest::screenshotPath("chatview-capture-save-dialog.png"));
-                dialog->selectFile(target);
-                static_cast<QDialog *>(dialog)->accept();
-            }
+        const EkTest::FileDialogAnswer answer(target, [&](QFileDialog *dialog) {
+            coveredByCapture = capture->isVisible();
+            dialog->grab().save(EkTest::screenshotPath("chatview-capture-save-dialog.png"));
         });
-        answer.start(20);
         click(capture, "shotSave");
-        QTRY_VERIFY_WITH_TIMEOUT(!answer.isActive(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.done(), kWaitMs);
+        QVERIFY(answer.answered());
         QVERIFY2(!coveredByCapture, "the capture stayed over the save dialog");
-        QTRY_COMPARE(QImage(target).size(), QSize(200, 150));
+        // Written before the dialog's call returned to the capture.
+        QCOMPARE(QImage(target).size(), QSize(200, 150));
         QTRY_VERIFY(!capture->isVisible());
 
         // The bar's "保存" had the focus; the next capture takes Escape all the same.
@@ -1837,7 +1960,7 @@ private slots:
         QVERIFY(!remote.isEmpty());
         QCOMPARE(m_harness.server().control("file-silence on").value("fileSilent").toBool(), true);
         const auto silence = qScopeGuard([this] { m_harness.server().control("file-silence off"); });
-        const int failedId = fromBob(message(2, remote, { "晚霞.png", "5KB", "2026-12-14", "png" })).value("id").toInt();
+        const int failedId = fromBob(message(2, remote, { "晚霞.png", sizeOfUpload("晚霞.png"), "2026-12-14", "png" })).value("id").toInt();
         QVERIFY(failedId > 0);
         const auto storedTime = [failedId] {
             return ProgramSteps::row("select datetime from msgrecord where id = ?", { failedId })
@@ -1870,7 +1993,7 @@ private slots:
         QVERIFY(!remote.isEmpty());
         QVERIFY(!m_harness.server().control("file-end cancel download").contains("error"));
         const auto restore = qScopeGuard([this] { m_harness.server().control("file-end off"); });
-        const int id = fromBob(message(2, remote, { "被拒.png", "5KB", "2026-12-14", "png" })).value("id").toInt();
+        const int id = fromBob(message(2, remote, { "被拒.png", sizeOfUpload("被拒.png"), "2026-12-14", "png" })).value("id").toInt();
         QVERIFY(id > 0);
         QTRY_VERIFY_WITH_TIMEOUT(rowPartShown(id, "bubblePicture"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(rowProperty(id, "bubblePicture", "status").toInt(), 1, kWaitMs);
@@ -2162,7 +2285,16 @@ private:
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(colour);
         const QString source = m_bob->home() + "/" + name;
-        return picture.save(source) ? uploadByBob(source) : QString();
+        if (!picture.save(source))
+            return QString();
+        m_uploadedSizes.insert(name, QFileInfo(source).size());
+        return uploadByBob(source);
+    }
+
+    // The size of the picture B uploaded under that name, as his client writes it in a message.
+    QString sizeOfUpload(const QString &name) const
+    {
+        return EKSDK_NAMESPACE::EkUtils::getFileSize(m_uploadedSizes.value(name));
     }
 
     // B's file of its own bytes on the file server; its name there.
@@ -2303,7 +2435,7 @@ private slots:
     {
         const QString remote = pictureUploadedByBob("历史里的图.png", QSize(640, 480), QColor("#b8860b"));
         QVERIFY(!remote.isEmpty());
-        const QJsonObject sent = message(2, remote, { "历史里的图.png", "5KB", "2026-12-14", "png" });
+        const QJsonObject sent = message(2, remote, { "历史里的图.png", sizeOfUpload("历史里的图.png"), "2026-12-14", "png" });
         const int live = fromBob(sent).value("id").toInt();
         QVERIFY(live > 0);
         const QString thumbnailSql = "select filepath from filemsg where category = 0 and imagetype = 1 and msgid = ?";

@@ -14,6 +14,7 @@
 #include "ekpaths.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
+#include "ekutils.h"
 #include "filelistmodel.h"
 #include "ektestgui.h"
 #include "ektone.h"
@@ -116,6 +117,8 @@ private:
     QTemporaryDir m_files;
     // The file server's name of a file A uploaded.
     QString m_uploaded;
+    // The bytes of the pictures B uploaded, by name.
+    QHash<QString, qint64> m_uploadedSizes;
     QString m_circleId;
 
     static CircleController *circles() { return CircleController::getInstance(); }
@@ -1052,6 +1055,31 @@ private slots:
         QVERIFY(item(view, "circleNotice")->property("text").toString().contains("周五下午三点开会"));
     }
 
+    // Typed on while the service holds the answer, the window shows the notice it saved, not what
+    // its editor holds when the answer comes.
+    void noticeSavedIsTheOneSent()
+    {
+        QQuickWindow *view = chatView();
+        QVERIFY(EkTest::activateWindow(view, kWaitMs));
+        click(view, "noticeButton");
+        QTRY_VERIFY(item(view, "noticePanel")->isVisible());
+        const auto release = qScopeGuard([this] { m_server.control("hold 138 off"); });
+        const QRegularExpression held("command 138 held");
+        const int before = m_server.countLogLines(held);
+        QVERIFY(!m_server.control("hold 138 on").contains("error"));
+        item(view, "noticeEditor")->setProperty("text", "周五下午三点开会");
+        QSignalSpy saved(circles(), &CircleController::sendNoticeResult);
+        click(view, "noticeSave");
+        QVERIFY(m_server.waitForLog(held, before + 1));
+        item(view, "noticeEditor")->setProperty("text", "还没保存的字");
+        QVERIFY(!m_server.control("hold 138 off").contains("error"));
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), kWaitMs);
+        QCOMPARE(saved.first().first().toMap().value("result").toInt(), 0);
+        QTRY_VERIFY(!item(view, "noticePanel")->isVisible());
+        const QString shown = item(view, "circleNotice")->property("text").toString();
+        QVERIFY2(shown.startsWith("公告：周五下午三点开会") && !shown.contains("还没保存的字"), qPrintable(shown));
+    }
+
     void presenceMovesTheMemberRow()
     {
         QQuickWindow *view = chatView();
@@ -1190,7 +1218,8 @@ private slots:
     }
 
     // "@" offers the members, the user (the circle's creator) as any other; "@138" every member
-    // whose card holds a phone beginning so, the creator's card too.
+    // whose card holds a phone beginning so, the creator's card too. A pick takes the place of the
+    // "@" and what was typed after it.
     void pickerOffersEveryMemberTheUserToo()
     {
         QQuickWindow *view = chatView();
@@ -1208,6 +1237,13 @@ private slots:
         QVERIFY(EkTest::retypeText(view, "circleInput", "@138", kWaitMs));
         QTRY_VERIFY(offered({ "10001", "10002", "10003" }));
         screenshot(view, "circle-mention-picker-typed.png");
+        click(view, item(view, "mentionEntry_10002"));
+        QTRY_COMPARE(item(view, "circleInput")->property("text").toString(), QString("@王芳 "));
+        QVERIFY(!item(view, "mentionPicker")->isVisible());
+        QVERIFY(EkTest::retypeText(view, "circleInput", "请看 @13800010003", kWaitMs));
+        QTRY_VERIFY(offered({ "10003" }));
+        click(view, item(view, "mentionEntry_10003"));
+        QTRY_COMPARE(item(view, "circleInput")->property("text").toString(), QString("请看 @李娜 "));
         item(view, "circleInput")->setProperty("text", QString());
         QTRY_VERIFY(!item(view, "mentionPicker")->isVisible());
     }
@@ -1641,6 +1677,12 @@ private slots:
     // record keeps the time B sent it at and its place before the line B wrote after it.
     // An 800 x 600 picture B uploads through the file server the stand-in announces to it: its
     // name on the server, empty when it did not go up.
+    // The size of the picture B uploaded under that name, as his client writes it in a message.
+    QString sizeOfUpload(const QString &name) const
+    {
+        return EKSDK_NAMESPACE::EkUtils::getFileSize(m_uploadedSizes.value(name));
+    }
+
     QString uploadedByB(const QString &name, const QColor &colour)
     {
         QImage big(800, 600, QImage::Format_RGB32);
@@ -1648,6 +1690,7 @@ private slots:
         const QString path = m_b.home() + "/" + name;
         if (!big.save(path) || m_server.control("server-info 10002").value("sent").toInt() != 1)
             return QString();
+        m_uploadedSizes.insert(name, QFileInfo(path).size());
         const int filePort = m_server.port("file");
         if (!QTest::qWaitFor(
                 [&] {
@@ -1671,7 +1714,7 @@ private slots:
         const QString md5 = uploadedByB("view.png", QColor("#2d9c5a"));
         QCOMPARE(md5.size(), 32);
         EK_CALL(m_b, "EkCircle.sendCircleMsg",
-            { message(m_circleId, md5, 2, { "view.png", "8KB", "2017-01-18 10:00:00", "png" }) });
+            { message(m_circleId, md5, 2, { "view.png", sizeOfUpload("view.png"), "2017-01-18 10:00:00", "png" }) });
         QQuickItem *thumbnail = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((thumbnail = inRowOf("fileName", "view.png", "bubblePicture")) != nullptr
                 && thumbnail->isVisible() && thumbnail->property("status").toInt() == 1,
@@ -1722,7 +1765,7 @@ private slots:
         QCOMPARE(md5.size(), 32);
         QVERIFY(!m_server.control("file-end cancel download").contains("error"));
         const auto restore = qScopeGuard([this] { m_server.control("file-end off"); });
-        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, md5, 2, { name, "8KB", "2017-01-18 10:00:00", "png" }) });
+        EK_CALL(m_b, "EkCircle.sendCircleMsg", { message(m_circleId, md5, 2, { name, sizeOfUpload(name), "2017-01-18 10:00:00", "png" }) });
         QTRY_VERIFY_WITH_TIMEOUT(rows("select id from circlemsg where msgtype = 2 and msg = ?", { md5 }) > 0, kWaitMs);
         const int record = rows("select id from circlemsg where msgtype = 2 and msg = ?", { md5 });
         const QString stateOf = QStringLiteral("select filestate from filemsg where imagetype = %1 and msgid = ?");

@@ -366,6 +366,39 @@ private slots:
         QVERIFY2(folder.entryList({ "小文件*" }, QDir::Files | QDir::Hidden).isEmpty(), qPrintable(folder.path()));
     }
 
+    // B's clip or picture of 300,000 bytes of the file server under a size naming fewer, in forms
+    // the check once read as no size at all: the clip, and the thumbnail the service makes of what
+    // is no picture, are refused at the server's answer and nothing of them is stored.
+    void mediaLargerThanTheirOfferAreRefused_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("clip, 80B and a zero-width space") << 1 << QString("80B\u200B");
+        QTest::newRow("clip, 80B in full-width digits") << 1 << QString("８０B");
+        QTest::newRow("clip, no size") << 1 << QString();
+        QTest::newRow("picture, 80B and a direction mark") << 2 << QString("80B\u200E");
+        QTest::newRow("picture, 80 terabytes") << 2 << QString("80TB");
+    }
+
+    void mediaLargerThanTheirOfferAreRefused()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, size);
+        const QString guid = QUuid::createUuid().toString();
+        const QString remote
+            = uploads(*m_b, writeBytes(m_files.filePath("big.bin"), QByteArray(300000, 'x') + guid.toUtf8()));
+        QVERIFY(!remote.isEmpty());
+        const QStringList extras = type == 1 ? QStringList { "clip.amr", size, "2026-12-14", "amr", "3" }
+                                             : QStringList { "p.png", size, "2026-12-14", "png", remote };
+        EK_CALL(*m_b, "EkCircle.sendCircleMsg", { message(m_weekly, remote, type, extras, guid) });
+        QTRY_VERIFY_WITH_TIMEOUT(!record(guid).isEmpty(), kWaitMs);
+        const int id = record(guid).value("id").toInt();
+        const int imagetype = type == 2 ? 1 : 0;
+        QTRY_COMPARE_WITH_TIMEOUT(attachment(id, imagetype).value("filestate").toInt(), 31, kWaitMs);
+        const QString path = QUrl(attachment(id, imagetype).value("filepath").toString()).toLocalFile();
+        QVERIFY2(!QFileInfo::exists(path) || QFileInfo(path).size() == 0, qPrintable(path));
+    }
+
     // A's file, voice clip and picture: each upload ends with its circle message (five extras, six
     // for the clip) and a record in state 1, which the service's verdict then moves on.
     void sendingMediaSendsTheirMessagesAfterUpload_data()

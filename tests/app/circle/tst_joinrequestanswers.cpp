@@ -16,6 +16,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <algorithm>
+#include <QScopeGuard>
+#include <QSignalSpy>
 
 namespace {
 
@@ -331,6 +334,49 @@ private slots:
         const QString join = QStringLiteral("joinCircle_") + m_askersCircleId;
         QVERIFY2(soon([&] { return EkTest::itemShown(main, join); }), qPrintable(join));
         QCOMPARE(m_harness.server().countLogLines(searched), before + 1);
+    }
+
+    // Two searches while the service holds the answers: the first's answer, come late, is not
+    // shown as the second's (which finds nothing), and neither is shown once both are answered.
+    void lateSearchIsNotShownForANewerOne()
+    {
+        QQuickWindow *main = ProgramSteps::qmlMainWindow();
+        QVERIFY(EkTest::activateWindow(main, kWaitMs));
+        EkTest::click(main, QStringLiteral("circleTab"));
+        QSignalSpy answers(CircleController::getInstance(), &CircleController::searchCircleResult);
+        const auto answered = [&answers](const QString &where) {
+            return std::any_of(answers.cbegin(), answers.cend(),
+                [&where](const QList<QVariant> &answer) { return answer.first().toMap().value("where") == where; });
+        };
+        // A search that finds nothing, answered: the searches before it (the list asks again
+        // while it shows circles found) are answered too, and none is asked after it.
+        QVERIFY(EkTest::retypeText(main, QStringLiteral("circleSearchField"), QStringLiteral("无此群组"), kWaitMs));
+        EkTest::click(main, QStringLiteral("circleSearchButton"));
+        QVERIFY(soon([&] { return answered(QStringLiteral("无此群组")); }));
+        answers.clear();
+
+        const auto release = qScopeGuard([this] { m_harness.server().control(QStringLiteral("hold 95 off")); });
+        const QRegularExpression held(QStringLiteral("command 95 held"));
+        const int heldBefore = m_harness.server().countLogLines(held);
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold 95 on")).contains("error"));
+        int asked = 0;
+        for (const QString &key : { QStringLiteral("刘洋"), QStringLiteral("无此群组") }) {
+            QVERIFY(EkTest::retypeText(main, QStringLiteral("circleSearchField"), key, kWaitMs));
+            EkTest::click(main, QStringLiteral("circleSearchButton"));
+            QVERIFY(m_harness.server().waitForLog(held, heldBefore + ++asked));
+        }
+
+        const QString found = QStringLiteral("circleFound_") + m_askersCircleId;
+        QCOMPARE(m_harness.server().control(QStringLiteral("hold 95 next")).value("answered").toInt(), 1);
+        QVERIFY(answers.count() == 1 || answers.wait(kWaitMs));
+        QVERIFY2(!EkTest::itemShown(main, found), "the first search's circle shown for the second");
+        QCOMPARE(answers.at(0).first().toMap().value("where").toString(), QStringLiteral("刘洋"));
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold 95 off")).contains("error"));
+        QVERIFY(answers.count() == 2 || answers.wait(kWaitMs));
+        QVERIFY(!EkTest::itemShown(main, found));
+        QCOMPARE(answers.at(1).first().toMap().value("where").toString(), QStringLiteral("无此群组"));
+        EkTest::screenshot(main, kShots + QStringLiteral("late-search.png"));
+        EkTest::windowItem(main, QStringLiteral("circleSearchField"))->setProperty("text", QString());
     }
 #endif
 };

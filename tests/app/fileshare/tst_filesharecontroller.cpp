@@ -687,7 +687,7 @@ private slots:
         QTest::addColumn<QString>("md5");
         QTest::addColumn<QString>("saved");
         QTest::newRow("plain") << "报告.pdf" << "m1" << "报告.pdf";
-        QTest::newRow("parent") << "../../.bashrc" << "m1" << ".bashrc";
+        QTest::newRow("parent, a hidden name") << "../../.bashrc" << "m1" << "bashrc";
         QTest::newRow("backslashes") << "..\\..\\x.exe" << "m1" << "x.exe";
         QTest::newRow("control") << "a\nb.txt" << "m1" << "ab.txt";
         QTest::newRow("empty, absolute md5") << "" << "/tmp/evil" << "evil";

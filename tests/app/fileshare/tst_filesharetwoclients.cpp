@@ -2,6 +2,7 @@
 #include "testscene.h"
 #include "datamanager.h"
 #include "ekutils.h"
+#include "ekfileshare.h"
 #include "ektestgui.h"
 #include "filelistmodel.h"
 #include "filesharecontroller.h"
@@ -294,6 +295,33 @@ private slots:
         QCOMPARE(spaces->index(dept).data(FileShareThemeModel::ShareNameRole).toString(), QString("总经办的分享"));
         QCOMPARE(spaces->index(dept).data(FileShareThemeModel::ShareCountRole).toInt(), 0);
         QCOMPARE(spaces->index(dept).data(FileShareThemeModel::AllSizeRole).toString(), QString("1.000G"));
+    }
+
+    // A member shares the digest of a 3 MB file already on the file server as an 80-byte file:
+    // B's download fails at the server's answer and stores nothing of it.
+    void downloadOfMoreThanTheListedSizeFails()
+    {
+        EKSDK_NAMESPACE::EkFileShare::getInstance()->uploadOrgFileinfo(QVariantMap { { "fileinfo",
+            QVariantMap { { "data",
+                QVariantList { QVariantMap { { "md5", m_firstMd5 }, { "filesize", 80 }, { "filename", "小文件5.txt" },
+                    { "createdate", "2026-01-02 03:04:05" }, { "shareekid", 1001 }, { "sharetype", 1 },
+                    { "edittype", 0 }, { "sharelist", QVariantList() }, { "path", "" } } } } } },
+            { "ekid", 10001 }, { "orgid", DataManager::getInstance()->orgId() } });
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("shared files op=1 share=1001 ekid=10001 result=0"), 4));
+        int id = -1;
+        for (const QJsonValue &row : bobListing(4)) {
+            if (row.toObject().value("filename").toString() == "小文件5.txt")
+                id = row.toObject().value("id").toInt();
+        }
+        QVERIFY(id > 0);
+        const QString folder = m_bob->invoke("Program.defaultDir").result.toString();
+        EK_CALL(*m_bob, "FileShareController.downloadFiles", { "", QJsonArray { id }, 1 });
+        QTRY_COMPARE_WITH_TIMEOUT(peerRecord(*m_bob, "小文件5.txt").value("filestate").toInt(-1), 6, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_bob->invoke("Program.transfers", { 2 }).result.toArray().size(), 0, kWaitMs);
+        QVERIFY(!QFileInfo::exists(folder + "/小文件5.txt"));
+        QDir kept(folder);
+        for (const QFileInfo &file : kept.entryInfoList(QDir::Files | QDir::Hidden))
+            QVERIFY2(file.size() < 3 * 1024 * 1024, qPrintable(file.fileName()));
     }
 
     void cleanupTestCase()

@@ -177,6 +177,44 @@ private slots:
         QCOMPARE(m_wang->invoke("DiaryController.downEnClosureFile", { m_diaryId, m_md5s.at(0) }).result.toInt(), 1);
     }
 
+    // A diary names an attachment of 200,000 bytes on the file server as 80 bytes: 王芳's
+    // download is refused at the server's answer and nothing of it lands in her folder.
+    void attachmentLargerThanItsDiaryNamesIsRefused()
+    {
+        QVariantList maps = upload("big", 1, 200000);
+        QTRY_VERIFY_WITH_TIMEOUT(allEnded(), kWaitMs);
+        QVariantMap hostile = maps.at(0).toMap();
+        const QString md5 = hostile.value("enclosuremd5").toString();
+        hostile.insert("enclosuresize", "80B");
+        QSignalSpy answers(diaries(), &DiaryController::manageResult);
+        diaries()->saveDiary(QVariantMap { { "orgid", "1001" }, { "edittype", 0 }, { "diaryid", 0 }, { "msgtype", 0 },
+                                 { "caption", "附件说小了" }, { "content", "一个附件" },
+                                 { "userlist", "13800010002" }, { "circlelist", "" }, { "extra", "" } },
+            QVariantMap { { "dailylogtype", 0 } }, QVariantList { hostile });
+        const QString diaryId = ProgramSteps::row("select dailylogid from diary where datasrc = 3 order by id desc")
+                                    .value("dailylogid")
+                                    .toString();
+        QVERIFY(answers.wait(kWaitMs));
+        QCOMPARE(answers.first().first().toMap().value("result", -1).toInt(), 0);
+        EK_CALL(*m_wang, "DiaryController.getOtherDiaries", { "1001", "13800010001" });
+        QVERIFY(EkTest::waitUntil(
+            [&] { return m_wang->invoke("DiaryController.getOneDiaryEnClosure", { diaryId }).result.toArray().size() == 1; },
+            kWaitMs));
+        QCOMPARE(m_wang->invoke("DiaryController.downEnClosureFile", { diaryId, md5 }).result.toInt(), 0);
+        // Her client's own account of the refusal, then her folder.
+        const QString logPath = m_wang->home() + "/Documents/Ekvo Enterprise/log/eksdk.log";
+        QVERIFY(EkTest::waitUntil(
+            [&] {
+                QFile log(logPath);
+                return log.open(QIODevice::ReadOnly)
+                    && QString::fromUtf8(log.readAll()).contains(md5 + " holds 200000 bytes, its offer said 80B: refused");
+            },
+            kWaitMs));
+        const QString folder = m_wang->invoke("Program.defaultDir").result.toString();
+        QVERIFY(!folder.isEmpty());
+        QVERIFY2(QDir(folder).entryList({ "big*" }, QDir::Files | QDir::Hidden).isEmpty(), qPrintable(folder));
+    }
+
     // Dropping a queued upload frees no slot and it never starts; dropping a running one hands
     // its slot to the next queued one at once.
     void removingFreesOnlyARunningSlot()

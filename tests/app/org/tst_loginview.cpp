@@ -14,6 +14,7 @@
 #include "peerprocess.h"
 #include "programsteps.h"
 #include "qmldoorsteps.h"
+#include "registercontroller.h"
 #include "treemodel.h"
 #include "utils.h"
 #include "windowcontroller.h"
@@ -115,6 +116,15 @@ private:
         return opened;
     }
 
+    // "注册组织" of the log-in view clicked, and the registration window it shows.
+    QQuickWindow *openRegistration()
+    {
+        click(qmlLoginWindow(), "registerLink");
+        QQuickWindow *opened = nullptr;
+        (void)QTest::qWaitFor([&] { return (opened = EkTest::shownWindow("registerWindow")) && opened->isExposed(); }, kWaitMs);
+        return opened;
+    }
+
     bool logOutSent(int fromLine)
     {
         return EkTest::waitUntil([&] {
@@ -147,6 +157,8 @@ private slots:
     // After a failure: logged out, and no window of the failed function left for the next one.
     void cleanup()
     {
+        for (const char *held : { "hold 87/8 off", "hold 52 off" })
+            m_server.control(QString::fromLatin1(held));
         if (QTest::currentTestFailed())
             ProgramSteps::endFailedSession(qmlLoginWindow());
     }
@@ -196,6 +208,38 @@ private slots:
         QVERIFY(EkTest::clickItem(login, entry));
         QTRY_COMPARE(item(login, "accountField")->property("text").toString(), QString("13800010004@1001"));
         QTRY_COMPARE(drop->property("count").toInt(), 0);
+        type(login, "accountField", "");
+    }
+
+    // A phone typed while the service holds its look-up, then changed to one of no organisation:
+    // the first number's answer, come late, lists nothing under the second, and the second's
+    // answer lists nothing either.
+    void lateLookUpListsNothingUnderAnotherPhone()
+    {
+        QQuickWindow *login = qmlLoginWindow();
+        QQuickItem *drop = item(login, "accountDrop");
+        const QRegularExpression held(QStringLiteral("command 87/8 held"));
+        const int heldBefore = m_server.countLogLines(held);
+        QVERIFY(!m_server.control(QStringLiteral("hold 87/8 on")).contains("error"));
+        QSignalSpy answers(org(), &OrgArchController::recvEnList);
+        QVERIFY(EkTest::retypeText(login, "accountField", kPhone, kWaitMs));
+        QVERIFY(m_server.waitForLog(held, heldBefore + 1));
+        QTest::keyClick(login, Qt::Key_End);
+        QTest::keyClick(login, Qt::Key_Backspace);
+        QTest::keyClick(login, Qt::Key_9);
+        QTRY_COMPARE(item(login, "accountField")->property("text").toString(), QString("13800010009"));
+        QVERIFY(m_server.waitForLog(held, heldBefore + 2));
+
+        QCOMPARE(m_server.control(QStringLiteral("hold 87/8 next")).value("answered").toInt(), 1);
+        QVERIFY(answers.count() == 1 || answers.wait(kWaitMs));
+        QCOMPARE(dropRowShowing(drop, "13800010009@1001  Ekvo"), -1);
+        QCOMPARE(drop->property("count").toInt(), 0);
+        QCOMPARE(answers.at(0).value(1).toString(), kPhone);
+        QVERIFY(!m_server.control(QStringLiteral("hold 87/8 off")).contains("error"));
+        QVERIFY(answers.count() == 2 || answers.wait(kWaitMs));
+        QCOMPARE(drop->property("count").toInt(), 0);
+        QCOMPARE(answers.at(1).value(1).toString(), QString("13800010009"));
+        screenshot(login, "loginview-late-lookup.png");
         type(login, "accountField", "");
     }
 
@@ -609,12 +653,6 @@ private slots:
     // "服务及隐私协议" shows the agreement.
     void registrationOpensCleanAfterAClose()
     {
-        const auto openRegistration = [this]() -> QQuickWindow * {
-            click(qmlLoginWindow(), "registerLink");
-            QQuickWindow *opened = nullptr;
-            (void)QTest::qWaitFor([&] { return (opened = EkTest::shownWindow("registerWindow")) && opened->isExposed(); }, kWaitMs);
-            return opened;
-        };
         QQuickWindow *registration = openRegistration();
         QVERIFY(registration);
         type(registration, "founderPhoneField", "13711113333");
@@ -648,6 +686,40 @@ private slots:
         click(agreement, "agreementClose");
         QTRY_VERIFY(!EkTest::shownWindow("agreementView"));
 
+        click(registration, "registerCancel");
+        QTRY_VERIFY(!registration->isVisible());
+    }
+
+    // A code asked for one phone while the service holds the answers, the window closed, opened
+    // again and a code asked for another phone: the first phone's answer, come late, is not told
+    // as the second's; the second's answer is.
+    void lateCodeAnswerIsNotTheReopenedWindows()
+    {
+        const QRegularExpression held(QStringLiteral("command 52 held"));
+        const int heldBefore = m_server.countLogLines(held);
+        QVERIFY(!m_server.control(QStringLiteral("hold 52 on")).contains("error"));
+        QSignalSpy answers(RegisterController::getInstance(), &RegisterController::recvAuthCode);
+        QQuickWindow *registration = openRegistration();
+        QVERIFY(registration);
+        type(registration, "founderPhoneField", "13711113333");
+        click(registration, "codeButton");
+        QVERIFY(m_server.waitForLog(held, heldBefore + 1));
+        click(registration, "registerCancel");
+        QTRY_VERIFY(!registration->isVisible());
+        registration = openRegistration();
+        QVERIFY(registration);
+        type(registration, "founderPhoneField", "13711114444");
+        click(registration, "codeButton");
+        QVERIFY(m_server.waitForLog(held, heldBefore + 2));
+
+        QCOMPARE(m_server.control(QStringLiteral("hold 52 next")).value("answered").toInt(), 1);
+        QVERIFY(answers.count() == 1 || answers.wait(kWaitMs));
+        QCOMPARE(item(registration, "registerAlert")->property("text").toString(), QString());
+        QCOMPARE(answers.at(0).first().toMap().value("phone").toString(), QString("13711113333"));
+        QVERIFY(!m_server.control(QStringLiteral("hold 52 off")).contains("error"));
+        QTRY_COMPARE_WITH_TIMEOUT(item(registration, "registerAlert")->property("text").toString(),
+            QString("验证码已发,请注意查收"), kWaitMs);
+        QCOMPARE(answers.at(1).first().toMap().value("phone").toString(), QString("13711114444"));
         click(registration, "registerCancel");
         QTRY_VERIFY(!registration->isVisible());
     }

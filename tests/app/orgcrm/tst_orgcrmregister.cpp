@@ -496,6 +496,29 @@ private slots:
         QVERIFY(crm()->getOrgCrmSearchUserListByType(7).isEmpty());
     }
 
+    // Two searches of one list, answered out of order: each answer carries its search's number,
+    // and the list is the newest search's, not the one answered last.
+    void lateSearchAnswerReplacesNoNewerList()
+    {
+        QSignalSpy found(crm(), &OrgCrmRelatedController::recvOrgCrmSearchUserInfo);
+        const QVariantMap older { { "searchtext", "远景" } };
+        const QVariantMap newer { { "searchtext", "海淀" } };
+        const int first = crm()->getOrgCrmSearchUserHttp(0, older);
+        const int second = crm()->getOrgCrmSearchUserHttp(0, newer);
+        QVERIFY(first > 0 && second > 0 && first != second);
+        const auto answer = [](const QVariantMap &asked, const char *company) {
+            return QVariantMap { { "type", 0 }, { "query", OrgCrmRelatedController::searchQuery(0, asked) },
+                { "searchjson", QVariant::fromValue(QJsonArray { QJsonObject { { "orgname", company } } }) } };
+        };
+        crm()->slot_onRecvOrgCrmSearchUserInfo(answer(newer, "海淀商贸"));
+        crm()->slot_onRecvOrgCrmSearchUserInfo(answer(older, "远景科技"));
+        QCOMPARE(found.count(), 2);
+        QCOMPARE(found.at(0).value(2).toInt(), second);
+        QCOMPARE(found.at(1).value(2).toInt(), first);
+        QCOMPARE(crm()->getOrgCrmSearchUserListByType(0).value(0).toMap().value("orgname").toString(),
+            QString("海淀商贸"));
+    }
+
     void treeListsTheCustomersUnderTheGroup()
     {
         TreeModel *tree = Core::getInstance()->getTreeModel();

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -273,6 +274,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(search, "crmSearchNothing"), kWaitMs);
         QVERIFY(text(search, "crmSearchNothingText").startsWith("很抱歉，未搜索到您想要的结果"));
         screenshot(search, "orgcrm-search-nothing.png");
+        search->close();
+    }
+
+    // Two searches while the service holds their answers: the first one's, come late, is not
+    // shown as the second's (which finds nothing), which then says so.
+    void lateSearchIsNotShownForANewerOne()
+    {
+        emit Core::getInstance()->searchCrmEmpClicked();
+        QQuickWindow *search = waitForWindow("orgCrmSearchUserView");
+        QVERIFY(search);
+        // The window's own first lists, nearby and recommended, answered first.
+        for (const char *list : { "crmNearby", "crmRecommended" })
+            QTRY_VERIFY_WITH_TIMEOUT(!EkTest::windowItem(search, list)->property("waiting").toBool(), kWaitMs);
+        const auto release = qScopeGuard([this] { m_server.control("http-hold searchcustomer off"); });
+        const QRegularExpression held("http /searchcustomer held");
+        const int before = m_server.countLogLines(held);
+        QVERIFY(!m_server.control("http-hold searchcustomer on").contains("error"));
+        QSignalSpy answers(crm(), &OrgCrmRelatedController::recvOrgCrmSearchUserInfo);
+        int asked = 0;
+        for (const QString &text : { QStringLiteral("上海"), QStringLiteral("没有这家公司") }) {
+            EkTest::windowItem(search, "crmSearchText")->setProperty("text", QString());
+            QVERIFY(EkTest::typeText(search, "crmSearchText", text, kWaitMs));
+            click(search, "crmSearchFind");
+            QVERIFY(m_server.waitForLog(held, before + ++asked, kWaitMs));
+        }
+
+        QCOMPARE(m_server.control("http-hold searchcustomer next").value("answered").toInt(), 1);
+        QVERIFY(answers.count() == 1 || answers.wait(kWaitMs));
+        QVERIFY2(property(search, "crmSearchResults", "model").toList().isEmpty(),
+            "the first search's companies shown for the second");
+        QVERIFY(!m_server.control("http-hold searchcustomer off").contains("error"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(search, "crmSearchNothing"), kWaitMs);
+        QVERIFY(property(search, "crmSearchResults", "model").toList().isEmpty());
+        screenshot(search, "orgcrm-search-late.png");
         search->close();
     }
 

@@ -291,9 +291,9 @@ private slots:
         QTest::newRow("same name, other content") << "报价.pdf"
                                                   << "报价.pdf"
                                                   << "报价.pdf" << false << 1;
-        QTest::newRow("climbing out") << "../../.bashrc"
-                                      << ".bashrc"
-                                      << ".bashrc" << true << 0;
+        QTest::newRow("climbing out to a hidden name") << "../../.bashrc"
+                                                       << "bashrc"
+                                                       << "bashrc" << true << 0;
         QTest::newRow("windows folders") << "C:\\a\\b.txt"
                                          << "b.txt"
                                          << "b.txt" << true << 0;

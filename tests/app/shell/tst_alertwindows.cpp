@@ -10,6 +10,9 @@
 
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
@@ -74,6 +77,73 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::WindowManagerSession::above(alerts, item), kStackingWaitMs);
         QVERIFY(EkTest::clickNamed(alerts, QStringLiteral("workAlertRow0"), Qt::LeftButton, true));
         QTRY_VERIFY_WITH_TIMEOUT(EkTest::WindowManagerSession::above(item, alerts), kStackingWaitMs);
+    }
+
+    void itemNotStoredOpensNoForm_data()
+    {
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("plan") << QStringLiteral(R"({"type":1,"data":[{"usertype":0,"etype":0,"createekid":10002,)"
+                                                R"("projectid":907,"sname":"未存的计划","editdate":"%1"}]})")
+                              << QStringLiteral("planReferForm") << QStringLiteral("planShownCaption");
+        QTest::newRow("schedule") << QStringLiteral(
+            R"({"type":2,"data":[{"usertype":0,"edittype":0,"createekid":10002,)"
+            R"("jobid":908,"sname":"未存的任务","editdate":"%1"}]})")
+                                  << QStringLiteral("scheduleReferForm") << QStringLiteral("scheduleShownCaption");
+    }
+
+    // A plan or a schedule that "工作提醒" names but this client has not stored opens an empty item
+    // window: no handling form whose 保存 would go out for no record.
+    void itemNotStoredOpensNoForm()
+    {
+        QFETCH(QString, notice);
+        QFETCH(QString, form);
+        QFETCH(QString, caption);
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        QVERIFY(m_server.control(QStringLiteral("push-notice 1001 ") + notice.arg(now))
+                    .value(QStringLiteral("pushed"))
+                    .toInt()
+            >= 1);
+        const QString name = QJsonDocument::fromJson(notice.arg(now).toUtf8())
+                                 .object()
+                                 .value("data")
+                                 .toArray()
+                                 .first()
+                                 .toObject()
+                                 .value("sname")
+                                 .toString();
+        QQuickItem *conversation = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (conversation = QmlDoorSteps::conversationRow(QStringLiteral("workReminders"))) != nullptr, kAlertsWaitMs);
+        QVERIFY(EkTest::clickItem(qmlMainWindow(), conversation, Qt::LeftButton, true));
+        QQuickWindow *alerts = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (alerts = EkTest::shownWindow(QStringLiteral("workAlertView"))) && alerts->isExposed(), kAlertsWaitMs);
+        // The row of this notice, by the name it shows.
+        const auto rowOf = [alerts, &name]() -> QQuickItem * {
+            for (int index = 0; index < 50; ++index) {
+                QQuickItem *row = EkTest::windowItem(alerts, QStringLiteral("workAlertRow%1").arg(index));
+                if (!row)
+                    return nullptr;
+                for (const QString &part : { QStringLiteral("alertRowSentence"), QStringLiteral("alertRowDetail") }) {
+                    QQuickItem *text = EkTest::findItem(row, part);
+                    if (text && text->property("text").toString().contains(name) && row->isVisible())
+                        return row;
+                }
+            }
+            return nullptr;
+        };
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = rowOf()) != nullptr, kAlertsWaitMs);
+        QVERIFY(EkTest::clickItem(alerts, row, Qt::LeftButton, true));
+        QQuickWindow *item = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (item = EkTest::shownWindow(QStringLiteral("viewFrame"))) && item->isExposed(), kAlertsWaitMs);
+        QTRY_VERIFY(EkTest::windowItem(item, caption));
+        EkTest::screenshot(item, QStringLiteral("alertwindows-not-stored-%1.png").arg(QTest::currentDataTag()));
+        QCOMPARE(EkTest::windowItem(item, caption)->property("text").toString(), QString());
+        QVERIFY2(!EkTest::itemShown(item, form), qPrintable(form));
     }
 
     // The main view moved to the top edge, as a person drags it there, docks under the window

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -148,6 +150,71 @@ private slots:
             file.close();
             QVERIFY2(DesktopOpener::runsWhenOpened(path), qPrintable(suffix));
         }
+    }
+
+    // Every name the desktop's MIME database lists, as a file of that name holding one byte of
+    // text: it is asked about exactly when a kind the name stands for runs code (programs,
+    // scripts, bytecode, installers, documents with macros, pages and drawings with scripts) or
+    // fetches addresses at once (shortcuts, playlists, torrents, remote sessions).
+    void everyNameTheDatabaseLists_data()
+    {
+        static const char *const running[] = { "application/x-executable", "application/x-sharedlib",
+            "application/x-shellscript", "application/x-desktop", "application/x-ms-dos-executable", "application/x-msi",
+            "application/x-ms-shortcut", "application/x-java-archive", "text/x-python", "text/x-python3",
+            "application/x-perl", "application/x-ruby", "application/x-php", "application/vnd.appimage",
+            "application/x-iso9660-appimage", "application/x-java-jnlp-file", "application/vnd.flatpak",
+            "application/vnd.flatpak.ref", "application/vnd.flatpak.repo", "application/vnd.debian.binary-package",
+            "application/x-rpm", "application/x-source-rpm", "application/vnd.snap", "text/html", "application/xhtml+xml",
+            "image/svg+xml", "image/svg+xml-compressed", "application/x-mimearchive", "application/x-mswinurl",
+            "application/x-xpinstall", "application/vnd.openofficeorg.extension", "application/x-ica", "application/x-shar",
+            "application/x-python-bytecode", "application/x-java", "text/tcl", "text/x-lua", "application/x-csh",
+            "application/javascript", "text/vbscript", "text/x-ms-regedit", "application/vnd.mozilla.xul+xml",
+            "application/vnd.ms-htmlhelp", "application/winhlp", "application/vnd.android.package-archive",
+            "application/vnd.symbian.install", "text/vnd.sun.j2me.app-descriptor", "audio/x-mpegurl",
+            "application/vnd.apple.mpegurl", "video/vnd.mpegurl", "audio/x-scpls", "application/xspf+xml",
+            "audio/x-ms-asx", "application/vnd.ms-wpl", "application/ram", "application/smil+xml",
+            "application/x-bittorrent", "application/metalink+xml", "application/metalink4+xml",
+            "application/x-quicktime-media-link", "application/x-netshow-channel", "application/x-nzb", "audio/x-amzxml",
+            "text/x-opml+xml", "application/x-cisco-vpn-settings" };
+        QFile globs("/usr/share/mime/globs2");
+        if (!globs.open(QIODevice::ReadOnly))
+            QSKIP("the desktop's MIME database is not installed");
+        QMap<QString, QStringList> kindsOfName;
+        for (const QByteArray &line : globs.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(':');
+            if (line.startsWith('#') || fields.size() < 3)
+                continue;
+            const QString glob = QString::fromUtf8(fields.at(2));
+            if (!glob.startsWith("*.") || glob.mid(2).contains(QRegularExpression("[][*?]")))
+                continue;
+            kindsOfName["文件" + glob.mid(1)] << QString::fromUtf8(fields.at(1));
+        }
+        QVERIFY(kindsOfName.size() > 500);
+        const QMimeDatabase database;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("runs");
+        for (auto at = kindsOfName.cbegin(); at != kindsOfName.cend(); ++at) {
+            bool runs = false;
+            for (const QString &kind : at.value()) {
+                for (const char *running : running)
+                    runs = runs || database.mimeTypeForName(kind).inherits(QLatin1String(running));
+                runs = runs || kind.contains("macroEnabled");
+            }
+            QTest::newRow(qPrintable(at.key() + " " + at.value().join(','))) << at.key() << runs;
+        }
+    }
+
+    void everyNameTheDatabaseLists()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, runs);
+        const QString path = m_files.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        QCOMPARE(DesktopOpener::runsWhenOpened(path), runs);
+        QVERIFY(QFile::remove(path));
     }
 
     // The question names the file as it is: a right-to-left override in the name turns neither

@@ -1,4 +1,7 @@
 #include "ektestgui.h"
+#include "ekenterprise.h"
+#include "ekglobal.h"
+#include "orderedrequests.h"
 #include "pendinganswers.h"
 
 #include <QQmlComponent>
@@ -183,6 +186,65 @@ private slots:
         std::sort(controller.numbers.begin(), controller.numbers.end());
         QCOMPARE(controller.numbers, (QList<int> { 4, 9 }));
         QCOMPARE(pending->property("waiting").toBool(), false);
+    }
+
+    // Answers naming no request are the oldest request's while it waits within the bound; once
+    // it waited past it, the answer that comes is nobody's, and those waiting then are forgotten:
+    // a lost answer shifts no later one.
+    void orderedAnswersStopAtALostOne()
+    {
+        qint64 now = 0;
+        OrderedRequests requests(100, [&now] { return now; });
+        QVariantMap answer;
+        QVERIFY(!requests.takeFor(answer));
+        const int first = requests.ask(QStringLiteral("13800010001"));
+        now = 10;
+        const int second = requests.ask(QStringLiteral("13800010009"));
+        now = 50;
+        PendingAnswers::Asked taken = requests.takeFor(answer);
+        QCOMPARE(taken.number, first);
+        QCOMPARE(taken.kept.toString(), QStringLiteral("13800010001"));
+        QCOMPARE(answer.value("requestid").toInt(), first);
+        taken = requests.takeFor(answer);
+        QCOMPARE(taken.number, second);
+
+        requests.ask(QStringLiteral("lost"));
+        now = 60;
+        requests.ask(QStringLiteral("after it"));
+        now = 200;
+        answer.clear();
+        QVERIFY(!requests.takeFor(answer));
+        QVERIFY(!answer.contains("requestid"));
+        QVERIFY(requests.isEmpty());
+        QVERIFY(!requests.takeFor(answer));
+        const int next = requests.ask(QStringLiteral("next"));
+        QCOMPARE(requests.takeFor(answer).number, next);
+    }
+
+    // What was sent on a link that went down, or on sockets the library rebuilt, is never
+    // answered: it is forgotten then, and only then.
+    void forgottenWhereNoAnswerWillCome_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::addColumn<bool>("forgotten");
+        QTest::newRow("link lost") << 1 << true;
+        QTest::newRow("link back") << 0 << false;
+        QTest::newRow("sockets rebuilt") << -1 << true;
+    }
+
+    void forgottenWhereNoAnswerWillCome()
+    {
+        QFETCH(int, event);
+        QFETCH(bool, forgotten);
+        QObject owner;
+        PendingAnswers pending;
+        pending.clearOnLinkLoss(&owner);
+        pending.ask(QStringLiteral("lookup"), QStringLiteral("13800010001"));
+        if (event < 0)
+            emit EKSDK_NAMESPACE::EkGlobal::getInstance()->socketsReplaced();
+        else
+            emit EKSDK_NAMESPACE::EkEnterprise::getInstance()->HeartStat(event);
+        QCOMPARE(pending.isEmpty(), forgotten);
     }
 };
 

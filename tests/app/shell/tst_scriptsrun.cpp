@@ -429,6 +429,22 @@ private slots:
         QVERIFY(!QFile::exists(m_second.client));
     }
 
+    // A second run in the folder of one going on starts no second stand-in on the run's data (the
+    // two would keep one journal apart and lose texts the first confirmed): it says how to join.
+    void aSecondRunOfTheFolderIsRefused()
+    {
+        startRun(m_first);
+        QTRY_COMPARE_WITH_TIMEOUT(started(m_first), QStringList { "widget" }, StartMs);
+        startRun(m_second);
+        QVERIFY(m_second.process.waitForFinished(StartMs));
+        QCOMPARE(m_second.process.exitCode(), 1);
+        QVERIFY2(output(m_second).contains("a run is already going"), qPrintable(output(m_second)));
+        QCOMPARE(standInLog().count("listening login="), 1);
+        QCOMPARE(m_first.process.state(), QProcess::Running);
+        quitClient(m_first);
+        endedCleanly(m_first, runMark());
+    }
+
     // Two people on one machine: a second client of its own HOME, bus and keyring against the
     // stand-in of the run; the run lasts while either client is there.
     void aSecondClientJoinsTheRun()

@@ -5,6 +5,7 @@
 #include "ektimings.h"
 #include "ekwirewriter.h"
 #include "loopbackserver.h"
+#include "sdkcore.h"
 #include "sdkdatamanager.h"
 
 #include <QMetaMethod>
@@ -176,6 +177,8 @@ void TestEkEnterpriseDirectory::answersReachTheFacade()
     QFETCH(QByteArray, packet);
     QFETCH(QStringList, expected);
     QVERIFY(connected());
+    // Answers of a session: the log-in that would start it is not what this test looks at.
+    Core::getInstance()->beginSession();
     SignalRecorder recorder(facade());
     m_sub->writeFrame(m_connection, packet);
     QTRY_COMPARE(recorder.names, expected);

@@ -145,13 +145,22 @@ void TestEkTransferPath::namesAndFallbacksStayInTheFolder_data()
             << "invoice2.pdf" + QString(60, QChar(blank)) + ".desktop" << "" << "invoice2.pdf .desktop";
     }
     // Marks that combine with nothing visible: two names that differ only by them look the same.
-    for (const char32_t mark : { U'\u034F', U'\uFE0F', U'\uFE00', U'\u17B4', U'\u180B', U'\u180F', U'\uFFF0',
+    for (const char32_t mark : { U'\u034F', U'\u2065', U'\uFE0F', U'\uFE00', U'\u17B4', U'\u180B', U'\u180F', U'\uFFF0',
              U'\U000E0100', U'\U000E01EF', U'\U000E0FFF' }) {
         QTest::addRow("U+%04X goes", unsigned(mark))
             << "re" + QString::fromUcs4(&mark, 1) + "port.pdf" + QString::fromUcs4(&mark, 1) << "" << "report.pdf";
     }
-    QTest::newRow("visible combining marks stay") << QString::fromUtf8("cafe\xcc\x81.txt") << ""
-                                                  << QString::fromUtf8("cafe\xcc\x81.txt");
+    QTest::newRow("visible combining marks compose") << QString::fromUtf8("cafe\xcc\x81.txt") << ""
+                                                     << QString::fromUtf8("caf\xc3\xa9.txt");
+    QTest::newRow("precomposed letters stay") << QString::fromUtf8("caf\xc3\xa9.txt") << ""
+                                              << QString::fromUtf8("caf\xc3\xa9.txt");
+    QTest::newRow("a mark that composes with nothing stays")
+        << QString::fromUtf8("x\xcc\x81.txt") << "" << QString::fromUtf8("x\xcc\x81.txt");
+    QTest::newRow("a hidden name is shown") << ".bashrc" << "" << "bashrc";
+    QTest::newRow("dots and blanks before the name") << ". ..profile" << "" << "profile";
+    QTest::newRow("only dots falls back") << "..." << "0cc175b9c0f1b6a831c399e269772661"
+                                          << "0cc175b9c0f1b6a831c399e269772661";
+    QTest::newRow("a hidden fallback is shown") << "" << ".hidden" << "hidden";
     QTest::newRow("blanks around the name go") << QString(QChar(0x3000)) + " a b " + QChar(0x2029) << "" << "a b";
     QTest::newRow("emoji and letters beyond the first plane stay")
         << QString::fromUtf8("\xF0\x9F\x93\x84\xF0\xA0\x80\x80.txt") << "" << QString::fromUtf8("\xF0\x9F\x93\x84\xF0\xA0\x80\x80.txt");

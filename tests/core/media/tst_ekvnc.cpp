@@ -6,6 +6,7 @@
 #include "loopbackserver.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
@@ -93,7 +94,8 @@ private slots:
     void relayAnswers();
     void controlRequestStartsTheViewerAndAsksThePeer();
     void assistanceRequestStartsTheServerTowardsTheRelay();
-    void assistanceWithoutTheServerAsksNobody();
+    void requestWithoutItsProgramAsksNobody_data();
+    void requestWithoutItsProgramAsksNobody();
     void answersMustMatchThePeersPendingRequest_data();
     void answersMustMatchThePeersPendingRequest();
     void agreeingToControlStartsTheServerOnceRunning();
@@ -291,16 +293,33 @@ void TestEkVnc::assistanceRequestStartsTheServerTowardsTheRelay()
     QVERIFY(vnc->isProcessExist(QStringLiteral("stub-server")));
 }
 
-// Without the sharing program the peer is not asked for help: the request says so.
-void TestEkVnc::assistanceWithoutTheServerAsksNobody()
+void TestEkVnc::requestWithoutItsProgramAsksNobody_data()
 {
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("assistance without the sharing program") << true << QStringLiteral("server");
+    QTest::newRow("control without the viewer") << false << QStringLiteral("viewer");
+    QTest::newRow("control without a viewer on the path") << false << QStringLiteral("viewer");
+}
+
+// Without the program it needs the peer is not asked: the request says which one is missing, and
+// nothing is started.
+void TestEkVnc::requestWithoutItsProgramAsksNobody()
+{
+    QFETCH(bool, help);
+    QFETCH(QString, setting);
+    const bool onPath = QByteArray(QTest::currentDataTag()).contains("path");
+    const QString program = onPath ? QStringLiteral("ekvo-test-missing-viewer")
+                                   : QStringLiteral("/nonexistent/ekvo-test-") + setting;
     QSettings settings(EkPaths::configFile(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("remotedesktop/server"), QStringLiteral("/nonexistent/ekvo-test-server"));
+    settings.setValue(QStringLiteral("remotedesktop/") + setting, program);
     settings.sync();
-    const QVariantMap result = EkVnc::getInstance()->startVncHelp(kPeer);
+    EkVnc *vnc = EkVnc::getInstance();
+    const QVariantMap result = help ? vnc->startVncHelp(kPeer) : vnc->startVncViewer(kPeer);
     QCOMPARE(result.value(QStringLiteral("result")).toString(), QStringLiteral("error"));
-    QCOMPARE(result.value(QStringLiteral("program")).toString(), QStringLiteral("ekvo-test-server"));
+    QCOMPARE(result.value(QStringLiteral("program")).toString(), QFileInfo(program).fileName());
     QVERIFY(m_sent.isEmpty());
+    QCOMPARE(vnc->taskCount(), 0);
 }
 
 void TestEkVnc::answersMustMatchThePeersPendingRequest_data()
@@ -444,10 +463,17 @@ void TestEkVnc::killingEndsTheRunningTasksWithoutTheProcessList()
     QCOMPARE(vnc->taskCount(), 0);
 }
 
+// A viewer that is there but cannot be started (its interpreter is missing) is reported ended
+// with -1.
 void TestEkVnc::programThatDoesNotStartIsReported()
 {
-    QSettings(EkPaths::configFile(), QSettings::IniFormat)
-        .setValue(QStringLiteral("remotedesktop/viewer"), m_dir.filePath(QStringLiteral("no-such-viewer")));
+    const QString broken = m_dir.filePath(QStringLiteral("broken-viewer"));
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("#!/nonexistent/ekvo-test-shell\n");
+    file.close();
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+    QSettings(EkPaths::configFile(), QSettings::IniFormat).setValue(QStringLiteral("remotedesktop/viewer"), broken);
     EkVnc *vnc = EkVnc::getInstance();
     QSignalSpy finished(vnc, &EkVnc::onFinished);
     QCOMPARE(vnc->startVncViewer(kPeer).value(QStringLiteral("result")).toString(), QStringLiteral("ok"));

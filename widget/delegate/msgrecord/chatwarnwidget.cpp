@@ -4,14 +4,19 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QResizeEvent>
+
+namespace {
+const int MinimumHeight = 24;
+}
 
 ChatWarnWidget::ChatWarnWidget(QWidget *parent)
     : QLabel(parent)
 {
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("background:rgba(246, 241, 212, 0.9)"));
-    setFixedHeight(24);
     initUi();
+    _fitHeight();
 }
 
 void ChatWarnWidget::initUi()
@@ -23,6 +28,8 @@ void ChatWarnWidget::initUi()
     font.setPointSize(10);
     m_textLabel->setFont(font);
     m_textLabel->setAlignment(Qt::AlignVCenter);
+    // A reason longer than the strip is wide goes on in a second line instead of being cut.
+    m_textLabel->setWordWrap(true);
     QPalette palette = m_textLabel->palette();
     palette.setColor(QPalette::WindowText, QColor(141, 126, 41));
     m_textLabel->setPalette(palette);
@@ -34,8 +41,7 @@ void ChatWarnWidget::initUi()
     connect(m_closeButton, &EkImageButton::sigClicked, this, &ChatWarnWidget::slot_onCloseBtnClicked);
 
     auto *layout = new QHBoxLayout(this);
-    layout->addWidget(m_textLabel, 0, Qt::AlignVCenter);
-    layout->addStretch();
+    layout->addWidget(m_textLabel, 1, Qt::AlignVCenter);
     layout->addWidget(m_closeButton, 0, Qt::AlignVCenter);
     layout->setContentsMargins(9, 3, 12, 3);
 }
@@ -44,12 +50,14 @@ void ChatWarnWidget::setText(QString text)
 {
     m_textLabel->setTextFormat(Qt::PlainText);
     m_textLabel->setText(text);
+    _fitHeight();
 }
 
 void ChatWarnWidget::setMarkup(const QString &markup)
 {
     m_textLabel->setTextFormat(Qt::RichText);
     m_textLabel->setText(markup);
+    _fitHeight();
 }
 
 QString ChatWarnWidget::text() const
@@ -70,6 +78,21 @@ void ChatWarnWidget::setMsgId(QString msgId)
 void ChatWarnWidget::slot_onCloseBtnClicked()
 {
     emit sig_close(m_id);
+}
+
+// 24 pixels, or as high as the text needs at the strip's width.
+void ChatWarnWidget::_fitHeight()
+{
+    const int needed
+        = layout()->hasHeightForWidth() ? layout()->heightForWidth(width()) : layout()->sizeHint().height();
+    setFixedHeight(qMax(MinimumHeight, needed));
+}
+
+void ChatWarnWidget::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        _fitHeight();
 }
 
 void ChatWarnWidget::mousePressEvent(QMouseEvent *event)

@@ -4,8 +4,9 @@
 
 class EkImageButton;
 
-// The yellowish strip with a text and a close button laid over the top of a conversation view;
-// it reports a click on it and on its close button with the id it carries, and never hides itself.
+// The yellowish strip with a text and a close button laid over the top of a conversation view,
+// 24 pixels high or higher when its text needs more lines at its width; it reports a click on it
+// and on its close button with the id it carries, and never hides itself.
 class ChatWarnWidget : public QLabel
 {
     Q_OBJECT
@@ -32,8 +33,11 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void _fitHeight();
+
     QLabel *m_textLabel = nullptr;
     EkImageButton *m_closeButton = nullptr;
     int m_id = 0;

@@ -103,10 +103,12 @@ void MsgRecordWidget::followChat()
     if (!chat)
         return;
     // A record joins the chat when it is stored, or once it shows (a file at the end of its
-    // transfer); its bubble changes with its state.
+    // transfer); its bubble changes with its state; it leaves when it is deleted (in the chat or
+    // here: a page read again without it stays where it is).
     connect(chat, SIGNAL(sigAddItemToList(QString, int)), this, SLOT(followSoon()));
     connect(chat, SIGNAL(sigUpdateItem(QString)), this, SLOT(followSoon()));
     connect(chat, SIGNAL(sigUpdateList()), this, SLOT(followSoon()));
+    connect(chat, SIGNAL(sigRemoveItem(QString)), this, SLOT(followSoon()));
     if (auto *records = qobject_cast<MsgBaseListModel *>(chat)) {
         connect(records, &MsgBaseListModel::sigAddItemsToList, this, &MsgRecordWidget::followSoon);
         // A delivery report changes the chat's row in place.

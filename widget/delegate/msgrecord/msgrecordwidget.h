@@ -52,7 +52,8 @@ private:
     void closeCalendar();
     // What reaches the conversation reaches the open page too: the page showing the newest records
     // takes the new ones in (those of the day it shows), any other page keeps its place and counts
-    // them. Once per turn of the event loop, however many come.
+    // them; a record deleted in the chat leaves the page. Once per turn of the event loop, however
+    // many come.
     void followChat();
     void takeInArrivals();
     // The day the page shows, in the date label and marked in the calendar.

@@ -4,6 +4,7 @@
 #include "elidedlabel.h"
 #include "eklog.h"
 #include "hyperlinklabel.h"
+#include "mediareceiverule.h"
 #include "mymessagebox.h"
 #include "shellplatform.h"
 #include "utils.h"
@@ -44,21 +45,8 @@ const StateTexts Texts[] = {
     { 28, "文件命名失败", "文件命名失败" },
     { 29, "对方网络异常,传送失败", "对方网络异常,传送失败" },
     { 31, "文件大小与发送时不符，已拒绝接收", "文件大小与发送时不符，已拒绝接收" },
+    { 32, "文件夹未收全", "文件夹未收全" },
 };
-
-// A refusal of the file server (its log-in, upload, upload data or download answer carried an
-// error, or no session id) is a failed send or receive like any other.
-int shownState(int filestate, bool own)
-{
-    switch (filestate) {
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 16: return own ? 5 : 6;
-    default: return filestate;
-    }
-}
 
 } // namespace
 
@@ -72,7 +60,7 @@ RecordContentFile::RecordContentFile(const RECORDCONTENTDATA &data, QWidget *par
 
 QString RecordContentFile::stateText(int filestate, int filetrantype, bool own)
 {
-    filestate = shownState(filestate, own);
+    filestate = MediaReceiveRule::shownFileState(filestate, own);
     if (filestate == 24)
         return own ? QStringLiteral("在线发送文件成功") : QStringLiteral("在线接收文件成功");
     for (const StateTexts &texts : Texts) {
@@ -84,22 +72,7 @@ QString RecordContentFile::stateText(int filestate, int filetrantype, bool own)
 
 int RecordContentFile::repeatType(int filestate, int filetrantype, bool own)
 {
-    const bool offline = filetrantype == 2;
-    switch (shownState(filestate, own)) {
-    case 2:
-    case 5: return offline ? 4 : 3;
-    case 8: return offline ? 0 : 3;
-    case 3:
-    case 6: return offline ? 2 : 1;
-    case 7: return offline ? 0 : 1;
-    case 4:
-    case 25:
-    case 27: return offline ? (own ? 4 : 2) : (own ? 3 : 1);
-    case 29: return offline ? 0 : (own ? 3 : 1);
-    case 23: return offline ? (own ? 0 : 2) : 1;
-    case 28: return offline && !own ? 2 : 0;
-    default: return 0;
-    }
+    return MediaReceiveRule::retryKind(filestate, filetrantype, own);
 }
 
 QString RecordContentFile::getFileStateDescribe() const
@@ -238,6 +211,11 @@ bool RecordContentFile::initBntStatus()
         break;
     default:
         break;
+    }
+    // A refused file was never written: nothing to open, and its reason has the row.
+    if (MediaReceiveRule::shownFileState(filestate, m_data.send) == 31) {
+        m_openLink->hide();
+        m_openFolderLink->hide();
     }
     m_onlineIcon->setVisible(filestate == 0 || filestate == 1);
     return true;

@@ -9,20 +9,21 @@
 #include "eklog.h"
 #include "memberchatrecordwidget.h"
 #include "msgbaselistmodel.h"
-#include "onlinestatcontroller.h"
-#include "orgarchcontroller.h"
 #include "recordactions.h"
 #include "recordsystemnotice.h"
 #include "threadsingleton.h"
 
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
-#include <QUrl>
 #include <QWheelEvent>
+#include <QtEndian>
 
 #include <type_traits>
 #include <utility>
@@ -40,7 +41,8 @@ const int ArrivalsTurnMs = 30;
 // A record row's time, under this role of its item.
 const int RecordTimeRole = Qt::UserRole + 1;
 // What a record row is made of (the fields it reads but its state), and its state, which an update
-// shows in place, under these roles of its item.
+// shows in place, under these roles of its item: a digest of each (a row kept for every record of a
+// long conversation holds no copy of its text).
 const int RecordMadeOfRole = Qt::UserRole + 2;
 const int RecordStateRole = Qt::UserRole + 3;
 // A record or notice row's message id, and the model's row of its record when the row was put (a
@@ -49,6 +51,9 @@ const int RecordMsgIdRole = Qt::UserRole + 4;
 const int RecordModelRowRole = Qt::UserRole + 5;
 // The height a row whose widget is not made yet takes before any record row was made.
 const int UnmadeRowHeight = 56;
+// Rows farther from the view than this many heights of it give their widgets back (a list that
+// only hid them kept a widget for every record that ever came into view); their heights stay.
+const int KeptScreens = 2;
 
 QVariantList fieldsOf(int type, const QModelIndex &index, std::initializer_list<RecordField> fields)
 {
@@ -60,18 +65,26 @@ QVariantList fieldsOf(int type, const QModelIndex &index, std::initializer_list<
     return values;
 }
 
-// A one-to-one row shows no sender's name.
-QVariantList madeOf(int type, const QModelIndex &index)
+quint64 digestOf(const QVariantList &values)
 {
-    return fieldsOf(type, index,
-        { RecordField::Id, RecordField::MsgId, RecordField::MsgType, RecordField::Sender, RecordField::Send,
-            RecordField::Content, RecordField::AtUserNames })
-        + (type == WIDGET_CIRCLE ? fieldsOf(type, index, { RecordField::MsgName }) : QVariantList());
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << values;
+    return qFromLittleEndian<quint64>(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).constData());
 }
 
-QVariantList stateOf(int type, const QModelIndex &index)
+// A one-to-one row shows no sender's name.
+quint64 madeOf(int type, const QModelIndex &index)
 {
-    return fieldsOf(type, index, { RecordField::MsgState, RecordField::Sign, RecordField::RealDatetime });
+    return digestOf(fieldsOf(type, index,
+                        { RecordField::Id, RecordField::MsgId, RecordField::MsgType, RecordField::Sender,
+                            RecordField::Send, RecordField::Content, RecordField::AtUserNames })
+        + (type == WIDGET_CIRCLE ? fieldsOf(type, index, { RecordField::MsgName }) : QVariantList()));
+}
+
+quint64 stateOf(int type, const QModelIndex &index)
+{
+    return digestOf(fieldsOf(type, index, { RecordField::MsgState, RecordField::Sign, RecordField::RealDatetime }));
 }
 
 ChatControllerWidget *chat()
@@ -179,6 +192,7 @@ void RecordsList::_bindModel(Model *model)
         connect(model, &Model::sigAddItemsToList, this, &RecordsList::_onAddItemsToList);
     connect(model, &Model::sigUpdateItem, this, &RecordsList::_onUpdateItem);
     connect(model, &QAbstractItemModel::dataChanged, this, &RecordsList::_onRecordsChanged);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &RecordsList::_onRecordsMoved);
     connect(model, &Model::sigUpdateList, this, &RecordsList::onUpdateList);
     connect(model, &Model::sigClearList, this, &RecordsList::onClearList);
     connect(model, &Model::sigRemoveItem, this, [this](const QString &msgId) { _onDelItem(msgId, false); });
@@ -358,6 +372,10 @@ void RecordsList::_makeRow(QListWidgetItem *entry)
 {
     if (!m_unmade.remove(entry))
         return;
+    if (entry->data(Qt::UserRole).toInt() == TimeItem) {
+        _putWidget(entry, new DateTimeItemWidget(formatDispalyTime(_recordTime(entry)), this), TimeItem);
+        return;
+    }
     const QModelIndex index = _modelIndexOf(
         entry->data(RecordMsgIdRole).toString(), entry->data(RecordModelRowRole).toInt());
     // A record the model no longer holds keeps its empty row until the list is rebuilt.
@@ -464,6 +482,7 @@ void RecordsList::_retime(int row, const QDateTime &time)
     entry->setData(RecordTimeRole, time);
     if (before == time || row == 0 || itemKind(row - 1) != TimeItem)
         return;
+    item(row - 1)->setData(RecordTimeRole, time);
     if (auto *timeRow = qobject_cast<DateTimeItemWidget *>(itemWidget(item(row - 1))))
         timeRow->setText(formatDispalyTime(time));
     if (m_lastTimeRow == before)
@@ -474,6 +493,8 @@ void RecordsList::insertDateTime(const QDateTime &time, int pos)
 {
     auto *row = new DateTimeItemWidget(formatDispalyTime(time), this);
     auto *entry = new QListWidgetItem;
+    // Its widget is made again from it once given back.
+    entry->setData(RecordTimeRole, time);
     insertItem(pos, entry);
     _putWidget(entry, row, TimeItem);
 }
@@ -547,14 +568,82 @@ void RecordsList::_onAddItemToList(QString strMsgId, int pos)
     }
     for (int row = m_model->rowCount() - 1; row >= 0; --row) {
         const QModelIndex index = m_model->index(row, 0);
-        if (index.data(recordRole(m_type, RecordField::MsgId)).toString() == strMsgId) {
-            if (pos == -1)
-                _appendPendingMarker();
-            addRecordItem(index, pos);
-            break;
+        if (index.data(recordRole(m_type, RecordField::MsgId)).toString() != strMsgId)
+            continue;
+        if (pos == -1) {
+            _joinRecord(index);
+            return;
         }
+        addRecordItem(index, pos);
+        break;
     }
     setCurrentRow(count() - 1);
+}
+
+void RecordsList::_joinRecord(const QModelIndex &index)
+{
+    QListWidgetItem *entry = _placeRecord(index, true);
+    if (entry && row(entry) == count() - 1)
+        setCurrentRow(count() - 1);
+}
+
+QListWidgetItem *RecordsList::_placeRecord(const QModelIndex &index, bool make)
+{
+    int at = _rowOfNextShown(index);
+    if (at < 0) {
+        _appendPendingMarker();
+        return _addRecordRow(index, -1, make);
+    }
+    if (at > 0 && itemKind(at - 1) == TimeItem)
+        --at;
+    QListWidgetItem *entry = _addRecordRow(index, at, make);
+    if (!entry)
+        return nullptr;
+    _placeTimeRows(at, _timeRowBefore(at));
+    if (const int first = _firstRecordRow(); first >= 0)
+        m_firstRecordTime = _recordTime(item(first));
+    return entry;
+}
+
+int RecordsList::_rowOfNextShown(const QModelIndex &index) const
+{
+    // Most records join after every record shown: the model's row of the last one bounds the look.
+    int last = count() - 1;
+    while (last >= 0 && itemKind(last) != RecordItem && itemKind(last) != NoticeItem)
+        --last;
+    if (last < 0)
+        return -1;
+    const QModelIndex lastShown
+        = _modelIndexOf(item(last)->data(RecordMsgIdRole).toString(), item(last)->data(RecordModelRowRole).toInt());
+    const int bound = lastShown.isValid() ? lastShown.row() : m_model->rowCount() - 1;
+    const int msgIdRole = recordRole(m_type, RecordField::MsgId);
+    for (int later = index.row() + 1; later <= bound; ++later) {
+        if (QListWidgetItem *entry = m_recordRows.value(m_model->index(later, 0).data(msgIdRole).toString()))
+            return row(entry);
+    }
+    return -1;
+}
+
+void RecordsList::_onRecordsMoved(const QModelIndex &, int first, int last, const QModelIndex &, int to)
+{
+    if (!m_model)
+        return;
+    const int moved = last - first + 1;
+    const int now = to < first ? to : to - moved;
+    const int msgIdRole = recordRole(m_type, RecordField::MsgId);
+    for (int at = now; at < now + moved && at < m_model->rowCount(); ++at) {
+        const QModelIndex index = m_model->index(at, 0);
+        const QString msgId = index.data(msgIdRole).toString();
+        const int shown = rowOfMsgId(msgId);
+        if (shown < 0 || m_arrived.contains(msgId))
+            continue;
+        const bool made = !m_unmade.contains(item(shown));
+        _removeRecordRow(shown);
+        // A record moved has not come: the marker that waits for one waits on.
+        const bool markerPending = std::exchange(m_markerPending, false);
+        _placeRecord(index, made);
+        m_markerPending = markerPending;
+    }
 }
 
 void RecordsList::_onAddItemsToList(const QStringList &msgIds)
@@ -588,8 +677,7 @@ void RecordsList::_showArrived()
             if (!index.isValid())
                 continue;
             m_lastArrival = index;
-            _appendPendingMarker();
-            _addRecordRow(index, -1, false);
+            _placeRecord(index, false);
         }
         m_moreArriving = taken < m_arrived.size();
     });
@@ -642,9 +730,7 @@ void RecordsList::_onUpdateItem(QString strMsgId)
             updateSpecifiedItem(shown, strMsgId, index);
             return;
         }
-        _appendPendingMarker();
-        addRecordItem(index, -1);
-        setCurrentRow(count() - 1);
+        _joinRecord(index);
         return;
     }
 }
@@ -659,14 +745,12 @@ void RecordsList::_onRecordsChanged(const QModelIndex &topLeft, const QModelInde
             continue;
         const int shown = rowOfMsgId(msgId);
         if (shown >= 0) {
-            if (item(shown)->data(RecordStateRole).toList() != stateOf(m_type, index))
+            if (item(shown)->data(RecordStateRole).toULongLong() != stateOf(m_type, index))
                 updateSpecifiedItem(shown, msgId, index);
             continue;
         }
-        // A record whose row left while it goes again (a resend) comes back at the end.
-        _appendPendingMarker();
-        addRecordItem(index, -1);
-        setCurrentRow(count() - 1);
+        // A record whose row left while it goes again (a resend) comes back where the model has it.
+        _joinRecord(index);
     }
 }
 
@@ -739,9 +823,9 @@ bool RecordsList::_keepRowsShown(const QVector<QModelIndex> &records)
         const bool record = kind == RecordItem || kind == NoticeItem;
         const QString msgId = entry->data(RecordMsgIdRole).toString();
         const int at = record ? place.value(msgId, -1) : -1;
-        const bool stays = at > last && entry->data(RecordMadeOfRole).toList() == madeOf(m_type, records.at(at));
+        const bool stays = at > last && entry->data(RecordMadeOfRole).toULongLong() == madeOf(m_type, records.at(at));
         if (stays) {
-            if (entry->data(RecordStateRole).toList() != stateOf(m_type, records.at(at)))
+            if (entry->data(RecordStateRole).toULongLong() != stateOf(m_type, records.at(at)))
                 updateSpecifiedItem(row, msgId, records.at(at));
             kept[at] = entry;
             last = at;
@@ -885,6 +969,50 @@ void RecordsList::_placeRowsInView()
             widget->hide();
     }
     m_rowsShown = inView;
+    _freeRowsFarAway();
+}
+
+void RecordsList::_freeRowsFarAway()
+{
+    const QRect view = viewport()->rect();
+    const int margin = KeptScreens * qMax(view.height(), 1);
+    const QRect kept = view.adjusted(0, -margin, 0, margin);
+    QList<QListWidgetItem *> far;
+    for (auto made = m_rowOfWidget.cbegin(); made != m_rowOfWidget.cend(); ++made) {
+        const int kind = made.value()->data(Qt::UserRole).toInt();
+        const bool freed = kind == RecordItem || kind == NoticeItem || kind == TimeItem;
+        if (freed && !visualItemRect(made.value()).intersects(kept) && !_holdsPopup(made.key()))
+            far << made.value();
+    }
+    for (QListWidgetItem *entry : qAsConst(far))
+        _freeRow(entry);
+}
+
+// A row whose menu is open keeps its widget until the menu closes (the menus are windows of their
+// own: their entries belong to the bubble that opened them).
+bool RecordsList::_holdsPopup(const QWidget *widget)
+{
+    const QWidget *popup = QApplication::activePopupWidget();
+    for (const QAction *action : popup ? popup->actions() : QList<QAction *>()) {
+        for (const QObject *owner = action->parent(); owner; owner = owner->parent()) {
+            if (owner == widget)
+                return true;
+        }
+    }
+    return false;
+}
+
+void RecordsList::_freeRow(QListWidgetItem *entry)
+{
+    QWidget *widget = itemWidget(entry);
+    if (!widget)
+        return;
+    m_rowOfWidget.remove(widget);
+    m_rowsShown.remove(widget);
+    widget->removeEventFilter(this);
+    removeItemWidget(entry);
+    widget->deleteLater();
+    m_unmade.insert(entry);
 }
 
 // The rows in view get their widgets; the rows shown before keep their places (the newest at the
@@ -1068,6 +1196,7 @@ void RecordsList::_insertOlderRecords()
     for (int i = 0; i < block.size(); ++i) {
         QListWidgetItem *entry = item(top + i);
         if (!block.at(i).isValid()) {
+            entry->setData(RecordTimeRole, times.at(i));
             _putWidget(entry, new DateTimeItemWidget(formatDispalyTime(times.at(i)), this), TimeItem);
             continue;
         }
@@ -1257,122 +1386,6 @@ void RecordsList::slot_onWarnWidgetClose(int)
 {
     if (m_promptStrip)
         m_promptStrip->hide();
-}
-
-bool RecordsList::_actionIndex(const QString &msgId, QModelIndex *index)
-{
-    if (msgId.isEmpty())
-        return false;
-    if (OnlineStatController::getInstance()->getOnlineStat() != 0) {
-        showPromptText(QStringLiteral("您已离线，请上线后重试！"));
-        return false;
-    }
-    *index = RecordActions(m_type, m_id).chatIndexOf(msgId);
-    // A record the model no longer holds: nothing to act on.
-    return index->isValid();
-}
-
-int RecordsList::_attachmentId(const QModelIndex &index) const
-{
-    return index.data(recordRole(m_type, RecordField::Content)).toMap().value(QStringLiteral("id")).toInt();
-}
-
-void RecordsList::_onResendMsg(QString strMsgId)
-{
-    QModelIndex index;
-    if (!_actionIndex(strMsgId, &index))
-        return;
-    const RecordActions actions(m_type, m_id);
-    const int type = index.data(recordRole(m_type, RecordField::MsgType)).toInt();
-    const int id = index.data(recordRole(m_type, RecordField::Id)).toInt();
-    if (type == ChatMsgType::Voice || type == ChatMsgType::Picture || type == ChatMsgType::File) {
-        // The old record goes only when the new transfer is on its way.
-        if (actions.resendMedia(_attachmentId(index), id, type))
-            _onDelItem(strMsgId, true);
-        return;
-    }
-    // A shake goes again with its stored text, as a text does.
-    if (type != ChatMsgType::Text && type != ChatMsgType::Shake)
-        return;
-    _onDelItem(strMsgId, false);
-    actions.resendText(id);
-}
-
-void RecordsList::_onRerecvMsg(QString strMsgId)
-{
-    QModelIndex index;
-    if (!_actionIndex(strMsgId, &index))
-        return;
-    const int type = index.data(recordRole(m_type, RecordField::MsgType)).toInt();
-    if (type != ChatMsgType::Picture && type != ChatMsgType::File)
-        return;
-    // The record is received again where it stands, at its time: its row follows its state.
-    RecordActions(m_type, m_id)
-        .receiveAgain(_attachmentId(index), index.data(recordRole(m_type, RecordField::Id)).toInt(), type);
-}
-
-// A circle's file is sent anew in full; a colleague's resumes where it stopped.
-void RecordsList::_onContinueSendFile(QString strMsgId, QString strPath)
-{
-    QModelIndex index;
-    if (strPath.isEmpty() || !_actionIndex(strMsgId, &index))
-        return;
-    if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() != ChatMsgType::File)
-        return;
-    const int id = index.data(recordRole(m_type, RecordField::Id)).toInt();
-    if (m_type == WIDGET_CIRCLE) {
-        if (RecordActions(m_type, m_id).resendMedia(_attachmentId(index), id, ChatMsgType::File))
-            _onDelItem(strMsgId, true);
-        return;
-    }
-    chat()->continueSendFile(_attachmentId(index), id, QUrl(strPath, QUrl::TolerantMode), m_id);
-}
-
-void RecordsList::_onContinueReceiveFile(QString strMsgId, QString strPath)
-{
-    QModelIndex index;
-    if (strPath.isEmpty() || !_actionIndex(strMsgId, &index))
-        return;
-    if (index.data(recordRole(m_type, RecordField::MsgType)).toInt() != ChatMsgType::File)
-        return;
-    RecordActions(m_type, m_id)
-        .continueReceive(_attachmentId(index), index.data(recordRole(m_type, RecordField::Id)).toInt(),
-            QUrl(strPath, QUrl::TolerantMode));
-}
-
-// Own pictures and received ones at hand open in the picture viewer, with the conversation's
-// earlier and later pictures, for a colleague's and a circle's records alike.
-void RecordsList::_onOpenPictureWin(QString strMsgId)
-{
-    if (strMsgId.isEmpty() || (m_type != WIDGET_ONE_TO_ONE && m_type != WIDGET_CIRCLE))
-        return;
-    CircleControllerWidget *circles = CircleControllerWidget::getInstance();
-    const bool circle = m_type == WIDGET_CIRCLE;
-    const QModelIndex index = circle ? circles->getModelIndexByMsgId(m_id, 0, strMsgId)
-                                     : chat()->getModelIndexByMsgId(m_id, 0, strMsgId);
-    if (!index.isValid())
-        return;
-    const QVariantMap content = index.data(recordRole(m_type, RecordField::Content)).toMap();
-    const int state = content.value(QStringLiteral("filestate")).toInt();
-    if (!index.data(recordRole(m_type, RecordField::Send)).toBool() && state != 0 && state != 1)
-        return;
-    const QString id = index.data(recordRole(m_type, RecordField::Id)).toString();
-    if (circle) {
-        OrgArchController::getInstance()->openImageDisplayWindow(
-            content, circles->getPreImageList(m_id, id), circles->getNextImageList(m_id, id));
-        return;
-    }
-    const QString peer = index.data(recordRole(m_type, RecordField::Sender)).toString();
-    OrgArchController::getInstance()->openImageDisplayWindow(
-        content, chat()->getPreImageList(peer, id), chat()->getNextImageList(peer, id));
-}
-
-// Circle records ask for no read receipts.
-void RecordsList::_onReadReceiptMsg(QString strMsgId)
-{
-    QModelIndex index;
-    if (_actionIndex(strMsgId, &index) && m_type == WIDGET_ONE_TO_ONE)
-        chat()->readMsgByMsgid(index.data(recordRole(m_type, RecordField::Id)).toInt());
 }
 
 void RecordsList::wheelEvent(QWheelEvent *event)

@@ -17,10 +17,12 @@ class QMenu;
 class QTimer;
 class RecordWidgetBase;
 
-// The conversation view of a chat pane: one row widget per record of the conversation's chat-view
-// model, a time row before a record that follows the last time row by 300 s or more, the history
-// marker after the records loaded at the last rebuild, a link that loads older records, and a
-// prompt strip over its top edge. Older records join at the top: the rows already shown stay.
+// The conversation view of a chat pane: one row per record of the conversation's chat-view model,
+// in its order, a time row before a record that follows the last time row by 300 s or more, the
+// history marker after the records loaded at the last rebuild, a link that loads older records,
+// and a prompt strip over its top edge. Older records join at the top: the rows already shown stay.
+// A row has its widget while it is in or near the view (recordslist_actions.cpp: what a bubble's
+// actions do).
 class RecordsList : public QListWidget
 {
     Q_OBJECT
@@ -91,6 +93,8 @@ protected slots:
     // Records whose state changed in the model (a delivery report): their rows show it, nothing is
     // read again; a record without a row (sent again) gets one.
     void _onRecordsChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    // A record the model moved (its time changed) moves to its new place among the rows.
+    void _onRecordsMoved(const QModelIndex &parent, int first, int last, const QModelIndex &destination, int to);
     void _onDelItem(QString strMsgId, bool bRemoveTable);
     void _onDelItem(QString strMsgId);
     void _onGetMorMessage();
@@ -152,6 +156,17 @@ private:
     // A record or notice row (pos -1: at the end, with the time row the interval asks for); with
     // make false its widget waits until the row comes into view.
     QListWidgetItem *_addRecordRow(const QModelIndex &index, int pos, bool make);
+    // A record that joins the rows shown: its row goes where the model's order puts it, before the
+    // next record shown (above that one's time row), and the time rows around it follow the
+    // interval again; at the end, below the history marker that waited, when no record shown
+    // comes after it. Records join at the end mostly: the look for the next one shown is bounded
+    // by the model's row of the last one.
+    QListWidgetItem *_placeRecord(const QModelIndex &index, bool make);
+    // The list's row of the first record after that one in the model's order that has a row; -1
+    // when none has.
+    int _rowOfNextShown(const QModelIndex &index) const;
+    // Places a record with its widget made; the list goes to its newest row when that is the one.
+    void _joinRecord(const QModelIndex &index);
     // The item data of a record or notice row: its kind, message id, what it is made of, its state.
     void _describeRecordRow(QListWidgetItem *item, const QModelIndex &index);
     void _putUnmade(QListWidgetItem *item, const QModelIndex &index);
@@ -181,6 +196,12 @@ private:
     // Puts the row widgets in view where the view lays their rows out, and hides the others.
     void _placeRowsInView();
     void _placeRow(const QModelIndex &index, QWidget *widget, QStyleOptionViewItem &option);
+    // The record and time rows farther from the view than KeptScreens heights of it give their
+    // widgets back, as a list view keeps delegates only for the rows it shows: they are made
+    // again, from the model, when they come near the view. Their heights stay with their items.
+    void _freeRowsFarAway();
+    void _freeRow(QListWidgetItem *item);
+    static bool _holdsPopup(const QWidget *widget);
     static QDateTime _recordTime(const QListWidgetItem *item);
 
     QMenu *m_menu = nullptr;
@@ -207,7 +228,8 @@ private:
     QHash<QString, QListWidgetItem *> m_recordRows; // record and notice rows by message id
     QHash<const QWidget *, QListWidgetItem *> m_rowOfWidget; // every row's item by its widget
     QSet<QWidget *> m_rowsShown; // the row widgets not hidden: those in view, and those just put
-    QSet<QListWidgetItem *> m_unmade; // record rows whose widget is made when they come into view
+    // record and time rows whose widget is made when they come into view (not made yet, or given back)
+    QSet<QListWidgetItem *> m_unmade;
     int m_madeRowHeight = 0; // of the last record row made
     bool m_batching = false;
     bool m_geometriesStale = false;

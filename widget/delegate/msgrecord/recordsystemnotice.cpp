@@ -1,6 +1,7 @@
 #include "recordsystemnotice.h"
 
 #include "clipboard.h"
+#include "filelistmodel.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -64,13 +65,18 @@ QString breakableBeforeQuotes(const QString &text)
 
 } // namespace
 
-// The icon is ours; the notice's text goes in escaped.
+// The icon is ours; the notice's text goes in escaped. A notice of a folder that went or came
+// without some of its entries tells of something missing: no success icon beside it.
 void RecordSystemNotice::initNoticeContent()
 {
-    const QString text = breakableBeforeQuotes(field(RecordField::Content).toString());
+    const QString content = field(RecordField::Content).toString();
+    const QString text = breakableBeforeQuotes(content).toHtmlEscaped();
     m_label->setTextFormat(Qt::RichText);
-    m_label->setText(QStringLiteral("<img src= %1> %2")
-                         .arg(QStringLiteral(":/qml/ekvo/delegate/images/alert-sucess.png"), text.toHtmlEscaped()));
+    if (FileListModel::isChangedEntriesText(content))
+        m_label->setText(text);
+    else
+        m_label->setText(QStringLiteral("<img src= %1> %2")
+                             .arg(QStringLiteral(":/qml/ekvo/delegate/images/alert-sucess.png"), text));
 }
 
 void RecordSystemNotice::updateRecord(const QModelIndex &index)

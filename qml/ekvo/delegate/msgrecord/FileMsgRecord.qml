@@ -11,7 +11,10 @@ Column {
     readonly property int filestate: file.filestate !== undefined && file.filestate !== "" ? Number(file.filestate) : -1
     readonly property bool offline: Number(file.filetrantype) === 2
     readonly property bool voice: record && record.msgtype === 1
-    readonly property bool canRetry: record && [2, 3, 4, 5, 6, 27, 29].indexOf(filestate) >= 0
+    // As in the widget bubble: only where it can work (a direct receive that ended has no offer
+    // to take again).
+    readonly property bool canRetry: !!record && [2, 3, 4, 5, 6, 27, 29].indexOf(filestate) >= 0
+        && uitls.fileRetryKind(filestate, Number(file.filetrantype), record.send === true) >= 2
     // A folder shows as one, on disk or as offered, whichever interface sent it.
     readonly property bool folder: !voice && (file.folder === true || uitls.isFolderRecord(String(file.filepath || "")))
 
@@ -31,6 +34,7 @@ Column {
         case 28: return "文件命名失败"
         case 29: return "对方网络异常,传送失败"
         case 31: return "文件大小与发送时不符，已拒绝接收"
+        case 32: return "文件夹未收全"
         default: return ""
         }
     }
@@ -89,8 +93,10 @@ Column {
         color: bubble.filestate <= 1 ? "#4a9a4a" : "#e05050"
         text: bubble.stateText
     }
-    // A file that is here: where it lies, and the links that open it or its folder.
-    readonly property string path: record && !voice && filestate === 1 ? chatcontroller.recordFilePath(record.recordId) : ""
+    // A file that is here, or the part of a folder that came: where it lies, and the links that
+    // open it or its folder.
+    readonly property string path: record && !voice && (filestate === 1 || filestate === 32)
+                                   ? chatcontroller.recordFilePath(record.recordId) : ""
     Text {
         objectName: "filePath"
         visible: bubble.path !== ""

@@ -5,9 +5,11 @@
 #include "ekwirereader.h"
 #include "ekwirewriter.h"
 #include "protocol.h"
+#include "sdkcore.h"
 #include "sdkdatamanager.h"
 
 #include <QJsonDocument>
+#include <QThread>
 
 EKSDK_BEGIN_NAMESPACE
 
@@ -95,6 +97,34 @@ void EnterprisePacket::logMalformed(const QByteArray &packet, int offset)
             .arg(int(Protocol::Enterprise))
             .arg(packet.size())
             .arg(offset));
+}
+
+bool EnterprisePacket::readInSession(
+    QObject *handler, const QByteArray &packet, std::function<bool(const QByteArray &)> read, const QString &what)
+{
+    if (handler->thread() == QThread::currentThread())
+        return read(packet);
+    Core *core = Core::getInstance();
+    // Read on the socket's thread while no session is asked for or logged in: what the
+    // connection still brought after a log-out.
+    if (!core->loginAwaited()) {
+        Core::noteAnswerOfAnEndedSession();
+        EkLog_Info(QStringLiteral("eksdk"), QStringLiteral("%1 after the session ended: dropped").arg(what));
+        return true;
+    }
+    const quint64 session = core->sessionGeneration();
+    QMetaObject::invokeMethod(
+        handler,
+        [packet, session, what, read = std::move(read)] {
+            if (Core::getInstance()->endedSince(session)) {
+                EkLog_Info(QStringLiteral("eksdk"), QStringLiteral("%1 of an ended session: dropped").arg(what));
+                return;
+            }
+            const EkPacketCheck::Scope check(packet);
+            read(packet);
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 EKSDK_END_NAMESPACE

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
+class QObject;
+
 EKSDK_BEGIN_NAMESPACE
 
 class EkWireReader;
@@ -48,6 +52,15 @@ public:
     // One error line for an answer that cannot be read: its length and the offset of the bad
     // field, never its bytes.
     static void logMalformed(const QByteArray &packet, int offset);
+
+    // Reads an answer of the session it came in: at once when it came on the handler's thread,
+    // else queued there behind the answers read before it. An answer read on the socket's thread
+    // after the session ended (a log-out), or handled after its session ended, is of the session
+    // gone and dropped
+    // (`what` names it in the log): the pages of a directory download and the answer that marks
+    // their end must be of one session, or a download cut by a log-out reads as complete.
+    static bool readInSession(
+        QObject *handler, const QByteArray &packet, std::function<bool(const QByteArray &)> read, const QString &what);
 };
 
 EKSDK_END_NAMESPACE

@@ -61,24 +61,11 @@ bool Protocol_E_getDeptEmp::getDeptEmp(QVariant variant)
 
 bool Protocol_E_getDeptEmp::parse(QByteArray packet)
 {
-    if (thread() == QThread::currentThread())
-        return readBatch(packet);
     // Queued as the signals of the packets after it are: the order of the answers holds. A batch
     // of a session that ended before it was read is dropped: its date, taken for the next session's,
     // would have that session ask only for the changes since.
-    const quint64 session = Core::getInstance()->sessionGeneration();
-    QMetaObject::invokeMethod(
-        this,
-        [this, packet, session] {
-            if (Core::getInstance()->endedSince(session)) {
-                EkLog_Info(QStringLiteral("eksdk"), QStringLiteral("directory batch of an ended session: dropped"));
-                return;
-            }
-            const EkPacketCheck::Scope check(packet);
-            readBatch(packet);
-        },
-        Qt::QueuedConnection);
-    return true;
+    return EnterprisePacket::readInSession(
+        this, packet, [this](const QByteArray &batch) { return readBatch(batch); }, QStringLiteral("directory batch"));
 }
 
 // [87][ekid][14|15][result][orgid][version][lastdate f64][extra t32][4 unread][count][records]

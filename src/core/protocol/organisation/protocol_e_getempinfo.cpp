@@ -46,8 +46,16 @@ bool Protocol_E_getEmpInfo::getEmpInfo(QVariant variant)
     return EnterpriseFields::send(empInfoRequest(variant.toMap()));
 }
 
-// [87][ekid][41][orgid][result][json t16]. The account number is read unsigned.
+// The own details end a directory download (asked right after it): read in the session of the
+// download's pages, behind them.
 bool Protocol_E_getEmpInfo::parse(QByteArray packet)
+{
+    return EnterprisePacket::readInSession(
+        this, packet, [this](const QByteArray &answer) { return readAnswer(answer); }, QStringLiteral("employee details"));
+}
+
+// [87][ekid][41][orgid][result][json t16]. The account number is read unsigned.
+bool Protocol_E_getEmpInfo::readAnswer(const QByteArray &packet)
 {
     if (!Protocol::parse(packet))
         return false;

@@ -17,7 +17,8 @@ public:
     explicit Protocol_E_getEmpInfo(QObject *parent = nullptr);
 
     ProtocolDefine type() const override { return Enterprise; }
-    // False when the result byte is missing.
+    // False when the result byte is missing (read at once on the handler's thread; else the
+    // answer is queued there and read in its session, see EnterprisePacket::readInSession).
     bool parse(QByteArray packet) override;
 
     // "getekid", "ex"; the session's organisation goes with them.
@@ -25,6 +26,9 @@ public:
 
     // [87][ekid][41][L][orgid][getekid][ex t32]
     static QByteArray empInfoRequest(const QVariantMap &map);
+
+private:
+    bool readAnswer(const QByteArray &packet);
 
 signals:
     // "ekid", "orgid", "result" and, on 0 with a JSON text, the employee under its wire names

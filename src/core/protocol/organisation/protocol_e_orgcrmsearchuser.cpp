@@ -16,6 +16,7 @@ namespace {
 
 const int kFound = 100;
 const char kSearchType[] = "ekSearchType";
+const char kQuery[] = "ekSearchQuery";
 
 // Every value percent-encoded, "+" and "%" included, so the service reads back the exact text.
 void addEncoded(QUrlQuery &query, const QString &key, const QString &value)
@@ -67,6 +68,8 @@ void Protocol_E_OrgCrmSearchUser::getOrgCrmSearchUserHttp(QString query)
     QNetworkReply *reply = m_manager->get(QNetworkRequest(url));
     // An answer aborted past its bound still says which search it ends.
     reply->setProperty(kSearchType, QUrlQuery(url).queryItemValue(QStringLiteral("TYPE")).toInt());
+    // Searches run side by side and end in any order: each answer names the query it answers.
+    reply->setProperty(kQuery, query);
     EkReplyLimit::watch(reply, EkReplyLimit::SearchBytes, QStringLiteral("Protocol_E_OrgCrmSearchUser: the customers found"));
 }
 
@@ -85,11 +88,13 @@ QVariantMap Protocol_E_OrgCrmSearchUser::answerMap(const QByteArray &body)
 
 void Protocol_E_OrgCrmSearchUser::replyFinished(QNetworkReply *reply)
 {
-    const QVariantMap map = EkReplyLimit::exceeded(reply)
+    QVariantMap map = EkReplyLimit::exceeded(reply)
         ? QVariantMap { { QStringLiteral("result"), -1 }, { QStringLiteral("type"), reply->property(kSearchType).toInt() } }
         : answerMap(reply->readAll());
-    if (!map.isEmpty())
+    if (!map.isEmpty()) {
+        map.insert(QStringLiteral("query"), reply->property(kQuery).toString());
         emit recvOrgCrmSearchUserInfo(map);
+    }
     reply->deleteLater();
 }
 

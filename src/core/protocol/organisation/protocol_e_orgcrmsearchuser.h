@@ -37,7 +37,8 @@ public:
     static QVariantMap answerMap(const QByteArray &body);
 
 signals:
-    // "result" (the answer's "status"), "type" and, with status 100, "searchjson".
+    // "result" (the answer's "status"), "type", "query" (the query sent) and, with status 100,
+    // "searchjson".
     void recvOrgCrmSearchUserInfo(QVariant varaint);
 
 private slots:

@@ -63,6 +63,7 @@ private slots:
     void headerOnlyAnswers();
     void batchesAreReadOnTheHandlersThreadInOrder();
     void batchOfAnEndedSessionIsDropped();
+    void pagesAndTheirEndOfALoggedOutSessionAreDropped();
 };
 
 void TestDirectoryRouting::initTestCase()
@@ -184,6 +185,7 @@ void TestDirectoryRouting::batchesAreReadOnTheHandlersThreadInOrder()
     QVERIFY(handler);
     const QMetaObject::Connection reading
         = connect(handler, &Protocol_E_getDeptEmp::recvEmp, [&] { readOn << QThread::currentThread(); });
+    Core::getInstance()->beginSession();
     bool parsed = false;
     std::thread socketThread([&] { parsed = dispatcher()->parse(batch) && dispatcher()->parse(details); });
     socketThread.join();
@@ -205,12 +207,46 @@ void TestDirectoryRouting::batchOfAnEndedSessionIsDropped()
     connect(dispatcher(), &Protocol_Enterprise::recvEmp, &receiver, [&](const QVariant &page) {
         arrived << page.toMap().value(QStringLiteral("emplist")).toList().value(0).toMap().value("userid").toString();
     });
+    Core::getInstance()->beginSession();
     std::thread socketThread([] { dispatcher()->parse(employeeBatch("before")); });
     socketThread.join();
     Core::getInstance()->endSession(false);
+    Core::getInstance()->beginSession();
     std::thread nextSession([] { dispatcher()->parse(employeeBatch("after")); });
     nextSession.join();
     QTRY_COMPARE(arrived, QStringList { QStringLiteral("after") });
+}
+
+// What the connection still brings of a session that was logged out, read before the log-out
+// or after it, reaches nobody: neither the pages of a directory download the log-out cut nor the
+// own details that mark its end, which would have the cut download taken for complete (and its
+// date stored, so that the next log-in asks only for changes since).
+void TestDirectoryRouting::pagesAndTheirEndOfALoggedOutSessionAreDropped()
+{
+    QObject receiver;
+    QStringList arrived;
+    connect(dispatcher(), &Protocol_Enterprise::recvEmp, &receiver, [&](const QVariant &page) {
+        arrived << page.toMap().value(QStringLiteral("emplist")).toList().value(0).toMap().value("userid").toString();
+    });
+    connect(
+        dispatcher(), &Protocol_Enterprise::recvEmpInfo, &receiver, [&] { arrived << QStringLiteral("recvEmpInfo"); });
+    const QByteArray details = answer(41).i32(7).u8(1).packet();
+    Core::getInstance()->beginSession();
+    std::thread beforeLogOut([&] {
+        dispatcher()->parse(employeeBatch("read before"));
+        dispatcher()->parse(details);
+    });
+    beforeLogOut.join();
+    Core::getInstance()->endSession(false);
+    std::thread afterLogOut([&] {
+        dispatcher()->parse(employeeBatch("read after"));
+        dispatcher()->parse(details);
+    });
+    afterLogOut.join();
+    Core::getInstance()->beginSession();
+    std::thread nextSession([] { dispatcher()->parse(employeeBatch("next")); });
+    nextSession.join();
+    QTRY_COMPARE(arrived, QStringList { QStringLiteral("next") });
 }
 
 EK_TEST_GUILESS_MAIN(TestDirectoryRouting)
