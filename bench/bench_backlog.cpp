@@ -11,6 +11,9 @@
 // wait on shared cores is partly the other processes'), and how long a receipt came at most after
 // its text was stored (the stored count sampled every 20 ms in the program, the senders' receipts
 // every ~100 ms).
+// The anchor that no change of the program moves: the same backlog taken by a library client (the
+// test peer) logged in as 王芳, which acknowledges each text as it comes and stores nothing, in the
+// same run: from its log-in answer until it has every text and every sender his receipt.
 // Usage: bench_backlog [count] [widget | qml] [runs]; BENCH_WAITS=1 also prints each wait (stderr).
 #include "benchchild.h"
 #include "benchprogram.h"
@@ -34,6 +37,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 
@@ -200,30 +204,134 @@ double receiptLag(const QList<QPair<qint64, int>> &stored, const QList<QPair<qin
     return worst;
 }
 
-Figures measureOnce(const QString &interface, bool existing, int count, QTextStream &out)
+// Calls sample every 100 ms at most until it returns true: the bench shares the cores with what it
+// measures.
+void sampleUntil(const std::function<bool()> &sample)
 {
-    Figures figures;
+    QElapsedTimer sinceSample;
+    EkTest::waitUntil(
+        [&] {
+            if (sinceSample.isValid() && sinceSample.elapsed() < 100)
+                return false;
+            sinceSample.start();
+            return sample();
+        },
+        kWaitMs);
+}
+
+// The stand-in and the four senders, logged in, for one measurement.
+struct Backlog
+{
     DevServerProcess standIn;
-    if (!standIn.start({ QStringLiteral("--employees"), QString::number(kEmployees), QStringLiteral("--seed-password"),
-                           BenchProgram::password() },
-            1.0, kWaitMs)) {
-        out << "stand-in: " << standIn.errorText() << Qt::endl;
-        return figures;
-    }
     std::vector<std::unique_ptr<PeerProcess>> peers;
     QList<PeerProcess *> senders;
-    for (const QString &user : kSenders) {
+
+    // A peer process against the stand-in, not logged in; null when it did not start.
+    PeerProcess *startPeer(const QString &user)
+    {
         PeerOptions options;
         options.loginPort = standIn.loginPort();
         options.timingScale = 1.0;
         peers.push_back(std::make_unique<PeerProcess>(user));
-        if (!peers.back()->start(options)
-            || OrgSteps::logIn(*peers.back(), user, BenchProgram::password()).value(QStringLiteral("result")).toInt(-1) != 0) {
-            out << "sender " << user << " did not log in" << Qt::endl;
-            return figures;
-        }
-        senders << peers.back().get();
+        return peers.back()->start(options) ? peers.back().get() : nullptr;
     }
+
+    bool start(QTextStream &out)
+    {
+        if (!standIn.start({ QStringLiteral("--employees"), QString::number(kEmployees), QStringLiteral("--seed-password"),
+                               BenchProgram::password() },
+                1.0, kWaitMs)) {
+            out << "stand-in: " << standIn.errorText() << Qt::endl;
+            return false;
+        }
+        for (const QString &user : kSenders) {
+            PeerProcess *sender = startPeer(user);
+            if (!sender
+                || OrgSteps::logIn(*sender, user, BenchProgram::password()).value(QStringLiteral("result")).toInt(-1) != 0) {
+                out << "sender " << user << " did not log in" << Qt::endl;
+                return false;
+            }
+            senders << sender;
+        }
+        return true;
+    }
+
+    // Each sender sends count texts to 王芳, logged out; true once the stand-in keeps them all.
+    bool keep(int count, QTextStream &out)
+    {
+        for (int i = 0; i < senders.size(); ++i) {
+            if (!OrgSteps::callFails(*senders.at(i), QStringLiteral("PeerMessages.sendBurst"),
+                    { kOwn.toDouble(), count, QStringLiteral("积压%1").arg(i), 0 })
+                     .isEmpty())
+                return false;
+        }
+        const QRegularExpression kept(QStringLiteral("^organisation message ekid=\\d+ to=10002 sessions=0 "));
+        if (!EkTest::waitUntil([&] { return standIn.countLogLines(kept) >= count * senders.size(); }, kWaitMs)) {
+            out << "the stand-in kept " << standIn.countLogLines(kept) << " texts" << Qt::endl;
+            return false;
+        }
+        return true;
+    }
+
+    void stop()
+    {
+        for (PeerProcess *sender : qAsConst(senders))
+            sender->stop();
+        standIn.stop();
+    }
+};
+
+// The anchor (see the top): the backlog taken by a library client logged in as 王芳.
+Figures measurePeer(int count, QTextStream &out)
+{
+    Figures figures;
+    Backlog backlog;
+    PeerProcess *receiver = nullptr;
+    if (!backlog.start(out) || !(receiver = backlog.startPeer(QStringLiteral("wangfang")))
+        || !OrgSteps::callFails(*receiver, QStringLiteral("PeerMessages.setAutoReceipt"), { true }).isEmpty()
+        || !backlog.keep(count, out))
+        return figures;
+    if (OrgSteps::logIn(*receiver, QStringLiteral("wangfang"), BenchProgram::password()).value(QStringLiteral("result")).toInt(-1) != 0) {
+        out << "王芳's library client did not log in" << Qt::endl;
+        return figures;
+    }
+    const qint64 loggedIn = now();
+    const int total = count * backlog.senders.size();
+    qint64 received = 0;
+    qint64 receipted = 0;
+    const auto allReceived = [&] {
+        return receiver->invoke(QStringLiteral("PeerMessages.tally"), { 1 }, kWaitMs)
+                   .result.toObject()
+                   .value(QStringLiteral("received"))
+                   .toInt()
+            >= total;
+    };
+    sampleUntil([&] {
+        if (received == 0 && allReceived())
+            received = now();
+        if (receipted == 0 && receipts(backlog.senders) >= total)
+            receipted = now();
+        return received > 0 && receipted > 0;
+    });
+    if (received == 0 || receipted == 0) {
+        out << "the library client did not take the whole backlog" << Qt::endl;
+        return figures;
+    }
+    figures.storedMs = double(received - loggedIn);
+    figures.receiptsMs = double(receipted - loggedIn);
+    receiver->stop();
+    backlog.stop();
+    return figures;
+}
+
+Figures measureOnce(const QString &interface, bool existing, int count, QTextStream &out)
+{
+    Figures figures;
+    Backlog backlog;
+    if (!backlog.start(out))
+        return figures;
+    DevServerProcess &standIn = backlog.standIn;
+    const QList<PeerProcess *> senders = backlog.senders;
     BenchChild::Program child({ interface, existing ? QStringLiteral("existing") : QStringLiteral("new"),
         QString::number(standIn.loginPort()), QString::number(standIn.port(QStringLiteral("http"))) });
     QProcess &program = child.process();
@@ -235,33 +343,17 @@ Figures measureOnce(const QString &interface, bool existing, int count, QTextStr
         out << "the program did not start" << Qt::endl;
         return figures;
     }
-    for (int i = 0; i < senders.size(); ++i) {
-        if (!OrgSteps::callFails(*senders.at(i), QStringLiteral("PeerMessages.sendBurst"),
-                { kOwn.toDouble(), count, QStringLiteral("积压%1").arg(i), 0 })
-                 .isEmpty())
-            return figures;
-    }
-    const QRegularExpression kept(QStringLiteral("^organisation message ekid=\\d+ to=10002 sessions=0 "));
-    if (!EkTest::waitUntil([&] { return standIn.countLogLines(kept) >= count * senders.size(); }, kWaitMs)) {
-        out << "the stand-in kept " << standIn.countLogLines(kept) << " texts" << Qt::endl;
+    if (!backlog.keep(count, out))
         return figures;
-    }
     program.write("login\n");
     const int total = count * senders.size();
-    // Sampled every 100 ms at most: the bench shares the cores with the program.
     QList<QPair<qint64, int>> receipted;
     QElapsedTimer sampling;
     sampling.start();
-    QElapsedTimer sinceSample;
-    EkTest::waitUntil(
-        [&] {
-            if (sinceSample.isValid() && sinceSample.elapsed() < 100)
-                return false;
-            sinceSample.start();
-            receipted.append({ now(), receipts(senders) });
-            return receipted.last().second >= total || program.state() == QProcess::NotRunning;
-        },
-        kWaitMs);
+    sampleUntil([&] {
+        receipted.append({ now(), receipts(senders) });
+        return receipted.last().second >= total || program.state() == QProcess::NotRunning;
+    });
     const double sampleMs = double(sampling.elapsed()) / qMax(1, receipted.size());
     program.write("quit\n");
     EkTest::waitUntil([&] { return has("cpuMs") || program.state() == QProcess::NotRunning; }, kWaitMs);
@@ -307,9 +399,7 @@ Figures measureOnce(const QString &interface, bool existing, int count, QTextStr
     figures.receiptsMs = double(allReceipts->first - loggedIn);
     figures.receiptLagMs = receiptLag(stored, receipted);
     figures.receiptSampleMs = sampleMs;
-    for (PeerProcess *sender : qAsConst(senders))
-        sender->stop();
-    standIn.stop();
+    backlog.stop();
     return figures;
 }
 
@@ -335,9 +425,13 @@ int main(int argc, char *argv[])
         << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     out.flush();
     bool measured = true;
+    QList<QPair<Figures, QPair<double, double>>> anchors;
     for (int run = 1; run <= runs; ++run) {
+        const Figures peer = measurePeer(count, out);
         const Figures anchor = measureOnce(interface, false, count, out);
         const Figures backlog = measureOnce(interface, true, count, out);
+        anchors.append({ peer, { anchor.storedMs, backlog.storedMs } });
+        measured = measured && peer.storedMs >= 0;
         for (const auto &[figures, label] : { qMakePair(anchor, QStringLiteral("none")), qMakePair(backlog, QStringLiteral("4")) }) {
             out << "| " << run << " | " << label << " | " << figures.storedMs << " | " << figures.receiptsMs << " | "
                 << QString::number(figures.storedMs / qMax(1.0, anchor.storedMs), 'f', 2) << " | " << figures.settledMs
@@ -348,6 +442,16 @@ int main(int argc, char *argv[])
             measured = measured && figures.storedMs >= 0;
         }
         out.flush();
+    }
+    out << "\nThe anchor: the same backlog taken by a library client logged in as 王芳, same runs\n"
+        << "| run | all received, ms | all receipts, ms | no conversation, stored / received | 4 conversations, stored / received |\n"
+        << "|---|---|---|---|---|\n";
+    for (int run = 0; run < anchors.size(); ++run) {
+        const Figures &peer = anchors.at(run).first;
+        const double received = qMax(1.0, peer.storedMs);
+        out << "| " << run + 1 << " | " << peer.storedMs << " | " << peer.receiptsMs << " | "
+            << QString::number(anchors.at(run).second.first / received, 'f', 2) << " | "
+            << QString::number(anchors.at(run).second.second / received, 'f', 2) << " |\n";
     }
     return measured ? 0 : 1;
 }

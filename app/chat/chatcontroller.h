@@ -270,6 +270,7 @@ private:
 
     // History: the chat windows open now, for the history threads.
     void _rememberOpenWindows();
+    void _startImport(const QVariantMap &answer);
     bool _windowOpen(const QString &peer, const QString &deviceUuid) const;
 
     EKSDK_NAMESPACE::EkMessage *m_pMessage;

@@ -63,6 +63,12 @@ void ChatController::slot_onGetRoamMessage(QVariantMap msg)
 {
     if (msg.value(QStringLiteral("result")).toInt() != 0)
         return;
+    // Its entries go after the texts that came before it.
+    m_receivedTexts->afterWaiting([this, msg] { _startImport(msg); });
+}
+
+void ChatController::_startImport(const QVariantMap &answer)
+{
     _rememberOpenWindows();
     auto *thread = new EkRoamMsgThread(
         [this](const QString &peer, const QString &device) { return _windowOpen(peer, device); });
@@ -71,7 +77,7 @@ void ChatController::slot_onGetRoamMessage(QVariantMap msg)
     connect(thread, &QThread::finished, this, &ChatController::slot_onManageRoamMsgFinished);
     connect(thread, &EkRoamMsgThread::sig_getRoamFileMsg, this, &ChatController::slot_onGetRoamFileMsg);
     connect(thread, &EkRoamMsgThread::sig_updateRelatedModel, this, &ChatController::slot_onGetRoamMsgTreadFinished);
-    thread->startManageRoamMsgThread(msg);
+    thread->startManageRoamMsgThread(answer);
 }
 
 void ChatController::slot_onManageRoamMsgFinished()

@@ -75,7 +75,8 @@ void ChatControllerWidget::slot_onGetRoamMessage(QVariantMap msg)
 {
     if (msg.value(QStringLiteral("result")).toInt() != 0)
         return;
-    _startImport(msg);
+    // Its entries go after the texts that came before it.
+    m_receivedTexts->afterWaiting([this, msg] { _startImport(msg); });
 }
 
 void ChatControllerWidget::_startImport(const QVariantMap &answer)

@@ -6,6 +6,7 @@
 #include "core.h"
 #include "datamanager.h"
 #include "ekloggermanager.h"
+#include "recordorder.h"
 #include "sqlconnections.h"
 #include "utils.h"
 
@@ -18,7 +19,7 @@ const QString Visible = QStringLiteral(" msgstate != -1 and (nodisplay = 0 or no
 // The visible rows of a circle's chat, given the circle, the organisation and the own account.
 const QString CircleRows = QStringLiteral("select * from circlemsg where") + Visible
     + QStringLiteral("and circleid = ? and orgid = ? and loginekid = ?");
-const QString NewestFirst = QStringLiteral("order by datetime desc, id desc");
+const QString NewestFirst = RecordOrder::newestFirst();
 
 // A statement on the account's rows, of one circle when circleid is not empty.
 QString ofAccount(const QString &statement, const QString &circleid, QVariantList *values)

@@ -1,6 +1,8 @@
 // Circle records with their attachments, and the mentions of received records.
 #include "circlemsgtablemodel.h"
 
+#include "recordorder.h"
+
 namespace {
 
 const int CircleCategory = 1;
@@ -34,7 +36,8 @@ QVariantList CircleMsgTableModel::getAtMsgAlert(QString circleid)
     return rowsByName(
         QStringLiteral("select id, msgid, ekid as sendekid, circleid, msg, msgtype, atuserlist, atread, sign "
                        "from circlemsg where loginekid = ? and circleid = ? and orgid = ? and send = 0 and "
-                       "atread = 0 and coalesce(nodisplay, 0) != 2 order by datetime, id"),
+                       "atread = 0 and coalesce(nodisplay, 0) != 2")
+            + RecordOrder::oldestFirst(),
         { ownEkid(), circleid, orgId() });
 }
 

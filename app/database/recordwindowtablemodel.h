@@ -2,6 +2,7 @@
 
 #include "csqltablemodel.h"
 #include "datamanager.h"
+#include "recordorder.h"
 
 #include <QMutexLocker>
 #include <QSet>
@@ -158,13 +159,12 @@ public:
         return true;
     }
 
-    // Where a loaded row whose time changed stands in the window's order (by time, then by id), as
-    // the row it goes before in the window as it is now (a move's destination); the row itself or
-    // the next when it stands there already.
+    // Where a loaded row whose time changed stands in the window's order (RecordOrder), as the row
+    // it goes before in the window as it is now (a move's destination); the row itself or the next
+    // when it stands there already.
     int placeByTime(int row, bool oldestFirst) const
     {
-        const auto key = [this](int at) { return std::make_pair(m_window.at(at).Datetime(), m_window.at(at).Id()); };
-        const auto before = [&](int a, int b) { return oldestFirst ? key(a) < key(b) : key(b) < key(a); };
+        const auto before = [&](int a, int b) { return inWindowOrder(m_window.at(a), m_window.at(b), oldestFirst); };
         int to = row;
         while (to > 0 && before(row, to - 1))
             --to;
@@ -313,17 +313,15 @@ protected:
         });
         for (const Record &record : qAsConst(rows))
             lowerEarliestMark(record.Datetime());
-        // The order of a reload: by time, and by id within a time (the records' own order).
-        std::sort(rows.begin(), rows.end(), [oldestFirst](const Record &a, const Record &b) {
-            const auto key = [](const Record &record) { return std::make_pair(record.Datetime(), record.Id()); };
-            return oldestFirst ? key(a) < key(b) : key(b) < key(a);
-        });
+        // The order of a reload.
+        std::sort(rows.begin(), rows.end(),
+            [oldestFirst](const Record &a, const Record &b) { return inWindowOrder(a, b, oldestFirst); });
         // From the newest end of the window: what just arrived goes there, mostly.
         int row = 0;
         while (row < rows.size()) {
-            const int at = placeInWindow(rows.at(row).Datetime(), oldestFirst);
+            const int at = placeInWindow(rows.at(row), oldestFirst);
             int end = row + 1;
-            while (end < rows.size() && placeInWindow(rows.at(end).Datetime(), oldestFirst) == at)
+            while (end < rows.size() && placeInWindow(rows.at(end), oldestFirst) == at)
                 ++end;
             this->beginInsertRows(QModelIndex(), at, at + end - row - 1);
             m_window.insert(at, rows.cbegin() + row, rows.cbegin() + end);
@@ -379,17 +377,23 @@ private:
         return *m_columns.insert(sql, columns);
     }
 
-    // Where a record newer than those loaded of its time goes, in the window's order.
-    int placeInWindow(const QString &time, bool oldestFirst) const
+    // Whether a stands before b in the window, whichever end it starts with.
+    static bool inWindowOrder(const Record &a, const Record &b, bool oldestFirst)
+    {
+        return oldestFirst ? RecordOrder::before(a, b) : RecordOrder::before(b, a);
+    }
+
+    // Where a record not loaded goes in the window's order, looked for from the newest end.
+    int placeInWindow(const Record &record, bool oldestFirst) const
     {
         if (oldestFirst) {
             int at = m_window.size();
-            while (at > 0 && m_window.at(at - 1).Datetime() > time)
+            while (at > 0 && RecordOrder::before(record, m_window.at(at - 1)))
                 --at;
             return at;
         }
         int at = 0;
-        while (at < m_window.size() && m_window.at(at).Datetime() > time)
+        while (at < m_window.size() && RecordOrder::before(record, m_window.at(at)))
             ++at;
         return at;
     }

@@ -14,6 +14,7 @@
 #include "notificationmsg.h"
 #include "notificationtablemodel.h"
 #include "orgcrmuseralertmsg.h"
+#include "recordorder.h"
 #include "sqlconnections.h"
 #include "utils.h"
 #include "workalertmsg.h"
@@ -29,7 +30,7 @@ const QString NoticeDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString NotDeleted = QStringLiteral(" ifnull(nodesplay, 0) != 2 ");
 const QString CircleNotDeleted = QStringLiteral(" ifnull(nodisplay, 0) != 2 ");
 // Newest first; of rows of one millisecond, the one stored last.
-const QString LatestFirst = QStringLiteral(" order by datetime desc, id desc ");
+const QString LatestFirst = RecordOrder::newestFirst();
 // A group send's own record (category 2) is no conversation.
 const QString NotGroupSend = QStringLiteral(" ifnull(category, 0) != 2 ");
 const QString TeamAccount = QStringLiteral("400");
@@ -211,7 +212,7 @@ void MessageListModel::getNormalMsg(bool bUnread)
             + QStringLiteral(" and ekid > peers.ekid) from peers where peers.ekid is not null) "
                              "select m.* from peers join msgrecord m on m.id = (select id from msgrecord where ")
             + account + QStringLiteral(" and ekid = peers.ekid and") + NotDeleted + QStringLiteral("and") + NotGroupSend
-            + QStringLiteral("order by datetime desc, id desc limit 1) where peers.ekid != '800' order by m.datetime desc, m.id desc"),
+            + LatestFirst + QStringLiteral("limit 1) where peers.ekid != '800' order by m.datetime desc, m.id desc"),
         { ownEkid(), orgId(), ownEkid(), orgId(), ownEkid(), orgId() });
     while (query.isActive() && query.next())
         m_entries.append(normalMsgFromRow(query, true));

@@ -3,6 +3,7 @@
 #include "datamanager.h"
 #include "ekloggermanager.h"
 #include "messagestore.h"
+#include "recordorder.h"
 #include "sqlconnections.h"
 #include "utils.h"
 
@@ -168,14 +169,14 @@ void MsgRecordTableModel::getMsgRecords(QString ekid, QString orgid, int categor
     const bool oldestFirst = widgetInterface() && category == 0;
     QMutexLocker locker(&m_mutex);
     const int unread = m_window.size() > 1 ? 0 : getUnReadCount(ekid, 0);
-    loadWindow(ConversationRows, { ekid, orgid, category, ownEkid() }, QStringLiteral("order by datetime desc"), unread, oldestFirst);
+    loadWindow(ConversationRows, { ekid, orgid, category, ownEkid() }, RecordOrder::newestFirst(), unread, oldestFirst);
 }
 
 int MsgRecordTableModel::getMoreRecords(QString ekid, int category, int count)
 {
     const bool oldestFirst = widgetInterface() && category == 0;
     QMutexLocker locker(&m_mutex);
-    return growWindow(ConversationRows, { ekid, orgId(), category, ownEkid() }, QStringLiteral("order by datetime desc"),
+    return growWindow(ConversationRows, { ekid, orgId(), category, ownEkid() }, RecordOrder::newestFirst(),
         count, oldestFirst);
 }
 
@@ -327,8 +328,9 @@ void MsgRecordTableModel::readMsgRecord(QString ekid, int category)
 
 QVariantMap MsgRecordTableModel::getLastUnreadMsgByEkid(QString ekid)
 {
-    const QVariantMap row = firstRowByName(QStringLiteral("select * from msgrecord where loginekid = ? and orgid = ? and "
-                                                    "ekid = ? and read = 0 order by datetime desc"),
+    const QVariantMap row = firstRowByName(
+        QStringLiteral("select * from msgrecord where loginekid = ? and orgid = ? and ekid = ? and read = 0")
+            + RecordOrder::newestFirst(),
         { ownEkid(), orgId(), ekid });
     if (row.isEmpty())
         return row;

@@ -1,5 +1,7 @@
 #include "msgrecordtablemodel.h"
 
+#include "recordorder.h"
+
 #include <QMutexLocker>
 
 // The history's statements: by peer and organisation, in the order of the conversation index
@@ -67,8 +69,7 @@ void MsgRecordTableModel::loadHistory(const QString &ekid, const QString &day, i
     count = qMax(qMin(count, total - first), 0);
     const int fromNewest = total - first - count;
     const bool nearerNewest = fromNewest < first;
-    sql += nearerNewest ? QStringLiteral(" order by datetime desc, id desc limit ? offset ?")
-                        : QStringLiteral(" order by datetime, id limit ? offset ?");
+    sql += (nearerNewest ? RecordOrder::newestFirst() : RecordOrder::oldestFirst()) + QStringLiteral("limit ? offset ?");
     values << count << (nearerNewest ? fromNewest : first);
     QMutexLocker locker(&m_mutex);
     fillWindow(sql, values, nearerNewest);
@@ -81,11 +82,11 @@ int MsgRecordTableModel::loadHistoryBeside(const QString &ekid, const QString &d
     QVariantList values;
     QString sql = HistorySelect + historyWhere(ekid, day, &values);
     if (older) {
-        sql += QStringLiteral(" and (datetime, id) < (?, ?) order by datetime desc, id desc limit ?");
+        sql += QStringLiteral(" and (datetime, id) < (?, ?)") + RecordOrder::newestFirst() + QStringLiteral("limit ?");
         values << key.datetime << key.id << count;
     } else {
         addBound(bound, &sql, &values);
-        sql += QStringLiteral(" and (datetime, id) > (?, ?) order by datetime, id limit ?");
+        sql += QStringLiteral(" and (datetime, id) > (?, ?)") + RecordOrder::oldestFirst() + QStringLiteral("limit ?");
         values << key.datetime << key.id << count;
     }
     QMutexLocker locker(&m_mutex);

@@ -61,12 +61,25 @@ void ReceiveBurst::schedule()
         return;
     m_scheduled = true;
     // Queued behind what is already waiting in the event queue: the messages of this pass.
-    QMetaObject::invokeMethod(this, &ReceiveBurst::flush, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &ReceiveBurst::_flushAtEndOfPass, Qt::QueuedConnection);
+}
+
+void ReceiveBurst::_flushAtEndOfPass()
+{
+    m_scheduled = false;
+    if (!m_held)
+        flush();
+}
+
+void ReceiveBurst::holdUntilFlushed()
+{
+    m_held = true;
 }
 
 void ReceiveBurst::flush()
 {
     m_scheduled = false;
+    m_held = false;
     m_names.clear();
     const QList<QPair<QString, int>> conversations = std::exchange(m_conversations, {});
     const QStringList keys = std::exchange(m_workKeys, {});

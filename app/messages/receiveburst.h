@@ -32,15 +32,20 @@ public:
     void atEndOfPass(const QString &key, const std::function<void()> &work);
     // Applies what waits now and forgets the names.
     void flush();
+    // What waits, and what is noted until then, is applied at the next flush() only, not at the
+    // end of the pass (received texts stored over many turns refresh the lists every so often).
+    void holdUntilFlushed();
 
 private:
     explicit ReceiveBurst(QObject *parent = nullptr);
     bool onOwnThread() const;
     void schedule();
+    void _flushAtEndOfPass();
 
     QHash<QString, QString> m_names;
     QList<QPair<QString, int>> m_conversations;
     QStringList m_workKeys;
     QHash<QString, std::function<void()>> m_work;
     bool m_scheduled = false;
+    bool m_held = false;
 };

@@ -9,6 +9,8 @@
 #include "programsteps.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QJsonObject>
 #include <QStringList>
 #include <QTest>
@@ -123,6 +125,110 @@ inline void checkStoredOnceAndAcknowledged(
         QCOMPARE(stored(own, ekids.at(i)), texts + 1);
         QCOMPARE(distinctStored(own, ekids.at(i)), texts + 1);
     }
+}
+
+// A backlog from four colleagues: the three above and the first of the directory the stand-in
+// grows (started with kBacklogServerArguments).
+const QStringList kBacklogSenders = kColleagues + QStringList { QStringLiteral("user00001") };
+const QStringList kBacklogEkids = kColleagueEkids + QStringList { QStringLiteral("20001") };
+const QStringList kBacklogServerArguments = { QStringLiteral("--employees"), QStringLiteral("12") };
+// Long enough for a debug build on two busy cores to take 4 x 8,000 texts.
+const int kBacklogWaitMs = 600000;
+
+// The stand-in and a peer logged in for each of the backlog's colleagues; what failed, empty when
+// nothing did.
+inline QString startBacklogSenders(Harness &harness, const QString &password)
+{
+    if (!harness.start(kBacklogSenders.size(),
+            QStringList { QStringLiteral("--seed-password"), password } + kBacklogServerArguments, Harness::realTimings()))
+        return harness.errorText();
+    return OrgSteps::logInAll(colleaguesOf(harness), kBacklogSenders, password);
+}
+
+// While she is logged out every colleague sends her count texts ("<prefix><i> <n>", i his place),
+// all four at once; what failed, empty once the service keeps every one.
+inline QString sendBacklog(Harness &harness, const QString &prefix, int count)
+{
+    const QRegularExpression kept(QStringLiteral("^organisation message ekid=\\d+ to=10002 sessions=0 "));
+    const int before = harness.server().countLogLines(kept);
+    for (int i = 0; i < harness.peerCount(); ++i) {
+        const QString failed = OrgSteps::callFails(
+            harness.peer(i), QStringLiteral("PeerMessages.sendBurst"), { kOwn, count, prefix + QString::number(i), 0 });
+        if (!failed.isEmpty())
+            return failed;
+    }
+    const int goal = before + count * harness.peerCount();
+    if (!harness.server().waitForLog(kept, goal, kBacklogWaitMs))
+        return QStringLiteral("the service kept %1 texts of %2").arg(harness.server().countLogLines(kept) - before).arg(goal - before);
+    return {};
+}
+
+// A column of the rows of a statement, in the order it gives them.
+inline QStringList column(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(CDatabase::getInstance()->connection());
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    QStringList texts;
+    if (query.exec()) {
+        while (query.next())
+            texts << query.value(0).toString();
+    }
+    return texts;
+}
+
+// Where two lists of texts part, for a failure message; empty when they are equal.
+inline QString firstDifference(const QStringList &actual, const QStringList &expected)
+{
+    for (int i = 0; i < qMax(actual.size(), expected.size()); ++i) {
+        if (actual.value(i) != expected.value(i)) {
+            return QStringLiteral("at %1 of %2 (%3 expected): \"%4\" instead of \"%5\"")
+                .arg(i)
+                .arg(actual.size())
+                .arg(expected.size())
+                .arg(actual.value(i), expected.value(i));
+        }
+    }
+    return {};
+}
+
+// None of them has a conversation with her yet.
+inline void checkNoConversations(const QStringList &ekids)
+{
+    for (const QString &ekid : ekids)
+        QCOMPARE(stored(kOwnText, ekid), 0);
+}
+
+// Each of them has a conversation with her, listed.
+inline void checkConversationsListed(const QStringList &ekids)
+{
+    for (const QString &ekid : ekids)
+        QVERIFY(MessageListController::getInstance()->model()->indexById(ekid, 0).isValid());
+}
+
+// Every colleague's texts of the backlog are stored in the order he sent them, by row (the order
+// they were stored in) and by (time, row), and the service's times of all of them, stored in row
+// order, never go back: the texts were stored in the order the service passed them on.
+inline void checkBacklogStoredInSendOrder(const QString &own, const QStringList &ekids, const QString &prefix, int count)
+{
+    const QString select = QStringLiteral("select content from msgrecord where loginekid = ? and ekid = ? and content like ? ");
+    for (int i = 0; i < ekids.size(); ++i) {
+        const QString sender = prefix + QString::number(i);
+        const QStringList sent = burstTexts(sender, count);
+        const QVariantList values { own, ekids.at(i), sender + QStringLiteral(" %") };
+        const QString byRow = firstDifference(column(select + QStringLiteral("order by id"), values), sent);
+        QVERIFY2(byRow.isEmpty(), qPrintable(ekids.at(i) + QStringLiteral(" by row ") + byRow));
+        const QString byTime = firstDifference(column(select + QStringLiteral("order by datetime, id"), values), sent);
+        QVERIFY2(byTime.isEmpty(), qPrintable(ekids.at(i) + QStringLiteral(" by time ") + byTime));
+    }
+    const QStringList times = column(QStringLiteral("select datetime from msgrecord where loginekid = ? and content like ? order by id"),
+        { own, prefix + QStringLiteral("%") });
+    QCOMPARE(times.size(), count * ekids.size());
+    for (int i = 1; i < times.size(); ++i)
+        QVERIFY2(times.at(i - 1) <= times.at(i), qPrintable(QStringLiteral("row %1 of the backlog stored at %2 after one of %3")
+                                                           .arg(i).arg(times.at(i), times.at(i - 1))));
 }
 
 } // namespace BacklogSteps

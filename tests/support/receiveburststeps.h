@@ -121,42 +121,103 @@ void checkBurstRow(Controller *chat)
     QCOMPARE(rowOf(lists->unReadModel(), secondText), expectedRow(secondEkid, second, false));
 }
 
-// A backlog of 300 texts from two colleagues handed to the interface's chat controller in one
-// pass is stored over turns of the event loop, no turn storing more than ReceivedTexts::TextsPerTurn
-// (the pass was stored in one turn, which the window waited for), the oldest first; once all are
-// stored each conversation shows its newest text with all of them unread.
-template <typename Controller> void checkBacklogStoredOverTurns(Controller *chat, quint32 firstEkid)
+// What a backlog from two colleagues handed to the interface's chat controller in one pass cost,
+// the turns of the event loop timed by a clock of the test's: the texts each turn stored, the
+// transactions, and the refreshes of the conversations' rows in the list.
+struct BacklogPass
 {
-    const int each = 150;
+    QList<int> turns;
+    qint64 transactions = -1;
+    int refreshes = -1;
+    // From the clock's first reading to its last.
+    qint64 clockMs = 0;
+};
+
+// A clock that stands still: storing costs no time.
+inline qint64 stillClock()
+{
+    return 0;
+}
+
+// A clock that moves a millisecond each time it is read: each text stored takes one.
+inline qint64 tickingClock()
+{
+    static qint64 now = 0;
+    return now++;
+}
+
+// Stores each texts from firstEkid and the next colleague (no conversation before), taking turns;
+// each turn stores the oldest first, and once all are stored each conversation shows its newest
+// text with all of them unread.
+template <typename Controller>
+BacklogPass storeBacklogPass(Controller *chat, quint32 firstEkid, int each, const ReceivedTexts::Clock &clock)
+{
     const QString firstText = QString::number(firstEkid);
     const QString secondText = QString::number(firstEkid + 1);
+    qint64 first = -1;
+    qint64 last = -1;
+    ReceivedTexts::useClock([&] {
+        last = clock();
+        first = first < 0 ? last : first;
+        return last;
+    });
+    const auto steady = qScopeGuard([] { ReceivedTexts::useClock({}); });
     const QList<EKSDK_NAMESPACE::EkMessageArgs> texts = burst(firstEkid, each, firstEkid + 1, each, false);
+    MessageListController *lists = MessageListController::getInstance();
+    BacklogPass pass;
+    SqlRowCounter begun(CDatabase::getInstance()->connection(), "BEGIN");
+    QSignalSpy refreshes(lists->model(), &MessageListModel::sigUnreadMessage);
     for (const EKSDK_NAMESPACE::EkMessageArgs &args : texts)
         chat->slot_onGetMessage(args);
     const auto stored = [&] {
         return ProgramSteps::count("select count(*) from msgrecord where ekid in (?, ?)", { firstText, secondText });
     };
-    QList<int> turns;
-    for (int before = 0, now = 0; before < texts.size() && turns.size() <= texts.size(); before = now) {
+    for (int before = 0, now = 0; before < texts.size() && pass.turns.size() <= texts.size(); before = now) {
         QCoreApplication::processEvents();
         now = stored();
-        turns << now - before;
+        pass.turns << now - before;
         // The oldest first: the newest stored is the text the count reached.
         const QString newest = ProgramSteps::row("select content from msgrecord where ekid in (?, ?) order by id desc limit 1",
             { firstText, secondText })
                                    .value(QStringLiteral("content"))
                                    .toString();
-        QCOMPARE(newest, texts.at(now - 1).msg);
+        if (newest != texts.at(qMax(now, 1) - 1).msg)
+            return {};
     }
-    QCOMPARE(stored(), texts.size());
-    const int most = *std::max_element(turns.begin(), turns.end());
-    QVERIFY2(most <= ReceivedTexts::TextsPerTurn,
-        qPrintable(QStringLiteral("%1 texts stored in one turn").arg(most)));
     // The lists' rows follow each turn's texts, the last one included.
     QCoreApplication::processEvents();
-    MessageListController *lists = MessageListController::getInstance();
-    QCOMPARE(rowOf(lists->model(), firstText), expectedRow(firstEkid, each, false));
-    QCOMPARE(rowOf(lists->model(), secondText), expectedRow(firstEkid + 1, each, false));
+    pass.transactions = begun.attached() ? begun.statements() : -1;
+    pass.refreshes = refreshes.size();
+    pass.clockMs = last - first;
+    if (stored() != texts.size() || rowOf(lists->model(), firstText) != expectedRow(firstEkid, each, false)
+        || rowOf(lists->model(), secondText) != expectedRow(firstEkid + 1, each, false))
+        return {};
+    return pass;
+}
+
+// A backlog handed over in one pass is stored over turns of the event loop, each of TurnMs at most
+// (the pass was stored in one turn, which the window waited for), each turn in one transaction, the
+// lists' rows refreshed once every ListsEveryMs and after the last: as many as the time it takes
+// asks for, however many texts (64 a turn took a transaction and a refresh for every 64).
+template <typename Controller> void checkBacklogStoredOverTurns(Controller *chat, quint32 firstEkid)
+{
+    for (const int each : { 150, 600 }) {
+        const BacklogPass free = storeBacklogPass(chat, firstEkid, each, stillClock);
+        QVERIFY2(!free.turns.isEmpty(), "not stored in order, or the lists do not show it");
+        QCOMPARE(free.turns, QList<int> { 2 * each });
+        QCOMPARE(free.transactions, 1);
+        QCOMPARE(free.refreshes, 2);
+        firstEkid += 2;
+        const BacklogPass timed = storeBacklogPass(chat, firstEkid, each, tickingClock);
+        QVERIFY2(!timed.turns.isEmpty(), "not stored in order, or the lists do not show it");
+        QCOMPARE(timed.turns.size(), 2 * each / ReceivedTexts::TurnMs);
+        QCOMPARE(*std::max_element(timed.turns.begin(), timed.turns.end()), ReceivedTexts::TurnMs);
+        QCOMPARE(timed.transactions, timed.turns.size());
+        const QString refreshed = QStringLiteral("%1 refreshes in %2 ms").arg(timed.refreshes).arg(timed.clockMs);
+        QVERIFY2(timed.refreshes >= 2 && timed.refreshes <= 2 * (timed.clockMs / ReceivedTexts::ListsEveryMs + 1),
+            qPrintable(refreshed));
+        firstEkid += 2;
+    }
 }
 
 // The delivery states of a burst of texts sent to one colleague, handed to the interface's chat

@@ -37,6 +37,8 @@ public:
     qint64 rows() const { return m_rows; }
     // The steps of the statements finished so far.
     qint64 steps() const { return m_steps; }
+    // The statements finished so far.
+    qint64 statements() const { return m_statements; }
 
 private:
     static sqlite3 *connectionOf(const QSqlDatabase &database)
@@ -56,8 +58,10 @@ private:
             return 0;
         if (event == SQLITE_TRACE_ROW)
             ++self->m_rows;
-        else
+        else {
             self->m_steps += sqlite3_stmt_status(prepared, SQLITE_STMTSTATUS_VM_STEP, 1);
+            ++self->m_statements;
+        }
         return 0;
     }
 
@@ -65,4 +69,5 @@ private:
     sqlite3 *m_connection;
     qint64 m_rows = 0;
     qint64 m_steps = 0;
+    qint64 m_statements = 0;
 };

@@ -10,4 +10,5 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_readmewidget
     tst_widgetdoors
     tst_chatbacklog
+    tst_backlogorder
 )

@@ -8,4 +8,5 @@ set(EK_TESTS_UNITY_EXCEPT
     tst_chatmedia
     tst_readmeqml
     tst_chatviewbacklog
+    tst_chatviewbacklogorder
 )

@@ -414,6 +414,42 @@ private slots:
         QVERIFY(!model.hasMoreRecords(0));
     }
 
+    void recordsOfOneTimeStandInTheOrderTheyCame_data()
+    {
+        QTest::addColumn<bool>("widget");
+        QTest::newRow("widget chat, oldest first") << true;
+        QTest::newRow("QML chat, newest first") << false;
+    }
+
+    // Records of one time (a burst within a millisecond) stand in the order they were stored however
+    // the chat reads them: its first page, older ones, a reload, records just stored. A reload
+    // ordered by time alone gave them in whatever order SQLite found them.
+    void recordsOfOneTimeStandInTheOrderTheyCame()
+    {
+        QFETCH(bool, widget);
+        Utils::getInstance()->writeConfig("showwidget", "model", widget);
+        const QDateTime at(QDate(2017, 1, 18), QTime(10, 0, 0, 5));
+        for (int m = 0; m < 9; ++m)
+            add(m, 0, QString(), false, 0, 0, 1, "20002", at);
+        const auto shownOrder = [widget](int from, int to) {
+            QStringList rows = minutes(from, to);
+            if (!widget)
+                std::reverse(rows.begin(), rows.end());
+            return rows;
+        };
+        MsgRecordListModel model("20002");
+        QCOMPARE(page(model), shownOrder(6, 8));
+        QCOMPARE(model.getMoreRecords(0, 4), 4);
+        QCOMPARE(page(model), shownOrder(2, 8));
+        // A reload reaches back to the earliest time loaded: all of it.
+        model.refresh();
+        QCOMPARE(page(model), shownOrder(0, 8));
+        model.addStoredRecords({ add(9, 0, QString(), false, 0, 0, 1, "20002", at), add(10, 0, QString(), false, 0, 0, 1, "20002", at) }, {});
+        QCOMPARE(page(model), shownOrder(0, 10));
+        model.refresh();
+        QCOMPARE(page(model), shownOrder(0, 10));
+    }
+
     void storedRecordsJoinWhereAReloadPutsThem_data()
     {
         QTest::addColumn<bool>("widget");
