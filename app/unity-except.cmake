@@ -59,6 +59,7 @@ set(EXCEPT_ekvoapp
     contacts/contactlistcontroller.cpp
     contacts/onlinestatcontroller.cpp
     contacts/treemodel.cpp
+    contacts/userpictablemodel.cpp
     database/cdatabase.cpp
     database/contacttablemodel.cpp
     database/databaseschema.cpp

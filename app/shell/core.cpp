@@ -1,4 +1,5 @@
 #include "core.h"
+#include "answerteller.h"
 
 #include "calendarcontroller.h"
 #include "diarycontroller.h"
@@ -129,6 +130,7 @@ void Core::init(QQmlApplicationEngine *engine)
     m_rootContext->setContextProperty(QStringLiteral("buildinfo"), buildInfo());
     m_published.append(QStringLiteral("buildinfo"));
     _publish(QStringLiteral("core"), this);
+    _publish(QStringLiteral("answerteller"), AnswerTeller::getInstance());
     _publish(QStringLiteral("uitls"), Utils::getInstance());
     _publish(QStringLiteral("loginController"), LoginController::getInstance());
     _setUpLibrary();

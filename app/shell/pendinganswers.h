@@ -26,13 +26,31 @@ public:
     // What an edit and its answer both name: a new record's kind alone (the service gives its id
     // only with the answer), else the kind of change ("edittype") and the record (under idKey).
     static QString editIdentity(const QVariantMap &edit, const QString &idKey);
-    // An edit sent, asked under editIdentity; its number.
-    int askEdit(const QVariantMap &edit, const QString &idKey, const QVariant &kept = true)
+    // An edit sent, asked under editIdentity with what was sent; its number.
+    int askEdit(const QVariantMap &edit, const QString &idKey, const QVariant &kept = true);
+    // The edit an answer answers, taken where it is proved (see above): the answer then carries its
+    // number as "requestid". Where it is not, a false Asked, and the answer carries as "unknownid"
+    // the number of the request told its outcome is not known (none when no request is in flight).
+    Asked takeEdit(QVariantMap &answer, const QString &idKey);
+    // The edit an answer answers, by order alone (the oldest of its identity): for a book whose
+    // requests of one identity go one at a time.
+    Asked takeEditInOrder(QVariantMap &answer, const QString &idKey)
     {
-        return ask(editIdentity(edit, idKey), kept);
+        return takeFor(answer, editIdentity(answer, idKey));
     }
-    // The edit an answer answers, taken; the answer then carries its number as "requestid".
-    Asked takeEdit(QVariantMap &answer, const QString &idKey) { return takeFor(answer, editIdentity(answer, idKey)); }
+    // Whether the answer can be bound only by the record it stored: a record stored (result 0, its
+    // id given; not a deletion) while order does not prove whose edit it is.
+    bool needsStoredRecord(const QVariantMap &answer, const QString &idKey) const;
+    // An edit's answer bound by the record it stored, as read again from the service (`stored`, empty
+    // when it is not listed): the oldest request in flight whose sent values of `keys` are the
+    // stored ones; the answer of a request given up when it is one of those; else as takeEdit.
+    Asked takeEditByRecord(QVariantMap &answer, const QString &idKey, const QVariantMap &stored, const QStringList &keys);
+    // A request its window gave up waiting for: forgotten, and its identity in doubt while its
+    // answer may still come (a late answer is taken for lost after kLateAnswerMs).
+    void giveUp(int number);
+    // Whether a request of that number waits.
+    bool waits(int number) const;
+    static constexpr qint64 kLateAnswerMs = 120000;
     // The oldest request asked under that identity, taken for the answer, which then carries its
     // number as "requestid" (nothing is added when none is asked).
     Asked takeFor(QVariantMap &answer, const QString &identity);
@@ -79,8 +97,26 @@ private:
     {
         QString identity;
         Asked asked;
+        QVariantMap sent;
+        qint64 askedAt = 0;
+    };
+    // A request given up whose answer may still come.
+    struct Doubt
+    {
+        QString identity;
+        QVariantMap sent;
+        qint64 since = 0;
     };
 
+    static qint64 now();
+    // Requests asked longer ago than kLateAnswerMs are given up; doubts as old are forgotten.
+    void expire();
+    int inFlight(const QString &identity) const;
+    bool inDoubt(const QString &identity) const;
+    // The answer's request cannot be told: the oldest in flight of the identity is told so.
+    void tellNotKnown(QVariantMap &answer, const QString &identity);
+    static bool sentAsStored(const QVariantMap &sent, const QVariantMap &stored, const QStringList &keys);
+
     QList<Request> m_asked;
-    int m_lastNumber = 0;
+    QList<Doubt> m_doubts;
 };

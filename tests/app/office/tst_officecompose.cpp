@@ -1,3 +1,4 @@
+#include "answerteller.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "entrypointsteps.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -76,6 +78,19 @@ private:
         return waitForShownWindow(QStringLiteral("viewFrame"));
     }
 
+    // The application's window (项目计划, 日程任务) from its tile, and its new-record window.
+    static QQuickWindow *openNewRecordWindow(const QString &prefix, const QString &tile, QQuickWindow **app)
+    {
+        QmlDoorSteps::clickAppTile(tile);
+        *app = waitForShownWindow(prefix + "View");
+        if (!*app || !EkTest::activateWindow(*app, kWaitMs))
+            return nullptr;
+        QTest::qWaitFor([&] { return itemShown(*app, "defaultPageButton") || itemShown(*app, prefix + "NewButton"); },
+            kWaitMs);
+        return openFrom(*app, itemShown(*app, "defaultPageButton") ? "defaultPageButton" : prefix + "NewButton",
+            "new" + prefix.left(1).toUpper() + prefix.mid(1) + "View");
+    }
+
     // A file of that size in the test's folder (sparse: nothing of it is read when refused).
     QString makeFile(const QString &name, qint64 size)
     {
@@ -109,7 +124,8 @@ private slots:
     {
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
-        m_harness.server().control("silence 122 off");
+        for (const char *silenced : { "122", "124", "125" })
+            m_harness.server().control(QString("silence %1 off").arg(silenced));
         for (const char *held : { "122/0", "124/0", "125/0" })
             m_harness.server().control(QString("hold %1 off").arg(held));
         for (QWindow *top : QGuiApplication::topLevelWindows()) {
@@ -483,6 +499,124 @@ private slots:
                                       { saved + item->objectName() }),
             1, kWaitMs);
         screenshot(item, QString("officecompose-%1-pane-saved.png").arg(prefix));
+    }
+
+    // The service drops the answer to the board's new record and answers the application window's
+    // new record after it: the window whose record was stored takes the answer and closes; the
+    // board's frame, whose record was never stored, is not told it was saved and still waits.
+    void lostAnswerShiftsNoOtherWindow_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<int>("command");
+        QTest::newRow("plan") << "plan" << "项目计划" << 124;
+        QTest::newRow("schedule") << "schedule" << "日程任务" << 125;
+    }
+
+    void lostAnswerShiftsNoOtherWindow()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, tile);
+        QFETCH(int, command);
+        const QString content = prefix + "ContentBox";
+        const QString lost = QStringLiteral("看板里没有回答的") + tile;
+        const QString stored = QStringLiteral("窗口里存下的") + tile;
+        QQuickWindow *create = boardCreateFrame();
+        QVERIFY(create);
+        const QString tab = "create" + prefix.left(1).toUpper() + prefix.mid(1);
+        click(create, tab + "Tab");
+        QTRY_VERIFY(itemShown(create, content));
+        QVERIFY(EkTest::typeText(create, content, lost, kWaitMs));
+        const QString silence = QString("silence %1 ").arg(command);
+        QVERIFY(!m_harness.server().control(silence + "on").isEmpty());
+        const QRegularExpression unanswered(QString("command %1 unanswered").arg(command));
+        const int before = m_harness.server().countLogLines(unanswered);
+        click(create, tab + "ViewSave");
+        QVERIFY(m_harness.server().waitForLog(unanswered, before + 1));
+        QVERIFY(!m_harness.server().control(silence + "off").isEmpty());
+        const QPointer<QQuickWindow> frame(create);
+
+        QQuickWindow *app = nullptr;
+        QQuickWindow *writer = openNewRecordWindow(prefix, tile, &app);
+        QVERIFY(writer);
+        QVERIFY(EkTest::typeText(writer, content, stored, kWaitMs));
+        const QPointer<QQuickWindow> saving(writer);
+        const QRegularExpression created(prefix + " ekid=10001 edit=0 \\w+=\\d+ result=0");
+        const int createdBefore = m_harness.server().countLogLines(created);
+        click(writer, "new" + prefix.left(1).toUpper() + prefix.mid(1) + "SaveButton");
+        QVERIFY(m_harness.server().waitForLog(created, createdBefore + 1));
+        QTRY_VERIFY2_WITH_TIMEOUT(!saving, "the window whose record was stored did not take its answer", kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::visibleTexts(app, "alertText").contains(prefix == "plan" ? "新建计划成功" : "新建成功"),
+            kWaitMs);
+        QVERIFY2(frame, "the board's frame took the other window's answer");
+        QVERIFY(EkTest::visibleTexts(frame, "maskText").contains(QStringLiteral("正在保存")));
+        QVERIFY(!EkTest::visibleTexts(frame, "alertText").contains(AnswerTeller::notKnownText()));
+        screenshot(frame, QString("officecompose-lost-%1-frame-waits.png").arg(prefix));
+        QCOMPARE(ProgramSteps::count(QString("select count(*) from %1 where content = ?").arg(prefix), { lost }), 0);
+        QCOMPARE(ProgramSteps::count(QString("select count(*) from %1 where content = ?").arg(prefix), { stored }), 1);
+    }
+
+    // A new record's result whose window is gone is told once where the user is, the main view:
+    // the application's window closed before the new-record window's answer, or the new-record
+    // window itself closed while the service held the answer.
+    void resultOfAClosedWindowIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("writerClosed");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("plan, its application closed") << "plan" << "项目计划" << 124 << false << "新建计划成功";
+        QTest::newRow("plan, its window closed") << "plan" << "项目计划" << 124 << true << "新建计划成功";
+        QTest::newRow("schedule, its application closed") << "schedule" << "日程任务" << 125 << false << "新建成功";
+        QTest::newRow("schedule, its window closed") << "schedule" << "日程任务" << 125 << true << "新建成功";
+    }
+
+    void resultOfAClosedWindowIsToldOnce()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, tile);
+        QFETCH(int, command);
+        QFETCH(bool, writerClosed);
+        QFETCH(QString, told);
+        QQuickWindow *app = nullptr;
+        QQuickWindow *writer = openNewRecordWindow(prefix, tile, &app);
+        QVERIFY(writer);
+        const QString content = QStringLiteral("窗口关了才回答的%1%2").arg(tile).arg(writerClosed);
+        QVERIFY(EkTest::typeText(writer, prefix + "ContentBox", content, kWaitMs));
+        const QPointer<QQuickWindow> opener(app);
+        const QPointer<QQuickWindow> saving(writer);
+        if (!writerClosed) {
+            click(app, "btnClose");
+            QTRY_VERIFY(!opener);
+            QVERIFY(saving && EkTest::activateWindow(writer, kWaitMs));
+        }
+        const QString changes = QString("%1/0").arg(command);
+        QVERIFY(!m_harness.server().control("hold " + changes + " on").isEmpty());
+        const QRegularExpression held("command " + changes + " held");
+        const int heldBefore = m_harness.server().countLogLines(held);
+        click(writer, "new" + prefix.left(1).toUpper() + prefix.mid(1) + "SaveButton");
+        QVERIFY(m_harness.server().waitForLog(held, heldBefore + 1));
+        if (writerClosed) {
+            click(writer, "btnClose");
+            QTRY_VERIFY(!saving);
+        }
+        QSignalSpy tellings(AnswerTeller::getInstance(), &AnswerTeller::told);
+        const QRegularExpression created(prefix + " ekid=10001 edit=0 \\w+=\\d+ result=0");
+        const int createdBefore = m_harness.server().countLogLines(created);
+        QVERIFY(!m_harness.server().control("hold " + changes + " off").isEmpty());
+        QVERIFY(m_harness.server().waitForLog(created, createdBefore + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!saving, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(tellings.count(), 1, kWaitMs);
+        QCOMPARE(tellings.at(0).at(0).toString(), told);
+        QQuickWindow *main = ProgramSteps::qmlMainWindow();
+        QVERIFY(main);
+        QTRY_VERIFY(EkTest::visibleTexts(main, "mainNotice").contains(told));
+        screenshot(main, QString("officecompose-told-on-main-%1-%2.png").arg(prefix).arg(writerClosed));
+        // Stored and listed again, and told no second time.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count(QString("select count(*) from %1 where content = ?").arg(prefix), { content }), 1, kWaitMs);
+        QCOMPARE(tellings.count(), 1);
     }
 };
 
