@@ -32,7 +32,8 @@ EKSDK_END_NAMESPACE
 // The registration and the edits of departments and employees return the request's number, which
 // their answer (regResult, editDeptResult, editEmpResult) carries as "requestid": the service
 // answers each kind in the order sent, naming nothing, and several windows may wait at once. A
-// window that gives up waiting says so (giveUp): the service may have dropped the request.
+// window that gives up waiting says so (giveUp): the service may have dropped the request, so an
+// edit's answer after it is no window's (PendingAnswers: its outcome is not known).
 class OrgArchController : public QObject, public EkSingleton<OrgArchController>
 {
     Q_OBJECT

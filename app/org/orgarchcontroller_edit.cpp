@@ -57,7 +57,7 @@ int OrgArchController::refuseLater(void (OrgArchController::*answered)(QVariant)
 
 void OrgArchController::giveUp(int request)
 {
-    m_requests.forgetUpTo(request);
+    m_requests.giveUp(request);
 }
 
 int OrgArchController::editDept(QVariant variant)
@@ -210,7 +210,8 @@ void OrgArchController::slot_onSignTimeout()
 void OrgArchController::slot_onEditDeptResult(QVariant variant)
 {
     QVariantMap answer = variant.toMap();
-    m_requests.takeFor(answer, kDeptEdit);
+    // After a form gave up, whose answer this is is not known: the department read again shows it.
+    m_requests.takeProved(answer, kDeptEdit);
     refreshBtnClicked(m_curDeptNo);
     emit editDeptResult(answer);
 }
@@ -220,7 +221,7 @@ void OrgArchController::slot_onEditEmpResult(QVariant variant)
     QVariantMap answer = variant.toMap();
     // Over HTTP only the new department is downloaded again: the colleague the service moved
     // leaves the old one's rows now.
-    const QVariantMap moved = m_requests.takeFor(answer, kEmpEdit).kept.toMap();
+    const QVariantMap moved = m_requests.takeProved(answer, kEmpEdit).kept.toMap();
     if (m_syncType != 0 && !moved.isEmpty() && answer.value(kResult, 1).toInt() == 0)
         mergeEmployeeChange(moved.value(kOrgId).toString(), QVariantList { moved });
     refreshBtnClicked(m_curDeptNo);

@@ -102,11 +102,10 @@ bool PendingAnswers::waits(int number) const
         [number](const Request &request) { return request.asked.number == number; });
 }
 
-PendingAnswers::Asked PendingAnswers::takeEdit(QVariantMap &answer, const QString &idKey)
+PendingAnswers::Asked PendingAnswers::takeProved(QVariantMap &answer, const QString &identity)
 {
     expire();
-    const QString identity = editIdentity(answer, idKey);
-    if (inFlight(identity) == 1 && !inDoubt(identity)) {
+    if (!inDoubt(identity)) {
         const Asked asked = takeFor(answer, identity);
         AnswerTeller::getInstance()->answered(asked.number, answer);
         return asked;
@@ -158,17 +157,17 @@ PendingAnswers::Asked PendingAnswers::takeEditByRecord(
 
 void PendingAnswers::tellNotKnown(QVariantMap &answer, const QString &identity)
 {
-    const Asked oldest = take(identity);
-    if (!oldest) {
-        // The answer of a request given up, or of one asked elsewhere: no request waits for it.
-        for (int i = 0; i < m_doubts.size(); ++i) {
-            if (m_doubts.at(i).identity == identity) {
-                m_doubts.removeAt(i);
-                break;
-            }
+    // The answer is the one a give-up left in doubt, or the oldest waiting's: either way that doubt
+    // is settled by it, and the oldest waiting can no longer be told its own.
+    for (int i = 0; i < m_doubts.size(); ++i) {
+        if (m_doubts.at(i).identity == identity) {
+            m_doubts.removeAt(i);
+            break;
         }
-        return;
     }
+    const Asked oldest = take(identity);
+    if (!oldest)
+        return;
     answer.insert(QStringLiteral("unknownid"), oldest.number);
     AnswerTeller::getInstance()->unknown(oldest.number);
 }

@@ -8,11 +8,21 @@
 #include <QVariant>
 #include <QVariantMap>
 
-// Requests asked and not yet answered, each numbered, under the identity its answer carries back
-// (a packid, a circle id, a record id; a kind of change where the service gives the record's id
-// only with the answer). Answers to a controller reach every pane that listens: each takes only an
-// answer whose identity it asked. Requests of one identity are answered in the order they were
-// asked, as the service answers one connection. The QML views use PendingAnswers.qml alike.
+// Requests asked and not yet answered, each numbered (numbers are unique in the process), under the
+// identity its answer carries back (a packid, a circle id, a record id; a kind of change where the
+// service gives the record's id only with the answer). Answers to a controller reach every pane
+// that listens: each takes only the answer carrying the number it asked. The QML views use
+// PendingAnswers.qml alike; docs/answers.md tells the design.
+//
+// An answer is bound to its request only where that is proved. Requests of one identity are
+// answered in the order asked, as the service answers one connection, so an answer is the oldest's
+// while no request of its identity was given up (a window that stopped waiting: its answer may
+// still come late). An edit's answer that stored a record is bound by that record as read again
+// from the service where order does not prove it (takeEditByRecord). Otherwise, after a give-up,
+// the first answer settles the doubt: the oldest request waiting is told its outcome is not known
+// ("unknownid", AnswerTeller::unknown) and no request takes the answer. So a lost answer never
+// hands a window another's result. Every request settled is reported to the AnswerTeller, which
+// tells the results of windows that closed meanwhile.
 class PendingAnswers
 {
 public:
@@ -31,7 +41,9 @@ public:
     // The edit an answer answers, taken where it is proved (see above): the answer then carries its
     // number as "requestid". Where it is not, a false Asked, and the answer carries as "unknownid"
     // the number of the request told its outcome is not known (none when no request is in flight).
-    Asked takeEdit(QVariantMap &answer, const QString &idKey);
+    Asked takeEdit(QVariantMap &answer, const QString &idKey) { return takeProved(answer, editIdentity(answer, idKey)); }
+    // The same for an answer of that identity (one that names no request, as "dept", "emp").
+    Asked takeProved(QVariantMap &answer, const QString &identity);
     // The edit an answer answers, by order alone (the oldest of its identity): for a book whose
     // requests of one identity go one at a time.
     Asked takeEditInOrder(QVariantMap &answer, const QString &idKey)
@@ -50,7 +62,7 @@ public:
     void giveUp(int number);
     // Whether a request of that number waits.
     bool waits(int number) const;
-    static constexpr qint64 kLateAnswerMs = 120000;
+    static constexpr qint64 kLateAnswerMs = 60000;
     // The oldest request asked under that identity, taken for the answer, which then carries its
     // number as "requestid" (nothing is added when none is asked).
     Asked takeFor(QVariantMap &answer, const QString &identity);

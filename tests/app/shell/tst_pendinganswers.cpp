@@ -133,9 +133,9 @@ private slots:
     }
 
     // New records asked in a row (their contents), one of them possibly given up, and one answer: it
-    // is bound to its own request where order or the record it stored proves whose it is; else the
-    // oldest waiting is told its outcome is not known and no request takes the answer. Either way
-    // the requests after it keep waiting for their own answers.
+    // is bound by the record it stored where one is listed, else by order while none was given up;
+    // after a give-up the oldest waiting is told its outcome is not known and no request takes the
+    // answer. Either way the requests after it keep waiting for their own answers.
     void answersAreBoundOnlyWhereProved_data()
     {
         QTest::addColumn<QStringList>("sent");
@@ -149,8 +149,8 @@ private slots:
         QTest::newRow("alone, refused") << QStringList { "a" } << -1 << 3 << "" << 0 << -1 << 0;
         QTest::newRow("two, the second's stored") << QStringList { "a", "b" } << -1 << 0 << "b" << 1 << -1 << 1;
         QTest::newRow("two, the first's stored") << QStringList { "a", "b" } << -1 << 0 << "a" << 0 << -1 << 1;
-        QTest::newRow("two, refused") << QStringList { "a", "b" } << -1 << 3 << "" << -1 << 0 << 1;
-        QTest::newRow("two, stored but not listed") << QStringList { "a", "b" } << -1 << 0 << "" << -1 << 0 << 1;
+        QTest::newRow("two, refused, in order") << QStringList { "a", "b" } << -1 << 3 << "" << 0 << -1 << 1;
+        QTest::newRow("two, stored but not listed, in order") << QStringList { "a", "b" } << -1 << 0 << "" << 0 << -1 << 1;
         QTest::newRow("first given up, the second refused") << QStringList { "a", "b" } << 0 << 3 << "" << -1 << 1 << 0;
         QTest::newRow("first given up, the second's stored") << QStringList { "a", "b" } << 0 << 0 << "b" << 1 << -1 << 0;
         QTest::newRow("first given up, its late answer") << QStringList { "a", "b" } << 0 << 0 << "a" << -1 << -1 << 1;
