@@ -54,6 +54,13 @@ int PendingAnswers::askEdit(const QVariantMap &edit, const QString &idKey, const
     return number;
 }
 
+int PendingAnswers::askSending(const QString &identity, const QVariantMap &sent)
+{
+    const int number = ask(identity);
+    m_asked.last().sent = sent;
+    return number;
+}
+
 void PendingAnswers::expire()
 {
     const qint64 at = now();
@@ -129,13 +136,12 @@ bool PendingAnswers::sentAsStored(const QVariantMap &sent, const QVariantMap &st
         [&](const QString &key) { return sent.value(key).toString() == stored.value(key).toString(); });
 }
 
-PendingAnswers::Asked PendingAnswers::takeEditByRecord(
-    QVariantMap &answer, const QString &idKey, const QVariantMap &stored, const QStringList &keys)
+PendingAnswers::Asked PendingAnswers::takeMatching(
+    QVariantMap &answer, const QString &identity, const QVariantMap &stored, const QStringList &keys)
 {
     expire();
-    const QString identity = editIdentity(answer, idKey);
     if (stored.isEmpty())
-        return takeEdit(answer, idKey);
+        return takeProved(answer, identity);
     for (int i = 0; i < m_asked.size(); ++i) {
         const Request &request = m_asked.at(i);
         if (request.identity != identity || !sentAsStored(request.sent, stored, keys))
@@ -152,7 +158,7 @@ PendingAnswers::Asked PendingAnswers::takeEditByRecord(
             return {};
         }
     }
-    return takeEdit(answer, idKey);
+    return takeProved(answer, identity);
 }
 
 void PendingAnswers::tellNotKnown(QVariantMap &answer, const QString &identity)

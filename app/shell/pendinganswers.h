@@ -56,7 +56,16 @@ public:
     // An edit's answer bound by the record it stored, as read again from the service (`stored`, empty
     // when it is not listed): the oldest request in flight whose sent values of `keys` are the
     // stored ones; the answer of a request given up when it is one of those; else as takeEdit.
-    Asked takeEditByRecord(QVariantMap &answer, const QString &idKey, const QVariantMap &stored, const QStringList &keys);
+    Asked takeEditByRecord(QVariantMap &answer, const QString &idKey, const QVariantMap &stored, const QStringList &keys)
+    {
+        return takeMatching(answer, editIdentity(answer, idKey), stored, keys);
+    }
+    // A request asked with what it sends (as askEdit does, under any identity).
+    int askSending(const QString &identity, const QVariantMap &sent);
+    // An answer of that identity bound by what it names (`named`, its values of `keys`, empty when
+    // it names nothing): the oldest request whose sent values are those, whatever the order; none
+    // for the late answer of one given up; else as takeProved.
+    Asked takeMatching(QVariantMap &answer, const QString &identity, const QVariantMap &named, const QStringList &keys);
     // A request its window gave up waiting for: forgotten, and its identity in doubt while its
     // answer may still come (a late answer is taken for lost after kLateAnswerMs).
     void giveUp(int number);

@@ -3,6 +3,7 @@
 #include "ekquickitems.h"
 #include "entrypointsteps.h"
 #include "filedialogsteps.h"
+#include "functioncontroller.h"
 #include "harness.h"
 #include "programsteps.h"
 #include "qmldoorsteps.h"
@@ -78,6 +79,28 @@ private:
         return waitForShownWindow(QStringLiteral("viewFrame"));
     }
 
+    // A new calendar entry's editor from a calendar window opened anew (each calendar window makes
+    // its own editor), its entry typed; `others`, the editors open already.
+    static QQuickWindow *newCalendarEntry(const QString &content, const QList<QQuickWindow *> &others)
+    {
+        if (QQuickWindow *open = EkTest::shownWindow(QStringLiteral("workCalendarFarm"))) {
+            const QPointer<QQuickWindow> closing(open);
+            open->close();
+            if (!QTest::qWaitFor([&] { return !closing; }, kWaitMs))
+                return nullptr;
+        }
+        // The calendar is on the application page once added to it: opened as its tile opens it.
+        FunctionController::getInstance()->openFunction(9, QStringLiteral("日历"));
+        QQuickWindow *calendar = waitForShownWindow(QStringLiteral("workCalendarFarm"));
+        if (!calendar || !EkTest::activateWindow(calendar, kWaitMs) || !EkTest::clickNamed(calendar, "newCalendarButton"))
+            return nullptr;
+        QQuickWindow *editor = QmlDoorSteps::waitForOtherWindow(QStringLiteral("newCalendarView"), others);
+        if (!editor || !EkTest::activateWindow(editor, kWaitMs)
+            || !EkTest::typeText(editor, "calendarContentInput", content, kWaitMs))
+            return nullptr;
+        return editor;
+    }
+
     // The application's window (项目计划, 日程任务) from its tile, and its new-record window.
     static QQuickWindow *openNewRecordWindow(const QString &prefix, const QString &tile, QQuickWindow **app)
     {
@@ -126,14 +149,17 @@ private slots:
             m_harness.dumpLogs();
         for (const char *silenced : { "122", "124", "125" })
             m_harness.server().control(QString("silence %1 off").arg(silenced));
-        for (const char *held : { "122/0", "124/0", "125/0" })
+        for (const char *held : { "122/0", "124/0", "125/0", "87/56" })
             m_harness.server().control(QString("hold %1 off").arg(held));
+        m_harness.server().control("org-silence 56 off");
+        m_harness.server().control("crm-fault off");
         for (QWindow *top : QGuiApplication::topLevelWindows()) {
             if (top->objectName() == QLatin1String("workPanelCreateFrame") && top->isVisible())
                 top->close();
         }
         for (const char *name : { "newDiaryView", "diaryView", "newNoteView", "noteView", "workBoardWindow",
-                 "workPanelCreateFrame", "newPlanView", "newScheduleView", "planView", "scheduleView", "viewFrame" }) {
+                 "workPanelCreateFrame", "newPlanView", "newScheduleView", "planView", "scheduleView", "viewFrame",
+                 "newCalendarView", "workCalendarFarm" }) {
             if (QQuickWindow *open = EkTest::shownWindow(name))
                 open->close();
         }
@@ -617,6 +643,56 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             ProgramSteps::count(QString("select count(*) from %1 where content = ?").arg(prefix), { content }), 1, kWaitMs);
         QCOMPARE(tellings.count(), 1);
+    }
+
+    // The service drops the first calendar editor's entry and stores the second's: the second
+    // editor takes its answer, which names its entry, and closes; the first still waits.
+    void lostCalendarAnswerShiftsNoOtherEditor()
+    {
+        QQuickWindow *first = newCalendarEntry(QStringLiteral("没有回答的日程"), {});
+        QVERIFY(first);
+        QVERIFY(!m_harness.server().control("org-silence 56 on").isEmpty());
+        const QRegularExpression unanswered("org sub=56 unanswered");
+        const int before = m_harness.server().countLogLines(unanswered);
+        click(first, "calendarSave");
+        QVERIFY(m_harness.server().waitForLog(unanswered, before + 1));
+        QVERIFY(!m_harness.server().control("org-silence 56 off").isEmpty());
+        const QPointer<QQuickWindow> firstShown(first);
+
+        QQuickWindow *second = newCalendarEntry(QStringLiteral("存下的日程"), { first });
+        QVERIFY(second);
+        const QPointer<QQuickWindow> secondShown(second);
+        const QRegularExpression stored("calendar sub=56 ekid=10001 org=1001 ok");
+        const int storedBefore = m_harness.server().countLogLines(stored);
+        click(second, "calendarSave");
+        QVERIFY(m_harness.server().waitForLog(stored, storedBefore + 1));
+        QTRY_VERIFY2_WITH_TIMEOUT(!secondShown, "the editor whose entry was stored did not take its answer", kWaitMs);
+        QVERIFY2(firstShown && firstShown->isVisible(), "the first editor took the second one's answer");
+        QVERIFY(EkTest::visibleTexts(first, "maskText").contains(QStringLiteral("正在保存")));
+        screenshot(first, "officecompose-lost-calendar-waits.png");
+    }
+
+    // A calendar editor closed while the service held its answer: the refusal is told once, on
+    // the main view.
+    void closedCalendarEditorsRefusalIsToldOnce()
+    {
+        QQuickWindow *editor = newCalendarEntry(QStringLiteral("被拒的日程"), {});
+        QVERIFY(editor);
+        QVERIFY(!m_harness.server().control("hold 87/56 on").isEmpty());
+        QVERIFY(!m_harness.server().control("crm-fault 56 refuse").isEmpty());
+        const QRegularExpression held("command 87/56 held");
+        const int before = m_harness.server().countLogLines(held);
+        click(editor, "calendarSave");
+        QVERIFY(m_harness.server().waitForLog(held, before + 1));
+        const QPointer<QQuickWindow> shown(editor);
+        click(editor, "btnClose");
+        QTRY_VERIFY(!shown);
+        QSignalSpy tellings(AnswerTeller::getInstance(), &AnswerTeller::told);
+        QVERIFY(!m_harness.server().control("hold 87/56 off").isEmpty());
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("calendar sub=56 ekid=10001 refused")));
+        QTRY_COMPARE_WITH_TIMEOUT(tellings.count(), 1, kWaitMs);
+        QCOMPARE(tellings.at(0).at(0).toString(), QStringLiteral("新建日程失败"));
+        QTRY_VERIFY(EkTest::visibleTexts(ProgramSteps::qmlMainWindow(), "mainNotice").contains("新建日程失败"));
     }
 };
 
