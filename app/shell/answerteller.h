@@ -25,15 +25,17 @@ public:
 
     // A request the asking window leaves unanswered as it closes: its result is told here, by
     // `texts` (result code as text -> what to say; "" for any other refusal; a result without a
-    // text is not told).
-    Q_INVOKABLE void handOver(int requestid, const QVariantMap &texts);
+    // text is not told, and the request waits for its next answer). `key`: the request's number,
+    // or for a controller that names its requests otherwise, what it reports (answered).
+    Q_INVOKABLE void handOver(const QString &key, const QVariantMap &texts);
     // Tells the text where the user is (for a window whose own place to tell closed meanwhile).
     Q_INVOKABLE void tell(const QString &text);
     // How many requests handed over wait for their answers.
     int handedOver() const { return m_handedOver.size(); }
 
     // From the answer books: the request's own answer; its outcome not known.
-    void answered(int requestid, const QVariantMap &answer);
+    void answered(int requestid, const QVariantMap &answer) { answered(QString::number(requestid), answer); }
+    void answered(const QString &key, const QVariantMap &answer);
     void unknown(int requestid);
 
 signals:
@@ -45,5 +47,5 @@ signals:
 private:
     AnswerTeller() = default;
 
-    QHash<int, QVariantMap> m_handedOver;
+    QHash<QString, QVariantMap> m_handedOver;
 };

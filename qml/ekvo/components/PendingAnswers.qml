@@ -18,6 +18,9 @@ QtObject {
     id: pending
 
     property var handOverTexts: null
+    // For requests asked under what the controller names them by (not a number): a function of
+    // (identity, kept) giving { "key": what the controller reports, "texts": ... } or null.
+    property var handOver: null
 
     signal notKnown(var kept)
 
@@ -118,12 +121,18 @@ QtObject {
     }
 
     Component.onDestruction: {
-        if (!pending.handOverTexts || !teller.target)
+        if (!teller.target)
             return
         for (var key in asked) {
-            var number = Number(key)
-            if (number > 0)
-                teller.target.handOver(number, pending.handOverTexts)
+            if (pending.handOver) {
+                for (var i = 0; i < asked[key].length; ++i) {
+                    var given = pending.handOver(key, asked[key][i])
+                    if (given)
+                        teller.target.handOver(given.key, given.texts)
+                }
+            } else if (pending.handOverTexts && Number(key) > 0) {
+                teller.target.handOver(key, pending.handOverTexts)
+            }
         }
     }
 

@@ -149,7 +149,7 @@ private slots:
             m_harness.dumpLogs();
         for (const char *silenced : { "122", "124", "125" })
             m_harness.server().control(QString("silence %1 off").arg(silenced));
-        for (const char *held : { "122/0", "124/0", "125/0", "87/56" })
+        for (const char *held : { "122/0", "123/0", "124/0", "125/0", "87/56" })
             m_harness.server().control(QString("hold %1 off").arg(held));
         m_harness.server().control("org-silence 56 off");
         m_harness.server().control("crm-fault off");
@@ -693,6 +693,32 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tellings.count(), 1, kWaitMs);
         QCOMPARE(tellings.at(0).at(0).toString(), QStringLiteral("新建日程失败"));
         QTRY_VERIFY(EkTest::visibleTexts(ProgramSteps::qmlMainWindow(), "mainNotice").contains("新建日程失败"));
+    }
+
+    // A diary written from 工作日志 hands its answer to the diary window, which is closed before
+    // the service answers: the result is told once, on the main view.
+    void diaryOfAClosedListIsToldOnce()
+    {
+        QVERIFY(!m_harness.server().control("hold 123/0 on").isEmpty());
+        QmlDoorSteps::clickAppTile(QStringLiteral("工作日志"));
+        QQuickWindow *diaries = waitForShownWindow(QStringLiteral("diaryView"));
+        QQuickWindow *writer = openFrom(diaries, "newDiaryButton", "newDiaryView");
+        QVERIFY(writer);
+        QVERIFY(EkTest::typeText(writer, "diaryContentInput", QStringLiteral("列表关了才回答的日志"), kWaitMs));
+        const QRegularExpression held("command 123/0 held");
+        const int before = m_harness.server().countLogLines(held);
+        const QPointer<QQuickWindow> composer(writer);
+        click(writer, "diarySave");
+        QVERIFY(m_harness.server().waitForLog(held, before + 1));
+        QTRY_VERIFY(!composer);
+        const QPointer<QQuickWindow> list(diaries);
+        click(diaries, "btnClose");
+        QTRY_VERIFY(!list);
+        QSignalSpy tellings(AnswerTeller::getInstance(), &AnswerTeller::told);
+        QVERIFY(!m_harness.server().control("hold 123/0 off").isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(tellings.count(), 1, kWaitMs);
+        QCOMPARE(tellings.at(0).at(0).toString(), QStringLiteral("新建日志成功"));
+        QTRY_VERIFY(EkTest::visibleTexts(ProgramSteps::qmlMainWindow(), "mainNotice").contains("新建日志成功"));
     }
 };
 

@@ -198,9 +198,9 @@ private slots:
         AnswerTeller *teller = AnswerTeller::getInstance();
         QSignalSpy told(teller, &AnswerTeller::told);
         const QVariantMap texts { { "0", "新建计划成功" }, { "", "保存失败" } };
-        teller->handOver(901, texts);
-        teller->handOver(902, texts);
-        teller->handOver(903, QVariantMap { { "0", "新建成功" } });
+        teller->handOver("901", texts);
+        teller->handOver("902", texts);
+        teller->handOver("903", QVariantMap { { "0", "新建成功" } });
         teller->answered(900, { { "result", 0 } });
         QCOMPARE(told.count(), 0);
         teller->answered(901, { { "result", 0 } });
