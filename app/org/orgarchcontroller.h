@@ -113,7 +113,8 @@ public:
     // one sent before it: the answers that come after are the later requests'.
     Q_INVOKABLE void giveUp(int request);
     Q_INVOKABLE void getEnType();
-    Q_INVOKABLE void editEmpSigned(QString empsigned);
+    // Returns the request's number, which its answer carries (recvEditEmpSignedResult's requestid).
+    Q_INVOKABLE int editEmpSigned(QString empsigned);
     Q_INVOKABLE void getEmpInfo(QVariant variant);
 
     // Device group.
@@ -262,7 +263,8 @@ signals:
     void signal_openCreateCircleView();
     void signal_openAddCircleUserView(QString strCircleId);
     void openChangeSkinView();
-    void recvEditEmpSignedResult(int result);
+    // `requestid`: the editEmpSigned the answer is for; 0 for a late answer no request waits for.
+    void recvEditEmpSignedResult(int result, int requestid);
     void signal_openMyPhoneView();
     // ---- tree and selection tree (orgarchcontroller_tree.cpp) ----
     // ---- end tree ----
@@ -306,6 +308,8 @@ private:
     // Merges a pushed or confirmed change of employees, then builds the organisation group anew.
     void mergeEmployeeChange(const QString &orgId, const QVariant &employees);
     void restoreSignOnService();
+    // The answer to a signature line: to its window, and to the teller for one whose window closed.
+    void tellSignResult(int result, int number);
     void emitOwnEmployee();
     // A department or employee answer read: listed, aborted past its bound, unreached or (over
     // HTTP) refused. The problem told lasts while the last answer of either list failed.
@@ -364,7 +368,8 @@ private:
     QTimer *m_pSignTimer = nullptr;
     // Signature lines sent and not answered yet, oldest first, and the line the service holds as
     // far as its answers tell.
-    QStringList m_signsSent;
+    // The signature lines sent, in the order the service answers them, with their requests' numbers.
+    QList<QPair<QString, int>> m_signsSent;
     QString m_signOnService;
     QVariantMap m_pendingDelete;
     int m_pendingDeleteNumber = 0;

@@ -149,7 +149,7 @@ private slots:
             m_harness.dumpLogs();
         for (const char *silenced : { "122", "124", "125" })
             m_harness.server().control(QString("silence %1 off").arg(silenced));
-        for (const char *held : { "122/0", "123/0", "124/0", "125/0", "87/56" })
+        for (const char *held : { "122/0", "123/0", "124/0", "125/0", "87/56", "87/59" })
             m_harness.server().control(QString("hold %1 off").arg(held));
         m_harness.server().control("org-silence 56 off");
         m_harness.server().control("crm-fault off");
@@ -159,7 +159,7 @@ private slots:
         }
         for (const char *name : { "newDiaryView", "diaryView", "newNoteView", "noteView", "workBoardWindow",
                  "workPanelCreateFrame", "newPlanView", "newScheduleView", "planView", "scheduleView", "viewFrame",
-                 "newCalendarView", "workCalendarFarm" }) {
+                 "newCalendarView", "workCalendarFarm", "cardView" }) {
             if (QQuickWindow *open = EkTest::shownWindow(name))
                 open->close();
         }
@@ -719,6 +719,54 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tellings.count(), 1, kWaitMs);
         QCOMPARE(tellings.at(0).at(0).toString(), QStringLiteral("新建日志成功"));
         QTRY_VERIFY(EkTest::visibleTexts(ProgramSteps::qmlMainWindow(), "mainNotice").contains("新建日志成功"));
+    }
+
+    // The own card edits the signature line and tells the answer itself while open; closed before
+    // the answer, the card's result is told once on the main view.
+    void signatureOfTheOwnCard_data()
+    {
+        QTest::addColumn<bool>("cardClosed");
+        QTest::newRow("card open") << false;
+        QTest::newRow("card closed") << true;
+    }
+
+    void signatureOfTheOwnCard()
+    {
+        QFETCH(bool, cardClosed);
+        QmlDoorSteps::showOrgTop();
+        QQuickWindow *main = ProgramSteps::qmlMainWindow();
+        if (!EkTest::itemShown(main, "treeRow_10001"))
+            QmlDoorSteps::clickInMainView({ "treeRow_dept1" });
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, "treeRow_10001"), kWaitMs);
+        QVERIFY(EkTest::clickItem(main, EkTest::windowItem(main, "treeRow_10001"), Qt::RightButton));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("查看名片"));
+        QQuickWindow *card = waitForShownWindow(QStringLiteral("cardView"));
+        QVERIFY(card && EkTest::activateWindow(card, kWaitMs));
+        click(card, "cardSigned");
+        QTRY_VERIFY(EkTest::itemShown(card, "signatureEditor"));
+        QVERIFY(EkTest::retypeText(card, "signatureEditor", QStringLiteral("名片上的签名%1").arg(cardClosed), kWaitMs));
+        QVERIFY(!m_harness.server().control("hold 87/59 on").isEmpty());
+        const QRegularExpression held("command 87/59 held");
+        const int before = m_harness.server().countLogLines(held);
+        QTest::keyClick(card, Qt::Key_Return);
+        QVERIFY(m_harness.server().waitForLog(held, before + 1));
+        const QPointer<QQuickWindow> shown(card);
+        if (cardClosed) {
+            card->close();
+            QTRY_VERIFY(!shown);
+        }
+        QSignalSpy tellings(AnswerTeller::getInstance(), &AnswerTeller::told);
+        QVERIFY(!m_harness.server().control("hold 87/59 off").isEmpty());
+        const QString told = QStringLiteral("更新签名成功！");
+        if (cardClosed) {
+            QTRY_COMPARE_WITH_TIMEOUT(tellings.count(), 1, kWaitMs);
+            QCOMPARE(tellings.at(0).at(0).toString(), told);
+            QTRY_VERIFY(EkTest::visibleTexts(main, "mainNotice").contains(told));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(itemText(card, "cardNotice"), told, kWaitMs);
+            QVERIFY(!EkTest::visibleTexts(main, "mainNotice").contains(told));
+            QCOMPARE(tellings.count(), 0);
+        }
     }
 };
 
