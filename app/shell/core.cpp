@@ -130,7 +130,6 @@ void Core::init(QQmlApplicationEngine *engine)
     m_rootContext->setContextProperty(QStringLiteral("buildinfo"), buildInfo());
     m_published.append(QStringLiteral("buildinfo"));
     _publish(QStringLiteral("core"), this);
-    _publish(QStringLiteral("answerteller"), AnswerTeller::getInstance());
     _publish(QStringLiteral("uitls"), Utils::getInstance());
     _publish(QStringLiteral("loginController"), LoginController::getInstance());
     _setUpLibrary();
@@ -152,6 +151,7 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("cardwindowmanager"), windows->getCardWindowManager());
     _publish(QStringLiteral("crmcardwindowmanager"), windows->getCrmCardWindowManager());
     _publish(QStringLiteral("onlinestatcontroller"), OnlineStatController::getInstance());
+    _publish(QStringLiteral("answerteller"), AnswerTeller::getInstance());
 
     _publish(QStringLiteral("orgarchcontroller"), OrgArchController::getInstance());
     _publish(QStringLiteral("treemodel"), m_treeModel);
