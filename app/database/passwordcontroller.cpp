@@ -60,7 +60,7 @@ int PassWordController::changePassWord(QVariant variant)
 
 void PassWordController::giveUp(int request)
 {
-    m_requests.forgetUpTo(request);
+    m_requests.giveUp(request);
 }
 
 int PassWordController::send(const QVariantMap &request, int number)
@@ -79,7 +79,8 @@ int PassWordController::refuseLater(int number)
 void PassWordController::_onChangeResult(QVariant variant)
 {
     QVariantMap answer = variant.toMap();
-    m_requests.takeFor(answer, QString());
+    // After a window gave up, whose answer this is is not known (it carries "unknownid").
+    m_requests.takeProved(answer, QString());
     emit changePassWordResult(answer);
 }
 

@@ -101,7 +101,8 @@ int CalendarController::manageCalendars(QVariant variant)
     QVariantMap edit = variant.toMap();
     if (edit.value(key("edittype")).toInt() == 0)
         edit.insert(key("msgid"), QUuid::createUuid());
-    const int request = m_edits.ask(QString());
+    // A stored edit's answer names its entry ("schedule", the msgid sent); a refusal names nothing.
+    const int request = m_edits.askSending(QString(), { { key("msgid"), edit.value(key("msgid")).toString() } });
     m_enterprise->manageCalendars(edit);
     return request;
 }
@@ -109,10 +110,11 @@ int CalendarController::manageCalendars(QVariant variant)
 void CalendarController::slot_onRecvManageCalendarResult(QVariant variant)
 {
     QVariantMap answer = variant.toMap();
-    if (const PendingAnswers::Asked asked = m_edits.take(QString()))
-        answer.insert(key("requestid"), asked.number);
+    const QString entry = answer.value(key("schedule")).toString();
+    m_edits.takeMatching(answer, QString(), entry.isEmpty() ? QVariantMap() : QVariantMap { { key("msgid"), entry } },
+        { key("msgid") });
     emit manageResult(answer);
-    if (variant.toMap().value(key("result")).toInt() == 0)
+    if (answer.value(key("result")).toInt() == 0 || answer.contains(key("unknownid")))
         getCalendars(DataManager::getInstance()->orgId());
 }
 

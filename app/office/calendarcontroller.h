@@ -41,6 +41,8 @@ public:
     // Returns the request's number, which its answer carries back as "requestid". A refusal names
     // no entry: the answers come in the order of the requests.
     Q_INVOKABLE int manageCalendars(QVariant variant);
+    // A window gave up waiting for that request: its answer, should it come, is no other's.
+    Q_INVOKABLE void giveUp(int request) { m_edits.giveUp(request); }
     // Marks a stored entry done (current 0) or not done (current 1) with a record line.
     // The request's number as manageCalendars gives it; 0 when the entry is not stored.
     Q_INVOKABLE int updateStatus(int current, QString id);

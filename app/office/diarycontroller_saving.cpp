@@ -1,5 +1,6 @@
 #include "diarycontroller.h"
 
+#include "answerteller.h"
 #include "cdatabase.h"
 #include "circletablemodel.h"
 #include "datamanager.h"
@@ -178,6 +179,9 @@ void DiaryController::slot_onManageResult(QVariant variant)
     const QVariantMap reply = variant.toMap();
     emit manageResult(reply);
     const QString dailylogid = DiaryTableModel::extraRecord(reply.value(key("extra"))).value(key("dailylogid")).toString();
+    // A change whose window closed before this answer is told where the user is.
+    AnswerTeller::getInstance()->answered(
+        QStringLiteral("diary/%1/%2").arg(dailylogid).arg(reply.value(key("edittype")).toInt()), reply);
     m_unanswered.remove(dailylogid);
     const int result = reply.value(key("result")).toInt();
     const int orgid = reply.value(key("orgid")).toInt();

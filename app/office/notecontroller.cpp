@@ -148,7 +148,7 @@ void NoteController::slot_onManageResult(QVariant variant)
 {
     QVariantMap answer = variant.toMap();
     const bool succeeded = answer.value(text("result")).toInt() == 0;
-    const PendingAnswers::Asked asked = m_pending.takeEdit(answer, text("msgid"));
+    const PendingAnswers::Asked asked = m_pending.takeEditInOrder(answer, text("msgid"));
     const bool cycleAnswer = asked && asked.kept.toBool();
     emit manageResult(answer);
     if (succeeded && cycleAnswer && !m_waiting.isEmpty())

@@ -1,5 +1,6 @@
 #include "notificationcontroller.h"
 
+#include "answerteller.h"
 #include "cdatabase.h"
 #include "core.h"
 #include "csystemtrayicon.h"
@@ -88,6 +89,8 @@ void NotificationController::slot_onRecvSendMsgResult(QVariant variant)
         refreshList(m_sendModel, pending.value(key("orgid")).toString(), 1);
     }
     emit sendMsgResult(variant);
+    // A send whose window closed before this answer is told where the user is.
+    AnswerTeller::getInstance()->answered(QStringLiteral("notification/%1").arg(msgid), answer);
 }
 
 void NotificationController::signNotification(QVariant variant)

@@ -39,7 +39,7 @@ PlanController::PlanController(QObject *parent)
     connect(m_plans, &Plans::recvPlans, this, &PlanController::slot_onRecvPlans);
     connect(m_plans, &Plans::recvOtherPlans, this, &PlanController::slot_onRecvOtherPlans);
     connect(m_plans, &Plans::manageResult, this, &PlanController::slot_onManageResult);
-    m_edits.clearOnLinkLoss(this);
+    m_edits.book().clearOnLinkLoss(this);
     connect(m_plans, &Plans::recvDetails, this, &PlanController::slot_onRecvDetails);
     connect(m_plans, &Plans::referResult, this, &PlanController::referResult);
 }
@@ -60,13 +60,14 @@ int PlanController::managePlans(QVariant variant)
 {
     // The service decides who may change or delete a plan; its answer comes as manageResult.
     const QVariantMap edit = variant.toMap();
-    const int request = m_edits.askEdit(edit, key("planid"));
+    const int request = m_edits.ask(edit);
     m_plans->managePlans(OfficeDetails::withDayNumbers(edit));
     return request;
 }
 
 void PlanController::getPlans(QString strOrgId)
 {
+    m_edits.listAsked();
     PlanTableModel *plans = table();
     m_plans->getPlans(QVariantMap { { key("orgid"), strOrgId },
         { key("lastdate"), plans ? plans->getLastDate(strOrgId, PlanTableModel::OwnPlans) : 0.0 } });
@@ -112,8 +113,12 @@ void PlanController::merge(const QVariantMap &reply, int datasrc, void (PlanCont
 void PlanController::slot_onRecvPlans(QVariant variant)
 {
     const QVariantMap reply = variant.toMap();
-    if (reply.value(key("result")).toInt() != 0)
+    if (reply.value(key("result")).toInt() != 0) {
+        // The answers waiting for this read are bound without it.
+        for (const QVariantMap &answer : m_edits.listRead())
+            emit manageResult(answer);
         return;
+    }
     const QString orgId = QString::number(EkJsonNumber::toInt(reply.value(key("orgid"))));
     for (PlanListModel *model : { m_planModel, m_finishedModel }) {
         model->setDataSrc(PlanTableModel::OwnPlans);
@@ -139,6 +144,8 @@ void PlanController::slot_onRecvPlansFinished()
     m_planModel->refresh(0);
     m_finishedModel->refresh(1);
     emit refreshOwnPlans();
+    for (const QVariantMap &answer : m_edits.listRead())
+        emit manageResult(answer);
 }
 
 void PlanController::slot_onRecvOtherPlansFinished()
@@ -150,14 +157,21 @@ void PlanController::slot_onRecvOtherPlansFinished()
 void PlanController::slot_onManageResult(QVariant variant)
 {
     QVariantMap answer = variant.toMap();
-    m_edits.takeEdit(answer, key("planid"));
+    const QString orgId = answer.value(key("orgid")).toString();
+    if (!m_edits.take(answer)) {
+        // Whose new plan it is shows in the list read again.
+        getPlans(orgId);
+        return;
+    }
     emit manageResult(answer);
-    if (answer.value(key("result")).toInt() == 0)
-        getPlans(answer.value(key("orgid")).toString());
+    if (answer.value(key("result")).toInt() == 0 || answer.contains(key("unknownid")))
+        getPlans(orgId);
 }
 
 void PlanController::refershModel()
 {
+    // Merged as a list read.
+    m_edits.listAsked();
     slot_onRecvPlans(QVariantMap { { key("planlist"), QString(key("")) }, { key("result"), key("0") },
         { key("orgid"), DataManager::getInstance()->orgId() } });
 }

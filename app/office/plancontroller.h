@@ -1,7 +1,7 @@
 #pragma once
 
 #include "eksingleton.h"
-#include "pendinganswers.h"
+#include "officeeditanswers.h"
 #include "runningtasks.h"
 #include "workboardfeed.h"
 
@@ -35,6 +35,8 @@ public:
     // A change or deletion of a plan someone else created is refused here with result 1.
     // Returns the request's number, which its answer carries back as "requestid".
     Q_INVOKABLE int managePlans(QVariant variant);
+    // A window gave up waiting for that request: its answer, should it come, is no other's.
+    Q_INVOKABLE void giveUp(int request) { m_edits.giveUp(request); }
     Q_INVOKABLE void getPlans(QString strOrgId);
     Q_INVOKABLE void getOtherPlans(QString strOrgId);
     Q_INVOKABLE void referDetails(QVariant variant);
@@ -88,6 +90,9 @@ private:
     PlanTableModel *table() const;
     PlanListModel *listOf(int current) const;
     QVariantMap planMap(PlanListModel *model, int row, bool withCreateDate) const;
+    // Tells an edit's answer, bound to its request (or its outcome not known), and reads the plans
+    // again when something may have been stored.
+    void tellManageResult(const QVariantMap &answer);
     void merge(const QVariantMap &reply, int datasrc, void (PlanController::*finished)());
 
     EKSDK_NAMESPACE::EkProjectPlan *m_plans;
@@ -96,5 +101,5 @@ private:
     PlanListModel *m_otherModel;
     RunningTasks m_merges;
     // The edits sent and not answered yet.
-    PendingAnswers m_edits;
+    OfficeEditAnswers m_edits { QStringLiteral("plan"), QStringLiteral("planid") };
 };

@@ -37,7 +37,7 @@ ScheduleController::ScheduleController(QObject *parent)
     using Schedules = EKSDK_NAMESPACE::EkSchedule;
     connect(m_schedules, &Schedules::recvSchedules, this, &ScheduleController::slot_onRecvSchedules);
     connect(m_schedules, &Schedules::manageResult, this, &ScheduleController::slot_onManageResult);
-    m_edits.clearOnLinkLoss(this);
+    m_edits.book().clearOnLinkLoss(this);
     connect(m_schedules, &Schedules::recvDetails, this, &ScheduleController::slot_onRecvDetails);
     connect(m_schedules, &Schedules::referResult, this, &ScheduleController::referResult);
 }
@@ -57,13 +57,14 @@ int ScheduleController::manageSchedules(QVariant variant)
 {
     // The service decides who may change or delete a schedule; its answer comes as manageResult.
     const QVariantMap edit = variant.toMap();
-    const int request = m_edits.askEdit(edit, key("msgid"));
+    const int request = m_edits.ask(edit);
     m_schedules->manageSchedules(OfficeDetails::withDayNumbers(edit));
     return request;
 }
 
 void ScheduleController::getSchedules(QString strOrgId)
 {
+    m_edits.listAsked();
     ScheduleTableModel *schedules = table();
     m_schedules->getSchedules(QVariantMap { { key("orgid"), strOrgId },
         { key("lastdate"), schedules ? schedules->getLastDate(strOrgId) : 0.0 } });
@@ -82,8 +83,12 @@ void ScheduleController::referSchedule(QVariant variant)
 void ScheduleController::slot_onRecvSchedules(QVariant variant)
 {
     const QVariantMap reply = variant.toMap();
-    if (reply.value(key("result")).toInt() != 0)
+    if (reply.value(key("result")).toInt() != 0) {
+        // The answers waiting for this read are bound without it.
+        for (const QVariantMap &answer : m_edits.listRead())
+            emit manageResult(answer);
         return;
+    }
     m_scheModel->setOrgId(reply.value(key("orgid")).toString());
     m_finishedModel->setOrgId(reply.value(key("orgid")).toString());
     ScheduleTableModel *schedules = table();
@@ -104,19 +109,27 @@ void ScheduleController::slot_onRecvSchedulesFinished()
     m_scheModel->refresh(0);
     m_finishedModel->refresh(1);
     emit refreshOwnSches();
+    for (const QVariantMap &answer : m_edits.listRead())
+        emit manageResult(answer);
 }
 
 void ScheduleController::slot_onManageResult(QVariant variant)
 {
     QVariantMap answer = variant.toMap();
-    m_edits.takeEdit(answer, key("msgid"));
+    const QString orgId = answer.value(key("orgid")).toString();
+    if (!m_edits.take(answer)) {
+        // Whose new schedule it is shows in the list read again.
+        getSchedules(orgId);
+        return;
+    }
     emit manageResult(answer);
-    if (answer.value(key("result")).toInt() == 0)
-        getSchedules(answer.value(key("orgid")).toString());
+    if (answer.value(key("result")).toInt() == 0 || answer.contains(key("unknownid")))
+        getSchedules(orgId);
 }
 
 void ScheduleController::refershModel()
 {
+    m_edits.listAsked();
     slot_onRecvSchedulesFinished();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "eksingleton.h"
-#include "pendinganswers.h"
+#include "officeeditanswers.h"
 #include "runningtasks.h"
 #include "workboardfeed.h"
 
@@ -34,6 +34,8 @@ public:
     // A change or deletion of a schedule someone else created is refused here with result 1.
     // Returns the request's number, which its answer carries back as "requestid".
     Q_INVOKABLE int manageSchedules(QVariant variant);
+    // A window gave up waiting for that request: its answer, should it come, is no other's.
+    Q_INVOKABLE void giveUp(int request) { m_edits.giveUp(request); }
     Q_INVOKABLE void getSchedules(QString strOrgId);
     Q_INVOKABLE void referDetails(QVariant variant);
     Q_INVOKABLE void referSchedule(QVariant variant);
@@ -82,5 +84,5 @@ private:
     ScheduleListModel *m_finishedModel;
     RunningTasks m_merges;
     // The edits sent and not answered yet.
-    PendingAnswers m_edits;
+    OfficeEditAnswers m_edits { QStringLiteral("schedule"), QStringLiteral("msgid") };
 };

@@ -33,7 +33,8 @@ EKSDK_END_NAMESPACE
 // The registration and the edits of departments and employees return the request's number, which
 // their answer (regResult, editDeptResult, editEmpResult) carries as "requestid": the service
 // answers each kind in the order sent, naming nothing, and several windows may wait at once. A
-// window that gives up waiting says so (giveUp): the service may have dropped the request.
+// window that gives up waiting says so (giveUp): the service may have dropped the request, so an
+// edit's answer after it is no window's (PendingAnswers: its outcome is not known).
 class OrgArchController : public QObject, public EkSingleton<OrgArchController>
 {
     Q_OBJECT
@@ -115,7 +116,8 @@ public:
     // one sent before it: the answers that come after are the later requests'.
     Q_INVOKABLE void giveUp(int request);
     Q_INVOKABLE void getEnType();
-    Q_INVOKABLE void editEmpSigned(QString empsigned);
+    // Returns the request's number, which its answer carries (recvEditEmpSignedResult's requestid).
+    Q_INVOKABLE int editEmpSigned(QString empsigned);
     Q_INVOKABLE void getEmpInfo(QVariant variant);
 
     // Device group.
@@ -267,7 +269,8 @@ signals:
     void signal_openCreateCircleView();
     void signal_openAddCircleUserView(QString strCircleId);
     void openChangeSkinView();
-    void recvEditEmpSignedResult(int result);
+    // `requestid`: the editEmpSigned the answer is for; 0 for a late answer no request waits for.
+    void recvEditEmpSignedResult(int result, int requestid);
     void signal_openMyPhoneView();
     // ---- tree and selection tree (orgarchcontroller_tree.cpp) ----
     // ---- end tree ----
@@ -311,6 +314,8 @@ private:
     // Merges a pushed or confirmed change of employees, then builds the organisation group anew.
     void mergeEmployeeChange(const QString &orgId, const QVariant &employees);
     void restoreSignOnService();
+    // The answer to a signature line: to its window, and to the teller for one whose window closed.
+    void tellSignResult(int result, int number);
     void emitOwnEmployee();
     // A department or employee answer read: listed, aborted past its bound, unreached or (over
     // HTTP) refused. The problem told lasts while the last answer of either list failed.
@@ -369,7 +374,8 @@ private:
     QTimer *m_pSignTimer = nullptr;
     // Signature lines sent and not answered yet, oldest first, and the line the service holds as
     // far as its answers tell.
-    QStringList m_signsSent;
+    // The signature lines sent, in the order the service answers them, with their requests' numbers.
+    QList<QPair<QString, int>> m_signsSent;
     QString m_signOnService;
     QVariantMap m_pendingDelete;
     int m_pendingDeleteNumber = 0;

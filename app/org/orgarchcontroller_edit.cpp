@@ -1,6 +1,7 @@
 // Pushed directory changes, the administrator's edits and the user's own profile.
 #include "orgarchcontroller.h"
 
+#include "answerteller.h"
 #include "cdatabase.h"
 #include "datamanager.h"
 #include "depttablemodel.h"
@@ -57,7 +58,7 @@ int OrgArchController::refuseLater(void (OrgArchController::*answered)(QVariant)
 
 void OrgArchController::giveUp(int request)
 {
-    m_requests.forgetUpTo(request);
+    m_requests.giveUp(request);
 }
 
 int OrgArchController::editDept(QVariant variant)
@@ -159,18 +160,20 @@ void OrgArchController::getEmpInfo(QVariant variant)
     m_pEnterprise->getEmpInfo(variant);
 }
 
-void OrgArchController::editEmpSigned(QString empsigned)
+int OrgArchController::editEmpSigned(QString empsigned)
 {
     EmpTableModel *model = empModel();
     if (m_signsSent.isEmpty())
         m_signOnService = model ? model->getSignByEkid(ownEkidText()) : QString();
-    m_signsSent.append(empsigned);
+    const int number = m_requests.nextNumber();
+    m_signsSent.append({ empsigned, number });
     if (model)
         model->updateEmpSign(empsigned);
     m_pEnterprise->editEmpSigned(QVariantMap { { QStringLiteral("signed"), empsigned } });
     emit changedEmpSigned(empsigned);
     m_pSignTimer->stop();
     m_pSignTimer->start(EKSDK_NAMESPACE::EkTimings::ms(kSignTimeoutMs));
+    return number;
 }
 
 void OrgArchController::slot_onRecvEmpSigned(QVariant variant)
@@ -180,15 +183,24 @@ void OrgArchController::slot_onRecvEmpSigned(QVariant variant)
     EmpTableModel *model = empModel();
     if (result == 0 && model)
         model->updateCreateType(0);
+    int number = 0;
     if (!m_signsSent.isEmpty()) {
         // Answers come in the order of the lines sent.
-        const QString answered = m_signsSent.takeFirst();
+        const auto [answered, asked] = m_signsSent.takeFirst();
+        number = asked;
         if (result == 0)
             m_signOnService = answered;
         else if (m_signsSent.isEmpty() && model && model->getSignByEkid(ownEkidText()) == answered)
             restoreSignOnService();
     }
-    emit recvEditEmpSignedResult(result);
+    tellSignResult(result, number);
+}
+
+void OrgArchController::tellSignResult(int result, int number)
+{
+    emit recvEditEmpSignedResult(result, number);
+    if (number != 0)
+        AnswerTeller::getInstance()->answered(number, { { kResult, result } });
 }
 
 // A refused line is not the user's: the line the service holds comes back.
@@ -203,14 +215,16 @@ void OrgArchController::slot_onSignTimeout()
 {
     m_pSignTimer->stop();
     // What became of the lines sent is unknown: a late answer changes nothing stored.
-    m_signsSent.clear();
-    emit recvEditEmpSignedResult(4);
+    const QList<QPair<QString, int>> sent = std::exchange(m_signsSent, {});
+    for (const auto &line : sent)
+        tellSignResult(4, line.second);
 }
 
 void OrgArchController::slot_onEditDeptResult(QVariant variant)
 {
     QVariantMap answer = variant.toMap();
-    m_requests.takeFor(answer, kDeptEdit);
+    // After a form gave up, whose answer this is is not known: the department read again shows it.
+    m_requests.takeProved(answer, kDeptEdit);
     refreshBtnClicked(m_curDeptNo);
     emit editDeptResult(answer);
 }
@@ -220,7 +234,7 @@ void OrgArchController::slot_onEditEmpResult(QVariant variant)
     QVariantMap answer = variant.toMap();
     // Over HTTP only the new department is downloaded again: the colleague the service moved
     // leaves the old one's rows now.
-    const QVariantMap moved = m_requests.takeFor(answer, kEmpEdit).kept.toMap();
+    const QVariantMap moved = m_requests.takeProved(answer, kEmpEdit).kept.toMap();
     if (m_syncType != 0 && !moved.isEmpty() && answer.value(kResult, 1).toInt() == 0)
         mergeEmployeeChange(moved.value(kOrgId).toString(), QVariantList { moved });
     refreshBtnClicked(m_curDeptNo);

@@ -1,4 +1,5 @@
 #include "core.h"
+#include "answerteller.h"
 
 #include "calendarcontroller.h"
 #include "diarycontroller.h"
@@ -150,6 +151,7 @@ void Core::init(QQmlApplicationEngine *engine)
     _publish(QStringLiteral("cardwindowmanager"), windows->getCardWindowManager());
     _publish(QStringLiteral("crmcardwindowmanager"), windows->getCrmCardWindowManager());
     _publish(QStringLiteral("onlinestatcontroller"), OnlineStatController::getInstance());
+    _publish(QStringLiteral("answerteller"), AnswerTeller::getInstance());
 
     _publish(QStringLiteral("orgarchcontroller"), OrgArchController::getInstance());
     _publish(QStringLiteral("treemodel"), m_treeModel);

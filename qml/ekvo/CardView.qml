@@ -101,7 +101,7 @@ Window {
                 width: parent.width
                 editable: cardView.own
                 signature: cardView.signedText
-                onEdited: orgarchcontroller.editEmpSigned(text)
+                onEdited: signAsked.ask(orgarchcontroller.editEmpSigned(text))
             }
         }
     }
@@ -178,7 +178,16 @@ Window {
     Connections {
         target: orgarchcontroller
         enabled: cardView.own
+        function onRecvEditEmpSignedResult(result, requestid) {
+            if (signAsked.take(requestid) !== undefined)
+                cardView.showNotice(signatureLine.resultText(result))
+        }
         // unpaired: the own signature changed, wherever it was edited.
         function onChangedEmpSigned(strSigned) { cardView.signedText = strSigned }
+    }
+    PendingAnswers {
+        id: signAsked
+        // An answer that comes once the card is closed is told where the user is.
+        handOverTexts: signatureLine.resultTexts
     }
 }

@@ -60,7 +60,13 @@ Window {
 
     onClosing: if (noShowBox.checked) passwordcontroller.setNoShowAgain()
 
-    PendingAnswers { id: asked }
+    PendingAnswers {
+        id: asked
+        onNotKnown: {
+            window.clearFields()
+            window.showAlert(answerteller.notKnownText)
+        }
+    }
     Connections {
         target: passwordcontroller
         function onChangePassWordResult(answer) {

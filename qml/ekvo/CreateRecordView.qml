@@ -72,11 +72,19 @@ Rectangle {
         enabled: pane.visible
         onActivated: pane.colseWindow()
     }
-    PendingAnswers { id: asked }
+    PendingAnswers {
+        id: asked
+        handOverTexts: ({ "0": pane.successText })
+        onNotKnown: {
+            mask.visible = false
+            alert.show(answerteller.notKnownText)
+        }
+    }
     MaskLayerView {
         id: mask
         account: 60
         alert: alert
+        onTimedOut: asked.giveUp(pane.controller)
     }
     Alert { id: alert }
 }

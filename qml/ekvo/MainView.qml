@@ -54,15 +54,6 @@ Window {
         ownSigned = orgarchcontroller.getSignByEkid(ownEkid)
     }
 
-    // The service's answer to an edit of the own signature line.
-    function signedResultText(result) {
-        switch (result) {
-        case 0: return "更新签名成功！"
-        case 3: return "更新签名失败，签名过长！"
-        case 4: return "更新签名失败，服务器回应超时！"
-        default: return "更新签名失败！"
-        }
-    }
 
     function search(text) {
         var key = text.trim()
@@ -156,8 +147,9 @@ Window {
             anchors.topMargin: 3
             editable: true
             signature: mainView.ownSigned
-            onEdited: orgarchcontroller.editEmpSigned(text)
+            onEdited: signAsked.ask(orgarchcontroller.editEmpSigned(text))
         }
+        PendingAnswers { id: signAsked }
         Text {
             id: stateButton
             objectName: "stateButton"
@@ -517,8 +509,11 @@ Window {
         }
         // unpaired: the own card or record read again, wherever it changed.
         function onChangedEmpSigned(strSigned) { mainView.ownSigned = strSigned }
-        // unpaired: the own signature is edited from the main view or the own card, one at a time; the main view tells each answer.
-        function onRecvEditEmpSignedResult(result) { mainView.showNotice(mainView.signedResultText(result)) }
+        // The own card tells the answers to its edits, and the teller those of a card gone.
+        function onRecvEditEmpSignedResult(result, requestid) {
+            if (signAsked.take(requestid) !== undefined)
+                mainView.showNotice(signatureLine.resultText(result))
+        }
     }
 
     Component.onCompleted: windowcontroller.setMainWindow(mainView)

@@ -120,7 +120,15 @@ FramelessWindow {
             "important": importance.currentIndex, "warn": warns.join(";"), "extra": "" }))
     }
 
-    PendingAnswers { id: asked }
+    PendingAnswers {
+        id: asked
+        // Told where the user is when the editor closed before the answer.
+        handOverTexts: ({ "": editor.editing ? "修改日程失败" : "新建日程失败" })
+        onNotKnown: {
+            mask.visible = false
+            alert.show(answerteller.notKnownText)
+        }
+    }
 
     Connections {
         target: calendarcontroller
@@ -132,7 +140,7 @@ FramelessWindow {
                 editor.destroy()
                 return
             }
-            alert.show(editor.editing ? "修改日程失败" : "新建日程失败")
+            alert.show(asked.handOverTexts[""])
         }
     }
 
@@ -235,6 +243,7 @@ FramelessWindow {
         id: mask
         account: 60
         alert: alert
+        onTimedOut: asked.giveUp(calendarcontroller)
     }
     Alert { id: alert }
 

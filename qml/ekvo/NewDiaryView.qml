@@ -457,7 +457,10 @@ FramelessWindow {
         objectName: "diaryCircleFarm"
         onFinished: composer.circles = circleFarm.chosen()
     }
-    PendingAnswers { id: asked }
+    PendingAnswers {
+        id: asked
+        handOver: DiaryAnswers.handOver
+    }
     Connections {
         target: diarycontroller
         // unpaired: a picked file refused, told by the composer shown.

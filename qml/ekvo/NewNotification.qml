@@ -72,7 +72,11 @@ FramelessWindow {
                                          "userlist": userlist, "extra": "" }))
     }
 
-    PendingAnswers { id: asked }
+    PendingAnswers {
+        id: asked
+        // A refusal that comes once the window is gone is told where the user is.
+        handOver: function(msgid) { return { "key": "notification/" + msgid, "texts": { "": "新建通知失败" } } }
+    }
     Timer {
         id: answerWait
         interval: 15000

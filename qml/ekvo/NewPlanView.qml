@@ -51,8 +51,7 @@ FramelessWindow {
             mask.visible = false
             if (Number(answer.result) !== 0)
                 return
-            if (window.resultAlert)
-                window.resultAlert.show("新建计划成功")
+            asked.tell(window.resultAlert, "新建计划成功")
             window.finish()
         }
     }
@@ -75,10 +74,18 @@ FramelessWindow {
         sequence: "Alt+S"
         onActivated: window.save()
     }
-    PendingAnswers { id: asked }
+    PendingAnswers {
+        id: asked
+        handOverTexts: ({ "0": "新建计划成功" })
+        onNotKnown: {
+            mask.visible = false
+            alert.show(answerteller.notKnownText)
+        }
+    }
     MaskLayerView {
         id: mask
         alert: alert
+        onTimedOut: asked.giveUp(plancontroller)
     }
     Alert { id: alert }
 }

@@ -52,8 +52,7 @@ FramelessWindow {
             mask.visible = false
             if (Number(answer.result) !== 0)
                 return
-            if (window.resultAlert)
-                window.resultAlert.show("新建成功")
+            asked.tell(window.resultAlert, "新建成功")
             window.finish()
         }
     }
@@ -76,10 +75,18 @@ FramelessWindow {
         sequence: "Alt+S"
         onActivated: window.save()
     }
-    PendingAnswers { id: asked }
+    PendingAnswers {
+        id: asked
+        handOverTexts: ({ "0": "新建成功" })
+        onNotKnown: {
+            mask.visible = false
+            alert.show(answerteller.notKnownText)
+        }
+    }
     MaskLayerView {
         id: mask
         alert: alert
+        onTimedOut: asked.giveUp(schedulecontroller)
     }
     Alert { id: alert }
 }

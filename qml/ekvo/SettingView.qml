@@ -102,7 +102,13 @@ FramelessWindow {
                                                       "password": newPasswordField.text }))
     }
 
-    PendingAnswers { id: asked }
+    PendingAnswers {
+        id: asked
+        onNotKnown: {
+            settingView.clearPasswordFields()
+            settingView.showPasswordAlert(answerteller.notKnownText)
+        }
+    }
     Connections {
         target: passwordcontroller
         function onChangePassWordResult(answer) {

@@ -272,6 +272,9 @@ FramelessWindow {
         function onEditUserPicResult(args) {
             if (view.visible && view.token >= 0)
                 view.answered(args)
+            else if (saves.take(Number(args.packid)) !== undefined)
+                // Closed before its answer: told where the user is.
+                saves.tell(null, Number(args.result) === 0 ? "保存成功" : "保存失败")
         }
     }
 }

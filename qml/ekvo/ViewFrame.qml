@@ -87,7 +87,10 @@ FramelessWindow {
         calendarEditor.raise()
     }
 
-    PendingAnswers { id: asked }
+    PendingAnswers {
+        id: asked
+        onNotKnown: frameAlert.show(answerteller.notKnownText)
+    }
 
     Connections {
         target: shownType === "calendar" ? body.item : null

@@ -582,6 +582,18 @@ Item {
         }
     }
 
+    // A result whose window has gone: told once on the main view while it is shown, else in the
+    // tray's message.
+    Connections {
+        target: answerteller
+        function onTold(text) {
+            if (root.mainView && root.mainView.visible && root.mainView.visibility !== Window.Minimized)
+                root.mainView.showNotice(text)
+            else if (systemtrayicon)
+                systemtrayicon.showMessage("Ekvo", text)
+        }
+    }
+
     Connections {
         target: systemtrayicon
         function onOpenSettingWindow() {

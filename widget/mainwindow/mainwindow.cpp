@@ -1,8 +1,11 @@
 #include "mainwindow.h"
 
+#include "answerteller.h"
+
 #include "cardwidget.h"
 #include "chatwidgetbase.h"
 #include "core.h"
+#include "csystemtrayicon.h"
 #include "defaultpagewidget.h"
 #include "leftmaincontrol.h"
 #include "mainselecttab.h"
@@ -18,12 +21,14 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QWindow>
 #include <QtMath>
 
@@ -51,6 +56,34 @@ MainWindow::MainWindow(QWidget *parent)
     connectRouting();
     buildInterface();
     setAttribute(Qt::WA_NativeWindow);
+    connect(AnswerTeller::getInstance(), &AnswerTeller::told, this, &MainWindow::tellAnswer);
+}
+
+void MainWindow::tellAnswer(const QString &text)
+{
+    if (!isVisible() || isMinimized()) {
+        if (CSystemTrayIcon *tray = Core::getInstance()->getSystemTrayIcon())
+            tray->showMessage(windowTitle(), text);
+        return;
+    }
+    if (!m_answerNotice) {
+        m_answerNotice = new QLabel(this);
+        m_answerNotice->setObjectName(QStringLiteral("mainNotice"));
+        m_answerNotice->setTextFormat(Qt::PlainText);
+        m_answerNotice->setAlignment(Qt::AlignCenter);
+        m_answerNotice->setStyleSheet(QStringLiteral("QLabel { background: rgba(0, 0, 0, 200); color: white; "
+                                                     "border-radius: 4px; padding: 6px 12px; }"));
+        m_answerNoticeTimer = new QTimer(this);
+        m_answerNoticeTimer->setSingleShot(true);
+        m_answerNoticeTimer->setInterval(3000);
+        connect(m_answerNoticeTimer, &QTimer::timeout, m_answerNotice, &QWidget::hide);
+    }
+    m_answerNotice->setText(text);
+    m_answerNotice->adjustSize();
+    m_answerNotice->move((width() - m_answerNotice->width()) / 2, (height() - m_answerNotice->height()) / 2);
+    m_answerNotice->show();
+    m_answerNotice->raise();
+    m_answerNoticeTimer->start();
 }
 
 MainWindow::~MainWindow() = default;

@@ -6,6 +6,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+class QLabel;
+class QTimer;
 class CardWidget;
 class ChatWidget;
 class CircleChatWidget;
@@ -116,8 +118,13 @@ private:
     // Maximised, the middle column takes the width the organisation tree's table needs while
     // the right-hand pages keep their share as opened; restored, it goes back to where it was.
     void fitMiddleColumn();
+    // A result whose window has gone (AnswerTeller): shown over the window for a while when it is
+    // shown, else in the tray's message.
+    void tellAnswer(const QString &text);
 
     LeftMainControl *m_left = nullptr;
+    QLabel *m_answerNotice = nullptr;
+    QTimer *m_answerNoticeTimer = nullptr;
     MidMainControl *m_mid = nullptr;
     SysToolWidget *m_sysTools = nullptr;
     CardWidget *m_card = nullptr;

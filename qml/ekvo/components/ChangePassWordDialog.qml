@@ -64,7 +64,13 @@ Window {
         }
     }
 
-    PendingAnswers { id: asked }
+    PendingAnswers {
+        id: asked
+        onNotKnown: {
+            answerWait.stop()
+            alert.text = answerteller.notKnownText
+        }
+    }
     Connections {
         target: passwordcontroller
         function onChangePassWordResult(answer) {

@@ -8,8 +8,21 @@ import QtQml 2.15
 //     var asked = pending.take(answer.msgid)       in the handler; undefined: not ours
 // Keys are compared as text, so a number and its text form are one key. Requests asked twice
 // under one key are answered in the order asked, one answer each.
+// A request asked under the number a controller gave it is bound end to end: the controller's
+// answer carries it as "requestid". When the controller cannot tell which request an answer is
+// for, the one it tells so is taken here and notKnown(kept) is raised: the window says
+// answerteller.notKnownText. With handOverTexts set (result code as text -> what to say), the
+// requests still waiting as the window goes are handed over to the teller, which tells their
+// results where the user is.
 QtObject {
     id: pending
+
+    property var handOverTexts: null
+    // For requests asked under what the controller names them by (not a number): a function of
+    // (identity, kept) giving { "key": what the controller reports, "texts": ... } or null.
+    property var handOver: null
+
+    signal notKnown(var kept)
 
     // key -> what was kept for each request asked under it, oldest first
     property var asked: ({})
@@ -84,9 +97,43 @@ QtObject {
     // Gives up every request still waiting, telling the controller that numbered them
     // (controller.giveUp(number)), which then takes them as unanswered.
     function giveUp(controller) {
-        for (var key in asked)
-            controller.giveUp(Number(key))
+        for (var key in asked) {
+            if (controller && controller.giveUp)
+                controller.giveUp(Number(key))
+        }
         clear()
+    }
+
+    // Shows a result on `alert` while it is there, else where the user is.
+    function tell(alert, text) {
+        if (alert)
+            alert.show(text)
+        else if (teller.target)
+            teller.target.tell(text)
+    }
+
+    property Connections teller: Connections {
+        target: typeof answerteller === "undefined" ? null : answerteller
+        function onNotKnown(requestid) {
+            if (pending.has(requestid))
+                pending.notKnown(pending.take(requestid))
+        }
+    }
+
+    Component.onDestruction: {
+        if (!teller.target)
+            return
+        for (var key in asked) {
+            if (pending.handOver) {
+                for (var i = 0; i < asked[key].length; ++i) {
+                    var given = pending.handOver(key, asked[key][i])
+                    if (given)
+                        teller.target.handOver(given.key, given.texts)
+                }
+            } else if (pending.handOverTexts && Number(key) > 0) {
+                teller.target.handOver(key, pending.handOverTexts)
+            }
+        }
     }
 
     function copy() {

@@ -15,6 +15,14 @@ Item {
 
     signal edited(string text)
 
+    // What the service's answer to an edit of the own signature line says, by result.
+    readonly property var resultTexts: ({ "0": "更新签名成功！", "3": "更新签名失败，签名过长！",
+                                          "4": "更新签名失败，服务器回应超时！", "": "更新签名失败！" })
+    function resultText(result) {
+        var text = resultTexts[String(result)]
+        return text !== undefined ? text : resultTexts[""]
+    }
+
     implicitHeight: shown.implicitHeight
     visible: editable || signature !== ""
 

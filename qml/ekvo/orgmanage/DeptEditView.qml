@@ -18,6 +18,7 @@ FramelessWindow {
     property string parentno: ""
     readonly property bool waiting: asked.waiting
     readonly property bool adding: deptno === ""
+    readonly property string refusal: adding ? "该部门编号已存在！" : "编辑失败"
     readonly property var departments: [ { "deptno": "", "name": "（无上级部门）" } ].concat(
                                            orgarchcontroller.getAllDeptFromLocal(orgid))
 
@@ -147,7 +148,15 @@ FramelessWindow {
         }
     }
 
-    PendingAnswers { id: asked }
+    PendingAnswers {
+        id: asked
+        // Told where the user is when the form closed before the answer.
+        handOverTexts: ({ "": form.refusal })
+        onNotKnown: {
+            timeout.stop()
+            notice.show(answerteller.notKnownText)
+        }
+    }
     Connections {
         target: orgarchcontroller
         enabled: form.waiting
@@ -158,7 +167,7 @@ FramelessWindow {
             if (result.result === 0)
                 form.close()
             else
-                notice.show(form.adding ? "该部门编号已存在！" : "编辑失败")
+                notice.show(form.refusal)
         }
     }
 }

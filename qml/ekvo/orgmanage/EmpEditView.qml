@@ -20,6 +20,9 @@ FramelessWindow {
     property string userid: ""
     readonly property bool waiting: asked.waiting
     readonly property bool adding: userid === ""
+    // The service's refusals by result.
+    readonly property var failures: ({ "1": adding ? "新建失败" : "编辑失败", "2": "该手机号已经存在!",
+                                       "3": "该员工编号已存在!", "": "编辑失败" })
     readonly property var member: adding ? ({}) : orgarchcontroller.getEmpByUserId(orgid, userid)
     readonly property var departments: orgarchcontroller.getAllDeptFromLocal(orgid)
 
@@ -237,7 +240,15 @@ FramelessWindow {
         }
     }
 
-    PendingAnswers { id: asked }
+    PendingAnswers {
+        id: asked
+        // Told where the user is when the form closed before the answer.
+        handOverTexts: form.failures
+        onNotKnown: {
+            timeout.stop()
+            notice.show(answerteller.notKnownText)
+        }
+    }
     Connections {
         target: orgarchcontroller
         enabled: form.waiting
@@ -245,11 +256,10 @@ FramelessWindow {
             if (asked.take(result.requestid) === undefined)
                 return
             timeout.stop()
-            var failures = { 1: form.adding ? "新建失败" : "编辑失败", 2: "该手机号已经存在!", 3: "该员工编号已存在!" }
             if (result.result === 0)
                 form.close()
             else
-                notice.show(failures[result.result] || "编辑失败")
+                notice.show(form.failures[result.result] || form.failures[""])
         }
     }
 }

@@ -157,7 +157,14 @@ Rectangle {
     }
 
     // The changes started here (by dailylogid, keeping the kind of change) and the comments sent.
-    PendingAnswers { id: asked }
+    PendingAnswers {
+        id: asked
+        // A change whose answer comes once the pane is gone is told where the user is; the
+        // handling entries ("refer/...") are not.
+        handOver: function(key, edittype) {
+            return key.indexOf("refer/") === 0 ? null : DiaryAnswers.handOver(key, edittype)
+        }
+    }
     Connections {
         target: diarycontroller
         function onManageResult(answer) { pane.tell(answer) }

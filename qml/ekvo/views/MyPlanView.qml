@@ -126,7 +126,14 @@ Rectangle {
         }
     }
 
-    PendingAnswers { id: asked }
+    PendingAnswers {
+        id: asked
+        onNotKnown: {
+            if (pane.mask)
+                pane.mask.visible = false
+            pane.showAlert(answerteller.notKnownText)
+        }
+    }
 
     Connections {
         target: plancontroller

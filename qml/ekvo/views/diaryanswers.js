@@ -13,6 +13,15 @@ function answers(answer, dailylogid, edittype) {
     return dailylogidOf(answer) === dailylogid && Number(answer.edittype) === edittype
 }
 
+// What a window that closes before the answer to that change hands over to the answer teller:
+// the key the diary controller reports the answer under, and the texts of its results.
+function handOver(dailylogid, edittype) {
+    var texts = {}
+    for (var result = 0; result < 4; ++result)
+        texts[String(result)] = text(edittype, result)
+    return { "key": "diary/" + dailylogid + "/" + Number(edittype), "texts": texts }
+}
+
 // The text of the answer to a new (0), changed (1) or deleted (2) diary; empty where none is told
 // (a new diary refused goes out again, and its next answer is told).
 function text(edittype, result) {

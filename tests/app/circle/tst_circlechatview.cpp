@@ -620,7 +620,9 @@ private slots:
         QTest::keyClick(own, Qt::Key_Return);
         QTRY_COMPARE(EkTest::itemText(own, "signatureText"), QString("名片上写的一句"));
         QTRY_COMPARE(EkTest::itemText(mainWindow(), "signatureText"), QString("名片上写的一句"));
-        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(mainWindow(), "mainNotice"), QString("更新签名成功！"), kWaitMs);
+        // Told in the card that asked, not on the main view.
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(own, "cardNotice"), QString("更新签名成功！"), kWaitMs);
+        QVERIFY(!EkTest::visibleTexts(mainWindow(), "mainNotice").contains(QStringLiteral("更新签名成功！")));
         QVERIFY(m_server.waitForLog(QRegularExpression("^signature ekid=10001 org=1001 kept$"), 1, kWaitMs));
         screenshot(own, "circle-own-card-signature.png");
         own->close();

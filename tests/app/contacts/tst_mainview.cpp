@@ -1,3 +1,4 @@
+#include "answerteller.h"
 #include "cardcontroller.h"
 #include "testscene.h"
 #include "cdatabase.h"
@@ -684,6 +685,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!picker->isVisible(), kWaitMs);
         QTRY_COMPARE(EkTest::itemText(qmlMainWindow(), "mainNotice"), QString("保存成功"));
         QTRY_COMPARE_WITH_TIMEOUT(ownPictureShown(), builtInPicture(5), kWaitMs);
+    }
+
+    // The picker closed while the service holds its save's answer: the result is told once, on
+    // the main view.
+    void closedPickersSaveIsToldOnce()
+    {
+        QQuickWindow *picker = openPicker();
+        QVERIFY(picker);
+        click(picker, "builtInPic4");
+        m_server.control("picture-fault hold");
+        const auto restore = qScopeGuard([this] { m_server.control("picture-fault off"); });
+        click(picker, "saveUserPicButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.control("picture-fault hold").value("held").toInt(), 1, kWaitMs);
+        picker->close();
+        QTRY_VERIFY(!picker->isVisible());
+        QSignalSpy told(AnswerTeller::getInstance(), &AnswerTeller::told);
+        QCOMPARE(m_server.control("picture-fault off").value("released").toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, kWaitMs);
+        QCOMPARE(told.at(0).at(0).toString(), QString("保存成功"));
+        QTRY_COMPARE(EkTest::itemText(qmlMainWindow(), "mainNotice"), QString("保存成功"));
+        QTRY_COMPARE_WITH_TIMEOUT(ownPictureShown(), builtInPicture(4), kWaitMs);
+        QCOMPARE(told.count(), 1);
     }
 
     // "选择图片" opens in the folder of the last file sent, as the other choosers do, and at its

@@ -1,3 +1,4 @@
+#include "answerteller.h"
 #include "core.h"
 #include "devserverprocess.h"
 #include "ekqmlprogrammain.h"
@@ -173,6 +174,8 @@ private slots:
     }
 
     // The service takes the change and never answers: the dialog gives up and can be used again.
+    // The first answer after it may be the late one of the change given up, so the dialog says the
+    // outcome is not known and stays; the next change is answered as its own.
     void memberPasswordUnansweredIsGivenUp()
     {
         openMemberDialog();
@@ -189,8 +192,16 @@ private slots:
         QVERIFY(EkTest::windowItem(memberDialog(), QStringLiteral("memberPasswordOk"))->isEnabled());
 
         m_harness.server().control(QStringLiteral("org-silence 9 off"));
+        const QRegularExpression done("password change ekid=10001 of 10003 done");
+        const int before = m_harness.server().countLogLines(done);
         EkTest::click(memberDialog(), QStringLiteral("memberPasswordOk"));
-        QVERIFY(m_harness.server().waitForLog(QRegularExpression("password change ekid=10001 of 10003 done"), 2));
+        QVERIFY(m_harness.server().waitForLog(done, before + 1));
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(memberDialog(), QStringLiteral("memberPasswordAlert")),
+            AnswerTeller::notKnownText(), kWaitMs);
+        EkTest::screenshot(memberDialog(), kShots + QStringLiteral("member-not-known.png"));
+        QVERIFY(EkTest::windowItem(memberDialog(), QStringLiteral("memberPasswordOk"))->isEnabled());
+        EkTest::click(memberDialog(), QStringLiteral("memberPasswordOk"));
+        QVERIFY(m_harness.server().waitForLog(done, before + 2));
         QTRY_VERIFY_WITH_TIMEOUT(!memberDialog(), kWaitMs);
     }
 

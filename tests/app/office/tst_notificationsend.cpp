@@ -1,3 +1,4 @@
+#include "answerteller.h"
 #include "devserverprocess.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
@@ -11,9 +12,12 @@
 #include "mainwindowsteps.h"
 #endif
 
+#include <QLabel>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 namespace {
 
@@ -102,6 +106,8 @@ private slots:
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
         m_harness.server().control(QStringLiteral("silence 89 off"));
+        m_harness.server().control(QStringLiteral("hold 89/0 off"));
+        m_harness.server().control(QStringLiteral("notification-refuse off"));
         QVERIFY(InterfaceSteps::closeWindowsAndGoOnLine({ "newNotification", "notificationView" }, kWaitMs));
     }
 
@@ -152,6 +158,36 @@ private slots:
         QVERIFY(m_harness.server().waitForLog(QRegularExpression("notification ekid=10001 number=\\d+ recipients=1 result=0")));
         QTRY_VERIFY_WITH_TIMEOUT(!sendWindow(), kWaitMs);
         QCOMPARE(notificationsSent(), before + 1);
+    }
+
+    // The window closed while the service held its answer, a refusal: told once on the main
+    // window, in either interface.
+    void refusalOfAClosedWindowIsToldOnce()
+    {
+        writeNotification(QStringLiteral("窗口关了才被拒"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!m_harness.server().control(QStringLiteral("notification-refuse on")).isEmpty());
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold 89/0 on")).isEmpty());
+        const QRegularExpression held(QStringLiteral("command 89/0 held"));
+        const int before = m_harness.server().countLogLines(held);
+        EkTest::click(sendWindow(), QStringLiteral("notificationSaveButton"));
+        QVERIFY(m_harness.server().waitForLog(held, before + 1));
+        const QPointer<QQuickWindow> shown(sendWindow());
+        EkTest::click(sendWindow(), QStringLiteral("btnClose"));
+        QTRY_VERIFY(!shown);
+        QSignalSpy told(AnswerTeller::getInstance(), &AnswerTeller::told);
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold 89/0 off")).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, kWaitMs);
+        QCOMPARE(told.at(0).at(0).toString(), QStringLiteral("新建通知失败"));
+#ifdef NOTIFICATION_SEND_QML
+        QTRY_VERIFY(EkTest::visibleTexts(ProgramSteps::qmlMainWindow(), QStringLiteral("mainNotice"))
+                        .contains(QStringLiteral("新建通知失败")));
+#else
+        auto *notice = MainWindowSteps::mainWindow()->findChild<QLabel *>(QStringLiteral("mainNotice"));
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->isVisible() && notice->text() == QStringLiteral("新建通知失败"));
+#endif
     }
 };
 

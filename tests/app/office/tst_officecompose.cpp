@@ -1,7 +1,9 @@
+#include "answerteller.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
 #include "entrypointsteps.h"
 #include "filedialogsteps.h"
+#include "functioncontroller.h"
 #include "harness.h"
 #include "programsteps.h"
 #include "qmldoorsteps.h"
@@ -10,6 +12,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -76,6 +79,41 @@ private:
         return waitForShownWindow(QStringLiteral("viewFrame"));
     }
 
+    // A new calendar entry's editor from a calendar window opened anew (each calendar window makes
+    // its own editor), its entry typed; `others`, the editors open already.
+    static QQuickWindow *newCalendarEntry(const QString &content, const QList<QQuickWindow *> &others)
+    {
+        if (QQuickWindow *open = EkTest::shownWindow(QStringLiteral("workCalendarFarm"))) {
+            const QPointer<QQuickWindow> closing(open);
+            open->close();
+            if (!QTest::qWaitFor([&] { return !closing; }, kWaitMs))
+                return nullptr;
+        }
+        // The calendar is on the application page once added to it: opened as its tile opens it.
+        FunctionController::getInstance()->openFunction(9, QStringLiteral("日历"));
+        QQuickWindow *calendar = waitForShownWindow(QStringLiteral("workCalendarFarm"));
+        if (!calendar || !EkTest::activateWindow(calendar, kWaitMs) || !EkTest::clickNamed(calendar, "newCalendarButton"))
+            return nullptr;
+        QQuickWindow *editor = QmlDoorSteps::waitForOtherWindow(QStringLiteral("newCalendarView"), others);
+        if (!editor || !EkTest::activateWindow(editor, kWaitMs)
+            || !EkTest::typeText(editor, "calendarContentInput", content, kWaitMs))
+            return nullptr;
+        return editor;
+    }
+
+    // The application's window (项目计划, 日程任务) from its tile, and its new-record window.
+    static QQuickWindow *openNewRecordWindow(const QString &prefix, const QString &tile, QQuickWindow **app)
+    {
+        QmlDoorSteps::clickAppTile(tile);
+        *app = waitForShownWindow(prefix + "View");
+        if (!*app || !EkTest::activateWindow(*app, kWaitMs))
+            return nullptr;
+        QTest::qWaitFor([&] { return itemShown(*app, "defaultPageButton") || itemShown(*app, prefix + "NewButton"); },
+            kWaitMs);
+        return openFrom(*app, itemShown(*app, "defaultPageButton") ? "defaultPageButton" : prefix + "NewButton",
+            "new" + prefix.left(1).toUpper() + prefix.mid(1) + "View");
+    }
+
     // A file of that size in the test's folder (sparse: nothing of it is read when refused).
     QString makeFile(const QString &name, qint64 size)
     {
@@ -109,15 +147,19 @@ private slots:
     {
         if (QTest::currentTestFailed())
             m_harness.dumpLogs();
-        m_harness.server().control("silence 122 off");
-        for (const char *held : { "122/0", "124/0", "125/0" })
+        for (const char *silenced : { "122", "124", "125" })
+            m_harness.server().control(QString("silence %1 off").arg(silenced));
+        for (const char *held : { "122/0", "123/0", "124/0", "125/0", "87/56", "87/59" })
             m_harness.server().control(QString("hold %1 off").arg(held));
+        m_harness.server().control("org-silence 56 off");
+        m_harness.server().control("crm-fault off");
         for (QWindow *top : QGuiApplication::topLevelWindows()) {
             if (top->objectName() == QLatin1String("workPanelCreateFrame") && top->isVisible())
                 top->close();
         }
         for (const char *name : { "newDiaryView", "diaryView", "newNoteView", "noteView", "workBoardWindow",
-                 "workPanelCreateFrame", "newPlanView", "newScheduleView", "planView", "scheduleView", "viewFrame" }) {
+                 "workPanelCreateFrame", "newPlanView", "newScheduleView", "planView", "scheduleView", "viewFrame",
+                 "newCalendarView", "workCalendarFarm", "cardView" }) {
             if (QQuickWindow *open = EkTest::shownWindow(name))
                 open->close();
         }
@@ -483,6 +525,248 @@ private slots:
                                       { saved + item->objectName() }),
             1, kWaitMs);
         screenshot(item, QString("officecompose-%1-pane-saved.png").arg(prefix));
+    }
+
+    // The service drops the answer to the board's new record and answers the application window's
+    // new record after it: the window whose record was stored takes the answer and closes; the
+    // board's frame, whose record was never stored, is not told it was saved and still waits.
+    void lostAnswerShiftsNoOtherWindow_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<int>("command");
+        QTest::newRow("plan") << "plan" << "项目计划" << 124;
+        QTest::newRow("schedule") << "schedule" << "日程任务" << 125;
+    }
+
+    void lostAnswerShiftsNoOtherWindow()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, tile);
+        QFETCH(int, command);
+        const QString content = prefix + "ContentBox";
+        const QString lost = QStringLiteral("看板里没有回答的") + tile;
+        const QString stored = QStringLiteral("窗口里存下的") + tile;
+        QQuickWindow *create = boardCreateFrame();
+        QVERIFY(create);
+        const QString tab = "create" + prefix.left(1).toUpper() + prefix.mid(1);
+        click(create, tab + "Tab");
+        QTRY_VERIFY(itemShown(create, content));
+        QVERIFY(EkTest::typeText(create, content, lost, kWaitMs));
+        const QString silence = QString("silence %1 ").arg(command);
+        QVERIFY(!m_harness.server().control(silence + "on").isEmpty());
+        const QRegularExpression unanswered(QString("command %1 unanswered").arg(command));
+        const int before = m_harness.server().countLogLines(unanswered);
+        click(create, tab + "ViewSave");
+        QVERIFY(m_harness.server().waitForLog(unanswered, before + 1));
+        QVERIFY(!m_harness.server().control(silence + "off").isEmpty());
+        const QPointer<QQuickWindow> frame(create);
+
+        QQuickWindow *app = nullptr;
+        QQuickWindow *writer = openNewRecordWindow(prefix, tile, &app);
+        QVERIFY(writer);
+        QVERIFY(EkTest::typeText(writer, content, stored, kWaitMs));
+        const QPointer<QQuickWindow> saving(writer);
+        const QRegularExpression created(prefix + " ekid=10001 edit=0 \\w+=\\d+ result=0");
+        const int createdBefore = m_harness.server().countLogLines(created);
+        click(writer, "new" + prefix.left(1).toUpper() + prefix.mid(1) + "SaveButton");
+        QVERIFY(m_harness.server().waitForLog(created, createdBefore + 1));
+        QTRY_VERIFY2_WITH_TIMEOUT(!saving, "the window whose record was stored did not take its answer", kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::visibleTexts(app, "alertText").contains(prefix == "plan" ? "新建计划成功" : "新建成功"),
+            kWaitMs);
+        QVERIFY2(frame, "the board's frame took the other window's answer");
+        QVERIFY(EkTest::visibleTexts(frame, "maskText").contains(QStringLiteral("正在保存")));
+        QVERIFY(!EkTest::visibleTexts(frame, "alertText").contains(AnswerTeller::notKnownText()));
+        screenshot(frame, QString("officecompose-lost-%1-frame-waits.png").arg(prefix));
+        QCOMPARE(ProgramSteps::count(QString("select count(*) from %1 where content = ?").arg(prefix), { lost }), 0);
+        QCOMPARE(ProgramSteps::count(QString("select count(*) from %1 where content = ?").arg(prefix), { stored }), 1);
+    }
+
+    // A new record's result whose window is gone is told once where the user is, the main view:
+    // the application's window closed before the new-record window's answer, or the new-record
+    // window itself closed while the service held the answer.
+    void resultOfAClosedWindowIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("writerClosed");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("plan, its application closed") << "plan" << "项目计划" << 124 << false << "新建计划成功";
+        QTest::newRow("plan, its window closed") << "plan" << "项目计划" << 124 << true << "新建计划成功";
+        QTest::newRow("schedule, its application closed") << "schedule" << "日程任务" << 125 << false << "新建成功";
+        QTest::newRow("schedule, its window closed") << "schedule" << "日程任务" << 125 << true << "新建成功";
+    }
+
+    void resultOfAClosedWindowIsToldOnce()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, tile);
+        QFETCH(int, command);
+        QFETCH(bool, writerClosed);
+        QFETCH(QString, told);
+        QQuickWindow *app = nullptr;
+        QQuickWindow *writer = openNewRecordWindow(prefix, tile, &app);
+        QVERIFY(writer);
+        const QString content = QStringLiteral("窗口关了才回答的%1%2").arg(tile).arg(writerClosed);
+        QVERIFY(EkTest::typeText(writer, prefix + "ContentBox", content, kWaitMs));
+        const QPointer<QQuickWindow> opener(app);
+        const QPointer<QQuickWindow> saving(writer);
+        if (!writerClosed) {
+            click(app, "btnClose");
+            QTRY_VERIFY(!opener);
+            QVERIFY(saving && EkTest::activateWindow(writer, kWaitMs));
+        }
+        const QString changes = QString("%1/0").arg(command);
+        QVERIFY(!m_harness.server().control("hold " + changes + " on").isEmpty());
+        const QRegularExpression held("command " + changes + " held");
+        const int heldBefore = m_harness.server().countLogLines(held);
+        click(writer, "new" + prefix.left(1).toUpper() + prefix.mid(1) + "SaveButton");
+        QVERIFY(m_harness.server().waitForLog(held, heldBefore + 1));
+        if (writerClosed) {
+            click(writer, "btnClose");
+            QTRY_VERIFY(!saving);
+        }
+        QSignalSpy tellings(AnswerTeller::getInstance(), &AnswerTeller::told);
+        const QRegularExpression created(prefix + " ekid=10001 edit=0 \\w+=\\d+ result=0");
+        const int createdBefore = m_harness.server().countLogLines(created);
+        QVERIFY(!m_harness.server().control("hold " + changes + " off").isEmpty());
+        QVERIFY(m_harness.server().waitForLog(created, createdBefore + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!saving, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(tellings.count(), 1, kWaitMs);
+        QCOMPARE(tellings.at(0).at(0).toString(), told);
+        QQuickWindow *main = ProgramSteps::qmlMainWindow();
+        QVERIFY(main);
+        QTRY_VERIFY(EkTest::visibleTexts(main, "mainNotice").contains(told));
+        screenshot(main, QString("officecompose-told-on-main-%1-%2.png").arg(prefix).arg(writerClosed));
+        // Stored and listed again, and told no second time.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ProgramSteps::count(QString("select count(*) from %1 where content = ?").arg(prefix), { content }), 1, kWaitMs);
+        QCOMPARE(tellings.count(), 1);
+    }
+
+    // The service drops the first calendar editor's entry and stores the second's: the second
+    // editor takes its answer, which names its entry, and closes; the first still waits.
+    void lostCalendarAnswerShiftsNoOtherEditor()
+    {
+        QQuickWindow *first = newCalendarEntry(QStringLiteral("没有回答的日程"), {});
+        QVERIFY(first);
+        QVERIFY(!m_harness.server().control("org-silence 56 on").isEmpty());
+        const QRegularExpression unanswered("org sub=56 unanswered");
+        const int before = m_harness.server().countLogLines(unanswered);
+        click(first, "calendarSave");
+        QVERIFY(m_harness.server().waitForLog(unanswered, before + 1));
+        QVERIFY(!m_harness.server().control("org-silence 56 off").isEmpty());
+        const QPointer<QQuickWindow> firstShown(first);
+
+        QQuickWindow *second = newCalendarEntry(QStringLiteral("存下的日程"), { first });
+        QVERIFY(second);
+        const QPointer<QQuickWindow> secondShown(second);
+        const QRegularExpression stored("calendar sub=56 ekid=10001 org=1001 ok");
+        const int storedBefore = m_harness.server().countLogLines(stored);
+        click(second, "calendarSave");
+        QVERIFY(m_harness.server().waitForLog(stored, storedBefore + 1));
+        QTRY_VERIFY2_WITH_TIMEOUT(!secondShown, "the editor whose entry was stored did not take its answer", kWaitMs);
+        QVERIFY2(firstShown && firstShown->isVisible(), "the first editor took the second one's answer");
+        QVERIFY(EkTest::visibleTexts(first, "maskText").contains(QStringLiteral("正在保存")));
+        screenshot(first, "officecompose-lost-calendar-waits.png");
+    }
+
+    // A calendar editor closed while the service held its answer: the refusal is told once, on
+    // the main view.
+    void closedCalendarEditorsRefusalIsToldOnce()
+    {
+        QQuickWindow *editor = newCalendarEntry(QStringLiteral("被拒的日程"), {});
+        QVERIFY(editor);
+        QVERIFY(!m_harness.server().control("hold 87/56 on").isEmpty());
+        QVERIFY(!m_harness.server().control("crm-fault 56 refuse").isEmpty());
+        const QRegularExpression held("command 87/56 held");
+        const int before = m_harness.server().countLogLines(held);
+        click(editor, "calendarSave");
+        QVERIFY(m_harness.server().waitForLog(held, before + 1));
+        const QPointer<QQuickWindow> shown(editor);
+        click(editor, "btnClose");
+        QTRY_VERIFY(!shown);
+        QSignalSpy tellings(AnswerTeller::getInstance(), &AnswerTeller::told);
+        QVERIFY(!m_harness.server().control("hold 87/56 off").isEmpty());
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression("calendar sub=56 ekid=10001 refused")));
+        QTRY_COMPARE_WITH_TIMEOUT(tellings.count(), 1, kWaitMs);
+        QCOMPARE(tellings.at(0).at(0).toString(), QStringLiteral("新建日程失败"));
+        QTRY_VERIFY(EkTest::visibleTexts(ProgramSteps::qmlMainWindow(), "mainNotice").contains("新建日程失败"));
+    }
+
+    // A diary written from 工作日志 hands its answer to the diary window, which is closed before
+    // the service answers: the result is told once, on the main view.
+    void diaryOfAClosedListIsToldOnce()
+    {
+        QVERIFY(!m_harness.server().control("hold 123/0 on").isEmpty());
+        QmlDoorSteps::clickAppTile(QStringLiteral("工作日志"));
+        QQuickWindow *diaries = waitForShownWindow(QStringLiteral("diaryView"));
+        QQuickWindow *writer = openFrom(diaries, "newDiaryButton", "newDiaryView");
+        QVERIFY(writer);
+        QVERIFY(EkTest::typeText(writer, "diaryContentInput", QStringLiteral("列表关了才回答的日志"), kWaitMs));
+        const QRegularExpression held("command 123/0 held");
+        const int before = m_harness.server().countLogLines(held);
+        const QPointer<QQuickWindow> composer(writer);
+        click(writer, "diarySave");
+        QVERIFY(m_harness.server().waitForLog(held, before + 1));
+        QTRY_VERIFY(!composer);
+        const QPointer<QQuickWindow> list(diaries);
+        click(diaries, "btnClose");
+        QTRY_VERIFY(!list);
+        QSignalSpy tellings(AnswerTeller::getInstance(), &AnswerTeller::told);
+        QVERIFY(!m_harness.server().control("hold 123/0 off").isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(tellings.count(), 1, kWaitMs);
+        QCOMPARE(tellings.at(0).at(0).toString(), QStringLiteral("新建日志成功"));
+        QTRY_VERIFY(EkTest::visibleTexts(ProgramSteps::qmlMainWindow(), "mainNotice").contains("新建日志成功"));
+    }
+
+    // The own card edits the signature line and tells the answer itself while open; closed before
+    // the answer, the card's result is told once on the main view.
+    void signatureOfTheOwnCard_data()
+    {
+        QTest::addColumn<bool>("cardClosed");
+        QTest::newRow("card open") << false;
+        QTest::newRow("card closed") << true;
+    }
+
+    void signatureOfTheOwnCard()
+    {
+        QFETCH(bool, cardClosed);
+        QmlDoorSteps::showOrgTop();
+        QQuickWindow *main = ProgramSteps::qmlMainWindow();
+        if (!EkTest::itemShown(main, "treeRow_10001"))
+            QmlDoorSteps::clickInMainView({ "treeRow_dept1" });
+        QTRY_VERIFY_WITH_TIMEOUT(EkTest::itemShown(main, "treeRow_10001"), kWaitMs);
+        QVERIFY(EkTest::clickItem(main, EkTest::windowItem(main, "treeRow_10001"), Qt::RightButton));
+        QVERIFY(EntryPointSteps::clickPoppedUpEntry("查看名片"));
+        QQuickWindow *card = waitForShownWindow(QStringLiteral("cardView"));
+        QVERIFY(card && EkTest::activateWindow(card, kWaitMs));
+        click(card, "cardSigned");
+        QTRY_VERIFY(EkTest::itemShown(card, "signatureEditor"));
+        QVERIFY(EkTest::retypeText(card, "signatureEditor", QStringLiteral("名片上的签名%1").arg(cardClosed), kWaitMs));
+        QVERIFY(!m_harness.server().control("hold 87/59 on").isEmpty());
+        const QRegularExpression held("command 87/59 held");
+        const int before = m_harness.server().countLogLines(held);
+        QTest::keyClick(card, Qt::Key_Return);
+        QVERIFY(m_harness.server().waitForLog(held, before + 1));
+        const QPointer<QQuickWindow> shown(card);
+        if (cardClosed) {
+            card->close();
+            QTRY_VERIFY(!shown);
+        }
+        QSignalSpy tellings(AnswerTeller::getInstance(), &AnswerTeller::told);
+        QVERIFY(!m_harness.server().control("hold 87/59 off").isEmpty());
+        const QString told = QStringLiteral("更新签名成功！");
+        if (cardClosed) {
+            QTRY_COMPARE_WITH_TIMEOUT(tellings.count(), 1, kWaitMs);
+            QCOMPARE(tellings.at(0).at(0).toString(), told);
+            QTRY_VERIFY(EkTest::visibleTexts(main, "mainNotice").contains(told));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(itemText(card, "cardNotice"), told, kWaitMs);
+            QVERIFY(!EkTest::visibleTexts(main, "mainNotice").contains(told));
+            QCOMPARE(tellings.count(), 0);
+        }
     }
 };
 

@@ -1,3 +1,4 @@
+#include "answerteller.h"
 #include "devserverprocess.h"
 #include "ekqmlprogrammain.h"
 #include "ekquickitems.h"
@@ -13,6 +14,7 @@
 #include "mainwindowsteps.h"
 #include "midmaincontrol.h"
 #include "userlistwidget.h"
+#include <QLabel>
 #include <QPushButton>
 #endif
 
@@ -20,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 namespace {
 
@@ -326,6 +329,114 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(secondForm, QStringLiteral("noticeText")), refusal, kWaitMs);
         QVERIFY(secondShown && secondShown->isVisible());
         EkTest::screenshot(secondForm, kShots + form + QStringLiteral("-second-refused.png"));
+    }
+
+    // What the main window shows where results of windows that have gone are told.
+    static QString mainNotice()
+    {
+#ifdef ORGANIZATION_WINDOWS_QML
+        return EkTest::visibleTexts(ProgramSteps::qmlMainWindow(), QStringLiteral("mainNotice")).value(0);
+#else
+        auto *notice = MainWindowSteps::mainWindow()->findChild<QLabel *>(QStringLiteral("mainNotice"));
+        return notice && notice->isVisible() ? notice->text() : QString();
+#endif
+    }
+
+    // The department and member forms' requests, for the rows of the tests below: the form, its
+    // button, the request held, a form the service takes, one it refuses and the refusal's text.
+    static void addFormRows()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("okButton");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<QString>("refusal");
+        static int round = 0;
+        ++round;
+        QTest::newRow("新增部门") << "deptEditView" << "deptOkButton" << "87/4"
+                              << QStringList { QString("deptNameField=后来的部门%1").arg(round),
+                                     QString("deptNumberField=%1").arg(80 + round) }
+                              << QStringList { QString("deptNameField=编号重的部门%1").arg(round), "deptNumberField=3" }
+                              << "该部门编号已存在！";
+        QTest::newRow("添加成员") << "empEditView" << "empOkButton" << "87/5"
+                              << QStringList { QString("empNameField=孙%1").arg(round),
+                                     QString("empPhoneField=1392222100%1").arg(round),
+                                     QString("empUseridField=sun%1").arg(round), "empPasswordField=abc12345" }
+                              << QStringList { QString("empNameField=李%1").arg(round), "empPhoneField=13800010003",
+                                     QString("empUseridField=li%1").arg(round), "empPasswordField=abc12345" }
+                              << "该手机号已经存在!";
+    }
+
+    // A form closed while the service held its answer: the service's refusal is told once, on the
+    // main window.
+    void closedFormsRefusalIsToldOnTheMainWindow_data() { addFormRows(); }
+
+    void closedFormsRefusalIsToldOnTheMainWindow()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, okButton);
+        QFETCH(QString, held);
+        QFETCH(QStringList, refused);
+        QFETCH(QString, refusal);
+        QQuickWindow *view = openNewForm(form, {});
+        QVERIFY(view);
+        QVERIFY(fillFields(view, refused));
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold %1 on").arg(held)).contains("error"));
+        const QRegularExpression heldLine(QStringLiteral("command %1 held").arg(held));
+        const int before = m_harness.server().countLogLines(heldLine);
+        EkTest::click(view, okButton);
+        QVERIFY(m_harness.server().waitForLog(heldLine, before + 1));
+        const QPointer<QQuickWindow> shown(view);
+        EkTest::click(view, QStringLiteral("btnClose"));
+        QTRY_VERIFY(!shown);
+        QSignalSpy told(AnswerTeller::getInstance(), &AnswerTeller::told);
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold %1 off").arg(held)).contains("error"));
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, kWaitMs);
+        QCOMPARE(told.at(0).at(0).toString(), refusal);
+        QTRY_COMPARE(mainNotice(), refusal);
+#ifdef ORGANIZATION_WINDOWS_QML
+        EkTest::screenshot(ProgramSteps::qmlMainWindow(), kShots + form + QStringLiteral("-closed-refusal.png"));
+#endif
+    }
+
+    // A form gives up its held answer; a second form saves while the first one's answer is still
+    // to come. The late answer is the first form's, but order no longer proves it: the second
+    // form says its outcome is not known, never the first one's result.
+    void answerAfterAGiveUpIsNotKnown_data() { addFormRows(); }
+
+    void answerAfterAGiveUpIsNotKnown()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, okButton);
+        QFETCH(QString, held);
+        QFETCH(QStringList, taken);
+        QFETCH(QStringList, refused);
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold %1 on").arg(held)).contains("error"));
+        const QRegularExpression heldLine(QStringLiteral("command %1 held").arg(held));
+        QQuickWindow *first = openNewForm(form, {});
+        QVERIFY(first);
+        QVERIFY(fillFields(first, taken));
+        int before = m_harness.server().countLogLines(heldLine);
+        EkTest::click(first, okButton);
+        QVERIFY(m_harness.server().waitForLog(heldLine, before + 1));
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(first, QStringLiteral("noticeText")), QString("操作超时!"), kGiveUpMs);
+        QQuickWindow *second = openNewForm(form, { first });
+        QVERIFY(second);
+        QVERIFY(fillFields(second, refused));
+        before = m_harness.server().countLogLines(heldLine);
+        EkTest::click(second, okButton);
+        QVERIFY(m_harness.server().waitForLog(heldLine, before + 1));
+        const QPointer<QQuickWindow> secondShown(second);
+
+        QCOMPARE(m_harness.server().control(QStringLiteral("hold %1 next").arg(held)).value("answered").toInt(), 1);
+        // Closed, it took the first one's answer.
+        const auto secondSays = [&secondShown] {
+            return secondShown && secondShown->isVisible() ? EkTest::itemText(secondShown, QStringLiteral("noticeText"))
+                                                           : QStringLiteral("closed");
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(secondSays(), AnswerTeller::notKnownText(), kWaitMs);
+        EkTest::screenshot(second, kShots + form + QStringLiteral("-not-known.png"));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "answerteller.h"
 #include "ektestgui.h"
 #include "ekenterprise.h"
 #include "ekglobal.h"
@@ -6,6 +7,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QScopedPointer>
 #include <algorithm>
 
@@ -131,6 +133,88 @@ private slots:
         const int number = pending.askEdit(edit, QStringLiteral("planid"));
         QCOMPARE(bool(pending.takeEdit(answer, QStringLiteral("planid"))), paired);
         QCOMPARE(answer.value(QStringLiteral("requestid")), paired ? QVariant(number) : QVariant());
+    }
+
+    // New records asked in a row (their contents), one of them possibly given up, and one answer: it
+    // is bound by the record it stored where one is listed, else by order while none was given up;
+    // after a give-up the oldest waiting is told its outcome is not known and no request takes the
+    // answer. Either way the requests after it keep waiting for their own answers.
+    void answersAreBoundOnlyWhereProved_data()
+    {
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<int>("givenUp");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<int>("unknown");
+        QTest::addColumn<int>("waiting");
+        QTest::newRow("alone, stored") << QStringList { "a" } << -1 << 0 << "" << 0 << -1 << 0;
+        QTest::newRow("alone, refused") << QStringList { "a" } << -1 << 3 << "" << 0 << -1 << 0;
+        QTest::newRow("two, the second's stored") << QStringList { "a", "b" } << -1 << 0 << "b" << 1 << -1 << 1;
+        QTest::newRow("two, the first's stored") << QStringList { "a", "b" } << -1 << 0 << "a" << 0 << -1 << 1;
+        QTest::newRow("two, refused, in order") << QStringList { "a", "b" } << -1 << 3 << "" << 0 << -1 << 1;
+        QTest::newRow("two, stored but not listed, in order") << QStringList { "a", "b" } << -1 << 0 << "" << 0 << -1 << 1;
+        QTest::newRow("first given up, the second refused") << QStringList { "a", "b" } << 0 << 3 << "" << -1 << 1 << 0;
+        QTest::newRow("first given up, the second's stored") << QStringList { "a", "b" } << 0 << 0 << "b" << 1 << -1 << 0;
+        QTest::newRow("first given up, its late answer") << QStringList { "a", "b" } << 0 << 0 << "a" << -1 << -1 << 1;
+    }
+
+    void answersAreBoundOnlyWhereProved()
+    {
+        QFETCH(QStringList, sent);
+        QFETCH(int, givenUp);
+        QFETCH(int, result);
+        QFETCH(QString, stored);
+        QFETCH(int, bound);
+        QFETCH(int, unknown);
+        QFETCH(int, waiting);
+        const QString id = QStringLiteral("planid");
+        PendingAnswers pending;
+        QList<int> numbers;
+        for (const QString &content : sent)
+            numbers << pending.askEdit({ { "edittype", 0 }, { id, 0 }, { "caption", "c" }, { "content", content } }, id);
+        if (givenUp >= 0)
+            pending.giveUp(numbers.at(givenUp));
+        QVariantMap answer { { "edittype", 0 }, { id, result == 0 ? 77 : 0 }, { "result", result } };
+        QSignalSpy notKnown(AnswerTeller::getInstance(), &AnswerTeller::notKnown);
+        if (pending.needsStoredRecord(answer, id)) {
+            const QVariantMap record = stored.isEmpty() ? QVariantMap() : QVariantMap { { "caption", "c" }, { "content", stored } };
+            pending.takeEditByRecord(answer, id, record, { "caption", "content" });
+        } else {
+            QVERIFY2(stored.isEmpty() || sent.size() == 1, "an answer order cannot bind was bound by order");
+            pending.takeEdit(answer, id);
+        }
+        QCOMPARE(answer.value("requestid"), bound < 0 ? QVariant() : QVariant(numbers.at(bound)));
+        QCOMPARE(answer.value("unknownid"), unknown < 0 ? QVariant() : QVariant(numbers.at(unknown)));
+        QCOMPARE(notKnown.count(), unknown < 0 ? 0 : 1);
+        if (unknown >= 0)
+            QCOMPARE(notKnown.at(0).at(0).toInt(), numbers.at(unknown));
+        QCOMPARE(pending.count(), waiting);
+        for (int i = 0; i < sent.size(); ++i)
+            QCOMPARE(pending.waits(numbers.at(i)), i != bound && i != unknown && i != givenUp);
+    }
+
+    // A result whose window closed is told once, by the texts it handed over; another request's
+    // result, and a second answer, are told nowhere; not known is told as such.
+    void tellerTellsAHandedOverResultOnce()
+    {
+        AnswerTeller *teller = AnswerTeller::getInstance();
+        QSignalSpy told(teller, &AnswerTeller::told);
+        const QVariantMap texts { { "0", "新建计划成功" }, { "", "保存失败" } };
+        teller->handOver("901", texts);
+        teller->handOver("902", texts);
+        teller->handOver("903", QVariantMap { { "0", "新建成功" } });
+        teller->answered(900, { { "result", 0 } });
+        QCOMPARE(told.count(), 0);
+        teller->answered(901, { { "result", 0 } });
+        teller->answered(901, { { "result", 0 } });
+        teller->answered(902, { { "result", 3 } });
+        teller->unknown(903);
+        QCOMPARE(told.count(), 3);
+        QCOMPARE(told.at(0).at(0).toString(), QStringLiteral("新建计划成功"));
+        QCOMPARE(told.at(1).at(0).toString(), QStringLiteral("保存失败"));
+        QCOMPARE(told.at(2).at(0).toString(), AnswerTeller::notKnownText());
+        QCOMPARE(teller->handedOver(), 0);
     }
 
     // The requests of one origin (the note upload cycle's) are counted and forgotten alone.
