@@ -56,10 +56,12 @@ FramelessWindow {
             notice.show("默认密码为6~16位")
             return
         }
-        asked.ask(orgarchcontroller.regEnterprise({ "edittype": 1, "orgid": orgid, "name": name,
-                                                    "shortname": shortName === "" ? name.substring(0, 7) : shortName,
+        var sent = { "name": name, "shortname": shortName === "" ? name.substring(0, 7) : shortName }
+        // The answer is told with the names sent, whatever the fields hold when it comes.
+        asked.ask(orgarchcontroller.regEnterprise({ "edittype": 1, "orgid": orgid, "name": sent.name,
+                                                    "shortname": sent.shortname,
                                                     "defaultpassword": password, "createname": createname,
-                                                    "createtel": createtel, "createphone": createphone }))
+                                                    "createtel": createtel, "createphone": createphone }), sent)
     }
 
     function submit() {
@@ -96,14 +98,13 @@ FramelessWindow {
         target: orgarchcontroller
         enabled: view.waiting
         function onRegResult(answer) {
-            if (asked.take(answer.requestid) === undefined)
+            var sent = asked.take(answer.requestid)
+            if (sent === undefined)
                 return
             if (answer.result === 0) {
-                var shortName = shortNameField.text.trim() === "" ? nameField.text.trim().substring(0, 7)
-                                                                 : shortNameField.text.trim()
-                orgarchcontroller.changeOrgShortName(shortName, nameField.text.trim())
+                orgarchcontroller.changeOrgShortName(sent.shortname, sent.name)
                 defaultPasswordField.text = ""
-                view.saved(nameField.text.trim(), shortName)
+                view.saved(sent.name, sent.shortname)
                 notice.show("编辑成功")
             } else {
                 notice.show(answer.result === 2 ? "已有同名组织" : "编辑失败")

@@ -230,6 +230,34 @@ private slots:
         QCOMPARE(registrations(mark), 1);
     }
 
+    // 组织信息 saved while the service holds its answer, its fields typed over meanwhile: the
+    // organisation takes the names that were saved, not what the fields hold when the answer comes.
+    void savedNamesAreTheOnesSent()
+    {
+        const QString kept = OrgArchController::getInstance()->lastLoginResult().value("name").toString();
+        QQuickWindow *view = openFromTheBar(QStringLiteral("organizationView"));
+        QVERIFY(view);
+        QVERIFY(EkTest::retypeText(view, QStringLiteral("orgNameField"), QStringLiteral("已保存的名称"), kWaitMs));
+        QVERIFY(EkTest::retypeText(view, QStringLiteral("orgShortNameField"), QStringLiteral("已保存"), kWaitMs));
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold 87/1 on")).contains("error"));
+        EkTest::click(view, QStringLiteral("orgSaveButton"));
+        QVERIFY(m_harness.server().waitForLog(QRegularExpression(QStringLiteral("command 87/1 held"))));
+        QVERIFY(EkTest::retypeText(view, QStringLiteral("orgNameField"), QStringLiteral("还没保存的名称"), kWaitMs));
+        QVERIFY(EkTest::retypeText(view, QStringLiteral("orgShortNameField"), QStringLiteral("没保存"), kWaitMs));
+        QVERIFY(!m_harness.server().control(QStringLiteral("hold 87/1 off")).contains("error"));
+        QTRY_COMPARE_WITH_TIMEOUT(EkTest::itemText(view, QStringLiteral("noticeText")), QString("编辑成功"), kWaitMs);
+        const QVariantMap organisation = OrgArchController::getInstance()->lastLoginResult();
+        QCOMPARE(organisation.value("name").toString(), QString("已保存的名称"));
+        QCOMPARE(organisation.value("shortname").toString(), QString("已保存"));
+
+        // Back to the organisation's own name for the cases after this one.
+        QVERIFY(EkTest::retypeText(view, QStringLiteral("orgNameField"), kept, kWaitMs));
+        QVERIFY(EkTest::retypeText(view, QStringLiteral("orgShortNameField"), QStringLiteral("Ekvo"), kWaitMs));
+        EkTest::click(view, QStringLiteral("orgSaveButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            OrgArchController::getInstance()->lastLoginResult().value("name").toString(), kept, kWaitMs);
+    }
+
     // 创建组织 and 组织信息 both saved while the service holds the answers and gives them one at a
     // time: the new organisation is created and its window says so while 组织信息 still waits;
     // its rename to the name just taken is then refused, told in 组织信息 alone, and the
