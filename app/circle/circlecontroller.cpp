@@ -55,7 +55,8 @@ CircleController::CircleController(QObject *parent)
     connect(circle, &EkCircle::recvCircleUser, this, &CircleController::slot_onRecvCircleUser);
     connect(circle, &EkCircle::sigRecvCircleMsg, this, &CircleController::slot_onRecvCircleMsg);
     connect(circle, &EkCircle::sigSendStatusChanged, this, &CircleController::slot_onMessageStatusChanged);
-    connect(circle, &EkCircle::saveResult, this, &CircleController::saveCircleResult);
+    connect(circle, &EkCircle::saveResult, this, &CircleController::slot_onSaveCircleResult);
+    m_saves.clearOnLinkLoss(this);
     connect(circle, &EkCircle::manageUserResult, this, &CircleController::slot_onManageCircleUserResult);
     connect(circle, &EkCircle::manageResult, this, &CircleController::manageResult);
     connect(circle, &EkCircle::sendNoticeResult, this, &CircleController::sendNoticeResult);
@@ -196,9 +197,18 @@ bool CircleController::isCircleMember(QString strCircleId)
     return CircleSync::isMember(strCircleId);
 }
 
-void CircleController::saveCircle(QVariant circleInfo)
+int CircleController::saveCircle(QVariant circleInfo)
 {
+    const int request = m_saves.ask();
     EkCircle::getInstance()->saveCircle(circleInfo);
+    return request;
+}
+
+void CircleController::slot_onSaveCircleResult(QVariant variant)
+{
+    QVariantMap answer = variant.toMap();
+    m_saves.takeFor(answer);
+    emit saveCircleResult(answer);
 }
 
 void CircleController::manageCircle(QVariant variant)

@@ -83,7 +83,9 @@ public:
     Q_INVOKABLE QVariantMap getCircleFromLocal(QString strCircleId);
     // False for a circle the user is not in (any more): nothing is written to it.
     Q_INVOKABLE bool isCircleMember(QString strCircleId);
-    Q_INVOKABLE void saveCircle(QVariant circleInfo);
+    // A new circle asked for; the request's number, which its answer carries as "requestid" (none
+    // when order no longer tells which request it answers).
+    Q_INVOKABLE int saveCircle(QVariant circleInfo);
     Q_INVOKABLE void manageCircle(QVariant variant);
     // Circles by name or number; the search's number, which its answer (searchCircleResult)
     // carries as "requestid", with the text searched as "where".
@@ -227,6 +229,7 @@ public slots:
     void slot_onRecvCircleFinish();
     void slot_onRecvEnCircleFinish();
     void slot_onSearchCircleResult(QVariant variant);
+    void slot_onSaveCircleResult(QVariant variant);
     void slot_onManageCircleUserResult(QVariant variant);
     void slot_onGetCircleUser(QString strCircleId);
     void slot_onRecvCircleUser(QVariant variant);
@@ -305,6 +308,8 @@ private:
     // The circle searches asked, keeping the text searched: the service answers them in order,
     // naming neither.
     OrderedRequests m_searches { 20000 };
+    // New circles asked for: the answer names the circle the service made, not the request.
+    OrderedRequests m_saves { 20000 };
     CircleJoinRequests m_joinRequests { { [this](const QString &circleid) { slot_onGetCircleUser(circleid); },
         [this](const QString &orgid) { getEnCircle(orgid); } } };
 };

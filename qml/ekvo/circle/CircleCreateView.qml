@@ -290,9 +290,8 @@ Window {
                     return
                 }
                 view.startWaiting()
-                asked.ask("save")
-                circlecontroller.saveCircle({ "type": 1, "name": name, "roomtype": 5, "property": 1,
-                                              "orgid": Number(view.orgid) })
+                asked.ask(circlecontroller.saveCircle({ "type": 1, "name": name, "roomtype": 5, "property": 1,
+                                                        "orgid": Number(view.orgid) }))
             }
         }
         Button {
@@ -342,7 +341,7 @@ Window {
         target: circlecontroller
         enabled: view.waiting
         function onSaveCircleResult(result) {
-            if (asked.take("save") === undefined)
+            if (asked.take(result.requestid) === undefined)
                 return
             if (result.result !== 0) {
                 view.stopWaiting()
