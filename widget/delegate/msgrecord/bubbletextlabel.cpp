@@ -33,6 +33,10 @@ BubbleTextLabel::BubbleTextLabel(QWidget *parent)
 {
     setTextFormat(Qt::RichText);
     setWordWrap(true);
+    // The bubble's own ink on its own light face (a chat's bubble, a history row), whatever the
+    // desktop's palette: one the label took from its parent came too late for a row polished
+    // before it was put into its list, and was the dark palette's light text.
+    setStyleSheet(QStringLiteral("color: #333333; selection-background-color: rgb(51, 153, 255);"));
 }
 
 void BubbleTextLabel::setBubbleText(const QString &markup)

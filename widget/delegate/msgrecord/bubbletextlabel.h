@@ -6,7 +6,8 @@
 // from 26 characters on) when they hold a Chinese one, at most 312 px, within that as wide as the
 // text needs, and as high as its lines are at that width. The size is worked out once per text and
 // font, and kept for the next bubble of the same text; a label's own size hints lay the whole text
-// out again for each question a layout asks (three layouts and more per row of the chat).
+// out again for each question a layout asks (three layouts and more per row of the chat). It draws
+// in its own dark ink.
 class BubbleTextLabel : public QLabel
 {
     Q_OBJECT

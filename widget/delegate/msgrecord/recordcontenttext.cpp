@@ -101,8 +101,6 @@ void RecordContentText::initText()
         m_textLabel->setAlignment(Qt::AlignTop);
         m_textLabel->setOpenExternalLinks(true);
         m_textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-        // The bubble's own ink on its own face, whatever the desktop's palette.
-        m_textLabel->setStyleSheet(QStringLiteral("color: #333333; selection-background-color: rgb(51, 153, 255);"));
     }
     m_textLabel->setFont(pixelFont(12));
     m_textLabel->setBubbleText(breakLongRuns(labelText(m_data)));
