@@ -96,6 +96,18 @@ inline QList<PeerProcess *> colleaguesOf(Harness &harness)
 }
 
 // The stand-in and a peer logged in for each colleague; what failed, empty when nothing did.
+// 王芳 logged in through the QML interface's log-in view against the harness's stand-in: the main
+// view shown and the colleague `ekid`, whose texts are to come, stored in her directory.
+inline void logInThroughTheQmlView(Harness &harness, const QString &password, const QString &ekid, int waitMs)
+{
+    ProgramSteps::useServer(harness.server());
+    QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), waitMs);
+    QCOMPARE(ProgramSteps::logInThroughView(QStringLiteral("13800010002@1001"), password, waitMs), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlMainWindow() && ProgramSteps::qmlMainWindow()->isExposed(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ProgramSteps::count(QStringLiteral("select count(*) from emp where ekid = ?"), { ekid }) == 1, waitMs);
+}
+
 inline QString startColleagues(Harness &harness, const QString &password)
 {
     if (!harness.start(kColleagues.size(), { QStringLiteral("--seed-password"), password }, Harness::realTimings()))

@@ -93,11 +93,7 @@ private slots:
         QVERIFY(ProgramSteps::waitForGlobalInit());
         const QString failed = startBacklogSenders(m_harness, kPassword);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        ProgramSteps::useServer(m_harness.server());
-        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlLoginWindow() && ProgramSteps::qmlLoginWindow()->isExposed(), kWaitMs);
-        QCOMPARE(ProgramSteps::logInThroughView("13800010002@1001", kPassword, kWaitMs), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::qmlMainWindow() && ProgramSteps::qmlMainWindow()->isExposed(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(ProgramSteps::count("select count(*) from emp where ekid = '20001'") == 1, kWaitMs);
+        logInThroughTheQmlView(m_harness, kPassword, QStringLiteral("20001"), kWaitMs);
     }
 
     void cleanup()
