@@ -133,9 +133,16 @@ struct CbcChain
             if (!sameChain)
                 xorInto(out, iv, chained);
         }
-        if (!done)
-            cipherFailed("EVP_CipherUpdate");
-        std::memcpy(chained, next, 16);
+        if (done) {
+            std::memcpy(chained, next, 16);
+            return;
+        }
+        cipherFailed("EVP_CipherUpdate");
+        // Where a failed update left the chain is not known: it starts again from a known block,
+        // so that the next frame is not the one that pays for this one.
+        std::memset(chained, 0, sizeof chained);
+        if (EVP_CipherInit_ex(context, nullptr, nullptr, nullptr, chained, -1) != 1)
+            cipherFailed("EVP_CipherInit_ex");
     }
 };
 
